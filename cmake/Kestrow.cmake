@@ -1,0 +1,52 @@
+include(GoogleTest)
+
+# Project-wide build rules: warnings as errors on our own code, sanitizers, and
+# small helpers so every subsystem folder declares its library and tests the same way.
+
+if(KESTROW_SANITIZE AND KESTROW_TSAN)
+  message(FATAL_ERROR "KESTROW_SANITIZE and KESTROW_TSAN cannot be combined")
+endif()
+if(KESTROW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KESTROW_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Applied per target so that third-party headers found through the system include
+# path never turn their warnings into our errors.
+function(kestrow_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# kestrow_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+function(kestrow_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  kestrow_warnings(${name})
+endfunction()
+
+# kestrow_test(name SOURCES ... LIBS ...): one GoogleTest executable whose tests
+# each run in a fresh HOME/XDG/TMPDIR/KESTROW_SIMKIT_HOME (tests/support).
+function(kestrow_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrow_test_support GTest::gmock)
+  kestrow_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KESTROW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# kestrow_bench(name SOURCES ... LIBS ...)
+function(kestrow_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  kestrow_warnings(${name})
+endfunction()

@@ -1,0 +1,99 @@
+#include "app/Entry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "app/ProcessGlobals.h"
+#include "platform/Places.h"
+#include "platform/SingleInstance.h"
+#include "shared/Error.h"
+
+namespace fs = std::filesystem;
+
+namespace kestrow {
+
+namespace {
+
+// The previous log moves aside on every hub start; each step's failure is
+// ignored, since there may be no previous log at all.
+void rotate(const fs::path& logFile) {
+    fs::path old = logFile;
+    old.replace_extension("old.log");
+    std::error_code ignored;
+    fs::remove(old, ignored);
+    fs::rename(logFile, old, ignored);
+}
+
+// Standard output and error both append to the log; when the file cannot be
+// opened they stay where they were.
+void redirectOutput(const fs::path& logFile) {
+    int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+}
+
+// The hub holds the writing end of this pipe and never writes to it: end of file
+// means the hub is gone, and so must this stream be, at once.
+void watchEndOfInput() {
+    std::thread([] {
+        char buffer[256];
+        for (;;) {
+            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+        }
+        std::fflush(stdout);
+        ::_exit(0);
+    }).detach();
+}
+
+}  // namespace
+
+int runEntry(int argc, const char* const* argv, const Roles& roles) {
+    ProcessGlobals globals;
+    globals.requested = parseRequested({argv + std::min(argc, 1), argv + argc});
+    globals.logFile = defaultLogFile();
+
+    std::unique_ptr<SerialQueue> instanceQueue;
+    std::unique_ptr<SingleInstance> instance;
+    if (!globals.requested) {
+        instanceQueue = std::make_unique<SerialQueue>("instance");
+        try {
+            instance = SingleInstance::claim(places::runtimeDir(), *instanceQueue, roles.showPanel);
+            if (!instance) return 0;  // the running hub shows its panel instead
+        } catch (const Error&) {
+            // No private runtime folder: run without the single-instance guard.
+        }
+        std::error_code ignored;
+        fs::create_directories(globals.logFile.parent_path(), ignored);
+        rotate(globals.logFile);
+        redirectOutput(globals.logFile);
+    }
+
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    globals.pairingFile = defaultPairingFile();
+    setProcessGlobals(globals);
+
+    if (globals.requested) {
+        if (std::getenv("KESTROW_HUB")) watchEndOfInput();
+        roles.host(*globals.requested);
+        return 1;  // the host role does not return
+    }
+    int status = roles.hub();
+    instance.reset();  // before the queue that serves its socket
+    return status;
+}
+
+}  // namespace kestrow

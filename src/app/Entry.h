@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kestrow {
+
+// What each role does once the process is prepared. The entry point owns the
+// order of preparation; the roles own everything after it.
+struct Roles {
+    // Runs the hub role on the main thread; its result is the process's exit status.
+    std::function<int()> hub;
+    // Asks the running hub to show its panel; called on a background queue when a
+    // second hub start hands over to this one.
+    std::function<void()> showPanel;
+    // Runs the host role for the requested simulator. Never returns.
+    std::function<void(const std::string& udid)> host;
+};
+
+// Picks the role from the command line and prepares the process for it: the
+// single hub instance, the log folder, its rotation and the redirected output
+// (hub role), line-buffered output and an ignored broken-pipe signal (both), and
+// the end-of-input watch of a host started by a hub (KESTROW_HUB).
+int runEntry(int argc, const char* const* argv, const Roles& roles);
+
+}  // namespace kestrow

@@ -1,0 +1,61 @@
+#include "app/Log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace kestrow {
+
+namespace {
+
+const std::string& logName() {
+    static const std::string name = [] {
+        const char* value = std::getenv("KESTROW_NAME");
+        return value ? "[" + std::string(value) + "] " : std::string();
+    }();
+    return name;
+}
+
+std::string timeOfDay() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld", local.tm_hour, local.tm_min,
+                  local.tm_sec, now.tv_nsec / 1'000'000);
+    return text;
+}
+
+}  // namespace
+
+std::string logLine(std::string_view message) {
+    std::string line = timeOfDay();
+    line += ' ';
+    line += logName();
+    line += message;
+    return line;
+}
+
+void log(std::string_view message) {
+    std::string line = logLine(message);
+    line += '\n';
+    // One write(2) for the whole line: stdout is opened in append mode, so lines of
+    // other processes land before or after it, never inside. The stream's own lock
+    // keeps threads of this process apart and anything buffered by others in order.
+    flockfile(stdout);
+    std::fflush(stdout);
+    std::size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    funlockfile(stdout);
+}
+
+}  // namespace kestrow

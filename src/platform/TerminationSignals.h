@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kestrow {
+
+// SIGINT and SIGTERM as a readable file descriptor: the handlers only write a byte
+// to a pipe, so an event loop can watch terminationFd() and end in order. The
+// first call installs the handlers.
+int terminationFd();
+
+// Blocks the calling thread until SIGINT or SIGTERM arrives.
+void waitForTermination();
+
+}  // namespace kestrow

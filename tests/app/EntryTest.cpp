@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kUdid = "0F8C4B9E-1D2A-4C3B-9E8F-7A6B5C4D3E2F";
+
+std::string kestrow() { return test::buildDir() / "bin" / "kestrow"; }
+fs::path logDir() { return test::testRoot() / "state" / "kestrow"; }
+fs::path hubSocket() { return test::testRoot() / "run" / "kestrow" / "hub.sock"; }
+
+ino_t inode(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+void stop(test::Child& child) {
+    ::kill(child.pid(), SIGTERM);
+    EXPECT_EQ(child.wait(10s), 0);
+}
+
+TEST(Entry, HubStartRotatesToExactlyOneOldLog) {
+    fs::create_directories(logDir());
+    std::ofstream(logDir() / "Kestrow.log") << "previous run\n";
+    std::ofstream(logDir() / "Kestrow.old.log") << "the run before\n";
+
+    test::Child hub({.arguments = {kestrow()}});
+    ASSERT_TRUE(test::eventually([] { return fs::exists(hubSocket()); }));
+    EXPECT_EQ(test::readFile(logDir() / "Kestrow.old.log"), "previous run\n");
+    EXPECT_TRUE(fs::exists(logDir() / "Kestrow.log"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(logDir()), {}), 2);
+    stop(hub);
+}
+
+TEST(Entry, SecondHubStartHandsOverAndLeavesTheLogAlone) {
+    test::Child first({.arguments = {kestrow(), "-flag", "value"}});
+    ASSERT_TRUE(test::eventually([] { return fs::exists(hubSocket()); }));
+    std::ofstream(logDir() / "Kestrow.log", std::ios::app) << "first hub's line\n";
+    ino_t before = inode(logDir() / "Kestrow.log");
+
+    test::Child second({.arguments = {kestrow()}});
+    EXPECT_EQ(second.wait(10s), 0);
+    EXPECT_EQ(inode(logDir() / "Kestrow.log"), before);
+    EXPECT_EQ(test::readFile(logDir() / "Kestrow.log"), "first hub's line\n");
+    EXPECT_FALSE(fs::exists(logDir() / "Kestrow.old.log"));
+    EXPECT_FALSE(first.wait(0ms)) << "the first hub keeps running";
+    stop(first);
+}
+
+TEST(Entry, HostStartedByAHubEndsWhenItsInputCloses) {
+    test::Child host({.arguments = {kestrow(), "--port", "0", kUdid},
+                      .environment = {"KESTROW_HUB=1", "KESTROW_NAME=iPhone"},
+                      .pipeInput = true});
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(host.wait(0ms)) << "the host runs while its input is open";
+    host.closeInput();
+    EXPECT_EQ(host.wait(10s), 0);
+    EXPECT_FALSE(fs::exists(logDir())) << "only the hub role touches the log";
+}
+
+TEST(Entry, HostStartedByHandIgnoresEndOfInput) {
+    test::Child host({.arguments = {kestrow(), kUdid}, .pipeInput = true});
+    host.closeInput();
+    EXPECT_FALSE(host.wait(300ms));
+    stop(host);
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path writer() { return test::buildDir() / "tests" / "log-writer"; }
+
+std::vector<std::string> lines(const fs::path& file) {
+    std::istringstream in(test::readFile(file));
+    std::vector<std::string> result;
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+// One line with each kind of prefix: none, empty, a simulator's name.
+TEST(Log, LineFormatWithAndWithoutName) {
+    struct Case {
+        std::vector<std::string> environment;
+        std::string pattern;
+    };
+    const std::vector<Case> cases = {
+        {{}, R"(\d\d:\d\d:\d\d\.\d\d\d writer 0 line 0 x*)"},
+        {{"KESTROW_NAME="}, R"(\d\d:\d\d:\d\d\.\d\d\d \[\] writer 0 line 0 x*)"},
+        {{"KESTROW_NAME=iPad Air"}, R"(\d\d:\d\d:\d\d\.\d\d\d \[iPad Air\] writer 0 line 0 x*)"},
+    };
+    for (const auto& c : cases) {
+        fs::path out = test::testRoot() / "tmp" / "out.log";
+        fs::remove(out);
+        test::Child child({.arguments = {writer(), "1", "30", "1"}, .environment = c.environment, .output = out});
+        ASSERT_EQ(child.wait(std::chrono::seconds(10)), 0);
+        auto written = lines(out);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_TRUE(std::regex_match(written[0], std::regex(c.pattern))) << written[0];
+    }
+}
+
+// Two processes of four threads each write long lines (larger than stdio's buffer)
+// into one file: every line arrives whole, none lost.
+TEST(Log, LinesStayWholeAcrossThreadsAndProcesses) {
+    constexpr int kLines = 300;
+    fs::path out = test::testRoot() / "tmp" / "shared.log";
+    test::Child first({.arguments = {writer(), std::to_string(kLines), "10000", "4"},
+                       .environment = {"KESTROW_NAME=first"}, .output = out});
+    test::Child second({.arguments = {writer(), std::to_string(kLines), "10000", "4"},
+                        .environment = {"KESTROW_NAME=second"}, .output = out});
+    ASSERT_EQ(first.wait(std::chrono::seconds(30)), 0);
+    ASSERT_EQ(second.wait(std::chrono::seconds(30)), 0);
+
+    const std::regex whole(R"(\d\d:\d\d:\d\d\.\d\d\d \[(first|second)\] writer (\d) line (\d+) x+)");
+    std::map<std::string, int> seen;
+    for (const auto& line : lines(out)) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, whole)) << line.substr(0, 80);
+        ASSERT_EQ(line.size(), 13 + match[1].length() + 3 + 10000u);
+        ++seen[match[1].str() + match[2].str() + ":" + match[3].str()];
+    }
+    EXPECT_EQ(seen.size(), 2u * 4 * kLines);
+    for (const auto& [key, count] : seen) EXPECT_EQ(count, 1) << key;
+}
+
+}  // namespace
+}  // namespace kestrow

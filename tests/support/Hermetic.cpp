@@ -1,0 +1,76 @@
+// Every test runs in a fresh folder that stands in for the user's home, XDG
+// folders, temporary folder and simulator kit, so no test reads or writes the
+// real ones. Product variables that the caller's shell may carry are cleared.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace kestrow::test {
+
+namespace {
+
+fs::path& currentRoot() {
+    static fs::path root;
+    return root;
+}
+
+class HermeticListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        static const std::string base = [] {
+            const char* tmp = std::getenv("TMPDIR");
+            return std::string(tmp && *tmp ? tmp : "/tmp");
+        }();
+        std::string pattern = base + "/kestrow-test-XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::abort();
+        fs::path root = pattern;
+        currentRoot() = root;
+        auto dir = [&](const char* variable, const char* name) {
+            fs::create_directories(root / name);
+            ::setenv(variable, (root / name).c_str(), 1);
+        };
+        dir("HOME", "home");
+        dir("XDG_CONFIG_HOME", "config");
+        dir("XDG_STATE_HOME", "state");
+        dir("XDG_DATA_HOME", "data");
+        dir("XDG_CACHE_HOME", "cache");
+        dir("XDG_RUNTIME_DIR", "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        dir("TMPDIR", "tmp");
+        dir("KESTROW_SIMKIT_HOME", "simkit");
+        for (const char* name : {"KESTROW_HUB", "KESTROW_NAME", "KESTROW_XCRUN", "KESTROW_ENCODER",
+                                 "KESTROW_CODE", "DEVELOPER_DIR"}) {
+            ::unsetenv(name);
+        }
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::error_code ignored;
+        fs::remove_all(currentRoot(), ignored);
+        currentRoot().clear();
+    }
+};
+
+}  // namespace
+
+fs::path testRoot() { return currentRoot(); }
+
+fs::path buildDir() {
+    const char* dir = std::getenv("KESTROW_BUILD_DIR");
+    return dir ? fs::path(dir) : fs::current_path();
+}
+
+}  // namespace kestrow::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleMock(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kestrow::test::HermeticListener);
+    return RUN_ALL_TESTS();
+}
