@@ -6,12 +6,17 @@ include(GoogleTest)
 if(KESTROW_SANITIZE AND KESTROW_TSAN)
   message(FATAL_ERROR "KESTROW_SANITIZE and KESTROW_TSAN cannot be combined")
 endif()
+# GCC's flow analysis sees through sanitizer instrumentation poorly and reports
+# maybe-uninitialized in the standard library (std::regex, std::function); the
+# sanitizers themselves check the real thing at run time.
 if(KESTROW_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                      -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(KESTROW_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # Asio uses atomic_thread_fence, which GCC warns that ThreadSanitizer does not model.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-maybe-uninitialized -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
 

@@ -24,6 +24,11 @@ ino_t inode(const fs::path& file) {
     return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+// A hub is up once it serves its socket and has moved the previous log aside.
+void waitForHub() {
+    ASSERT_TRUE(test::eventually([] { return fs::exists(hubSocket()) && fs::exists(logDir() / "Kestrow.log"); }));
+}
+
 void stop(test::Child& child) {
     ::kill(child.pid(), SIGTERM);
     EXPECT_EQ(child.wait(10s), 0);
@@ -35,7 +40,7 @@ TEST(Entry, HubStartRotatesToExactlyOneOldLog) {
     std::ofstream(logDir() / "Kestrow.old.log") << "the run before\n";
 
     test::Child hub({.arguments = {kestrow()}});
-    ASSERT_TRUE(test::eventually([] { return fs::exists(hubSocket()); }));
+    waitForHub();
     EXPECT_EQ(test::readFile(logDir() / "Kestrow.old.log"), "previous run\n");
     EXPECT_TRUE(fs::exists(logDir() / "Kestrow.log"));
     EXPECT_EQ(std::distance(fs::directory_iterator(logDir()), {}), 2);
@@ -44,7 +49,7 @@ TEST(Entry, HubStartRotatesToExactlyOneOldLog) {
 
 TEST(Entry, SecondHubStartHandsOverAndLeavesTheLogAlone) {
     test::Child first({.arguments = {kestrow(), "-flag", "value"}});
-    ASSERT_TRUE(test::eventually([] { return fs::exists(hubSocket()); }));
+    waitForHub();
     std::ofstream(logDir() / "Kestrow.log", std::ios::app) << "first hub's line\n";
     ino_t before = inode(logDir() / "Kestrow.log");
 
