@@ -17,18 +17,15 @@ extern "C" {
 #include "app/Log.h"
 #include "shared/Error.h"
 #include "streaming/AnnexB.h"
+#include "streaming/EncoderTuning.h"
 #include "streaming/LibavLog.h"
 
 namespace kestrow {
 
 namespace {
 
-constexpr int kFrameRate = 60;
-constexpr std::int64_t kBitRate = 25'000'000;
-// libx264 slice threads, chosen by measurement (bench/streaming/EncoderBench.cpp):
-// two slices hold every size under the frame time with the least latency. Frame
-// threads would add a whole frame of delay and are never used.
-constexpr int kX264Threads = 2;
+using encoderTuning::kBitRate;
+using encoderTuning::kFrameRate;
 
 std::string describe(int status) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -41,7 +38,7 @@ AVDictionary* optionsFor(const std::string& encoder) {
     AVDictionary* options = nullptr;
     auto set = [&](const char* key, const char* value) { av_dict_set(&options, key, value, 0); };
     if (encoder == "libx264") {
-        set("preset", "ultrafast");  // the only preset that holds 60 fps at phone size here
+        set("preset", encoderTuning::kX264Preset);
         set("tune", "zerolatency");  // no lookahead, no frame threads, no B-frames
         set("profile", "high");
         set("forced-idr", "1");
@@ -83,7 +80,7 @@ void configure(AVCodecContext& context, int width, int height) {
     context.color_trc = AVCOL_TRC_BT709;
     context.colorspace = AVCOL_SPC_SMPTE170M;  // what PixelTransfer's conversion produces
     context.color_range = AVCOL_RANGE_MPEG;
-    context.thread_count = kX264Threads;
+    context.thread_count = encoderTuning::kX264Threads;
     context.thread_type = FF_THREAD_SLICE;
 }
 
