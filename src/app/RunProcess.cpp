@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kExitCheckPeriod = std::chrono::milliseconds(20);
 
 class Descriptor {
-  public:
+public:
     Descriptor() = default;
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() { reset(); }
@@ -46,7 +46,7 @@ class Descriptor {
         fd_ = -1;
     }
 
-  private:
+private:
     int fd_ = -1;
 };
 
@@ -57,7 +57,7 @@ struct Pipe {
 // Reaps the child when the run ends early (an exception while collecting its
 // output), so that it never stays behind as a zombie.
 class RunningChild {
-  public:
+public:
     explicit RunningChild(pid_t pid) : pid_(pid) {}
     ~RunningChild() {
         if (reaped_) return;
@@ -88,7 +88,7 @@ class RunningChild {
         return reaped_;
     }
 
-  private:
+private:
     pid_t pid_;
     bool reaped_ = false;
 };
@@ -169,7 +169,7 @@ void readSome(Descriptor& pipe, std::string& into) {
 // The limit's two steps: the polite request when it runs out, and the kill
 // when the child still runs a grace period later.
 class Termination {
-  public:
+public:
     explicit Termination(const ProcessRequest& request)
         : requestAt_(request.limit ? Clock::now() + *request.limit : kNever),
           killGrace_(request.killGrace) {}
@@ -191,7 +191,7 @@ class Termination {
         return killed_ ? kNever : killAt_;
     }
 
-  private:
+private:
     Clock::time_point requestAt_;
     Clock::duration killGrace_;
     Clock::time_point killAt_ = kNever;

@@ -31,7 +31,7 @@ std::string serialize(plist_t root, Format format) {
 
 // An Info.plist dictionary under construction; owns its libplist tree.
 class Info {
-  public:
+public:
     Info() : root_(plist_new_dict()) {}
     ~Info() { plist_free(root_); }
     Info(const Info&) = delete;
@@ -52,7 +52,7 @@ class Info {
 
     std::string bytes(Format format) const { return serialize(root_, format); }
 
-  private:
+private:
     plist_t root_;
 };
 
@@ -84,7 +84,13 @@ void setModificationTime(const fs::path& folder, std::time_t seconds, long nanos
 }
 
 ListedDevice device(const std::string& os, const std::string& model = "iPhone-16-Pro") {
-    return {"A", "Sim", os, model, "Booted", false, std::nullopt};
+    ListedDevice device;
+    device.id = "A";
+    device.name = "Sim";
+    device.os = os;
+    device.model = model;
+    device.state = "Booted";
+    return device;
 }
 
 TEST(InstalledApp, ReadsTheBundleInEitherFormat) {

@@ -35,6 +35,17 @@ json entry(const std::string& udid, const std::string& name, const std::string& 
             {"isAvailable", true}};
 }
 
+ListedDevice record(const std::string& id, const std::string& name, const std::string& os,
+                    const std::string& model, const std::string& state) {
+    ListedDevice device;
+    device.id = id;
+    device.name = name;
+    device.os = os;
+    device.model = model;
+    device.state = state;
+    return device;
+}
+
 std::vector<std::string> ids(const std::optional<std::vector<ListedDevice>>& devices) {
     std::vector<std::string> result;
     for (const auto& device : devices.value()) result.push_back(device.id);
@@ -50,12 +61,15 @@ TEST(Simulators, ListsIOSAndWatchOSOnlyAsRecords) {
           {"com.apple.CoreSimulator.SimRuntime.xrOS-2-2", {entry("C", "Apple Vision Pro")}}}}};
     auto devices = simulatorsFromListing(listing.dump());
     ASSERT_TRUE(devices);
+    for (const auto& device : *devices) {
+        EXPECT_FALSE(device.isBusy);
+        EXPECT_EQ(device.problem, std::nullopt);
+    }
     EXPECT_EQ(
         *devices,
         (std::vector<ListedDevice>{
-            {"A", "iPhone 16 Pro", "iOS 18.2", "iPhone-16-Pro", "Booted", false, std::nullopt},
-            {"B", "Apple Watch", "watchOS 11.2", "Apple-Watch-Series-10-46mm", "Shutdown", false,
-             std::nullopt},
+            record("A", "iPhone 16 Pro", "iOS 18.2", "iPhone-16-Pro", "Booted"),
+            record("B", "Apple Watch", "watchOS 11.2", "Apple-Watch-Series-10-46mm", "Shutdown"),
         }));
 }
 
