@@ -175,11 +175,11 @@ void TransportConnection::writeNext() {
                           self->outbox_.pop_front();
                           if (error) {
                               const NetworkError failure = self->cancelled_ ? cancelledError : networkError(error);
-                              done.handler(failure);
+                              done.handler(std::move(done.message), failure);
                               self->failOutbox(failure);
                               return;
                           }
-                          done.handler(std::nullopt);
+                          done.handler(std::move(done.message), std::nullopt);
                           if (!self->writing_ && !self->outbox_.empty() && !self->cancelled_) self->writeNext();
                       });
 }
@@ -188,7 +188,7 @@ void TransportConnection::failOutbox(const NetworkError& error) {
     while (!outbox_.empty() && !writing_) {
         Outgoing done = std::move(outbox_.front());
         outbox_.pop_front();
-        done.handler(error);
+        done.handler(std::move(done.message), error);
     }
 }
 

@@ -25,8 +25,9 @@ public:
     // Exactly the asked length; or fewer bytes (maybe none) with an error; or no
     // bytes and no error once the other side has finished sending.
     using ReceiveHandler = std::function<void(Bytes, const std::optional<NetworkError>&)>;
-    // Called once the bytes are handed to the network stack, with the error if any.
-    using SendHandler = std::function<void(const std::optional<NetworkError>&)>;
+    // Called once the bytes are handed to the network stack, with the error if any
+    // and the message's buffer back, for the sender to reuse.
+    using SendHandler = std::function<void(Bytes sent, const std::optional<NetworkError>&)>;
 
     virtual ~Connection() = default;
 

@@ -75,8 +75,7 @@ void Wire::send(Kind kind, ByteView payload) {
         return;
     }
     const auto length = static_cast<std::uint32_t>(payload.size());
-    Bytes frame;
-    frame.reserve(headerLength + payload.size());
+    Bytes frame = frames_.take(headerLength + payload.size());
     frame.push_back(static_cast<std::uint8_t>(length >> 24));
     frame.push_back(static_cast<std::uint8_t>(length >> 16));
     frame.push_back(static_cast<std::uint8_t>(length >> 8));
@@ -84,10 +83,11 @@ void Wire::send(Kind kind, ByteView payload) {
     frame.push_back(toByte(kind));
     frame.insert(frame.end(), payload.begin(), payload.end());
     ++pending_;
-    connection_->send(std::move(frame), [weak = weak_from_this()](const std::optional<NetworkError>& error) {
+    connection_->send(std::move(frame), [weak = weak_from_this()](Bytes sent, const std::optional<NetworkError>& error) {
         auto self = weak.lock();
         if (!self) return;
         --self->pending_;
+        self->frames_.give(std::move(sent));
         if (!error) return;
         self->emit("send failed, " + details(*error));
         self->closeWith(*error);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/BufferPool.h"
 #include "shared/Bytes.h"
 #include "shared/Connection.h"
 #include "shared/Kind.h"
@@ -83,6 +84,7 @@ private:
     std::shared_ptr<Connection> connection_;
     asio::io_context& queue_;
     WireSettings settings_;
+    BufferPool frames_;
     int pending_ = 0;
     bool closed_ = false;
     bool isReady_ = false;
