@@ -235,6 +235,20 @@ TEST_F(EncoderTest, ASurfaceOfAnotherSizeIsStretchedToFill) {
     }
 }
 
+TEST_F(EncoderTest, AnOddSideRoundedDownToEvenLosesItsLastPixelInsteadOfBeingResampled) {
+    // The pipeline streams a 331 × 363 screen at 330 × 362. Resampling by a fraction
+    // of a pixel would soften every edge; the picture must be the screen, sharp.
+    auto encoder = make(330, 362);
+    auto surface = screen(331, 363, 0);
+    encode(encoder, surface, true);
+    auto output = outputs->next();
+    ASSERT_TRUE(output && output->config);
+    test::H264Decoder decoder(*output->config);
+    auto picture = decoder.decode(output->frame);
+    ASSERT_TRUE(picture);
+    EXPECT_GE(test::psnr(*picture, *surface), 35.0);  // against the screen's first 330 × 362
+}
+
 TEST_F(EncoderTest, ARefusedSubmissionFinishesWithoutOutput) {
     std::atomic<int> answer{0};
     auto encoder = make(64, 64, {.submissionStatus = [&answer] { return answer.load(); }});
