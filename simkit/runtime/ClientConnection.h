@@ -41,6 +41,7 @@ public:
     bool watchesAngles = false;
     std::set<std::uint32_t> knownSurfaces;         // SurfaceAdded already sent
     std::map<std::uint32_t, int> leases;           // surface id -> Frames not yet released
+    std::set<std::uint32_t> behind;                // displays whose newest picture it was not lent
     std::vector<std::uint32_t> services;           // virtual HID services it registered
 
 private:

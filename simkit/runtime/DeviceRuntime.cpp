@@ -25,6 +25,9 @@ namespace {
 
 constexpr const char* kInputDaemonActive = "com.apple.coredevice.dtuhidd.active";
 constexpr std::size_t kMaxServicesPerClient = 16;
+// Pictures of one screen a client may hold at once. A client that holds more
+// gets no new ones until it gives some back, so it cannot stall the screen for others.
+constexpr int kMaxLeasesPerScreen = 4;
 
 // What the device's programs (apps, and programs simctl spawns) find in their environment.
 std::vector<std::string> deviceEnvironment(const DeviceFolder& folder) {
@@ -215,10 +218,13 @@ void DeviceRuntime::release(ClientConnection& client, std::uint32_t surfaceId) {
     if (lease == client.leases.end()) return;
     if (--lease->second == 0) client.leases.erase(lease);
     for (auto& screen : screens_) {
-        if (auto* buffer = screen.buffers.find(surfaceId)) {
-            --buffer->leases;
-            if (screen.dirty) scheduleDraw();
-        }
+        auto* buffer = screen.buffers.find(surfaceId);
+        if (!buffer) continue;
+        --buffer->leases;
+        if (screen.dirty) scheduleDraw();
+        // A client that fell behind gets the newest picture now.
+        auto* current = screen.buffers.current();
+        if (client.behind.contains(screen.buffers.display().displayId) && current) offer(client, screen, *current);
     }
 }
 
@@ -347,7 +353,8 @@ void DeviceRuntime::draw() {
     drawPosted_ = false;
     for (auto& screen : screens_) {
         if (!screen.dirty) continue;
-        auto* buffer = screen.buffers.spare();
+        std::size_t watching = std::count_if(clients_.begin(), clients_.end(), [](const auto& c) { return c->watchesScreens; });
+        auto* buffer = screen.buffers.spare(ScreenBuffers::kInitial + kMaxLeasesPerScreen * watching);
         if (!buffer) continue;  // every buffer is lent: the next release draws
         auto& surface = *buffer->surface;
         Canvas canvas(surface.mutableData(), surface.width(), surface.height(), surface.bytesPerRow());
@@ -370,13 +377,21 @@ void DeviceRuntime::present(Screen& screen, ScreenBuffers::Buffer& buffer) {
 }
 
 void DeviceRuntime::offer(ClientConnection& client, Screen& screen, ScreenBuffers::Buffer& buffer) {
+    std::uint32_t displayId = screen.buffers.display().displayId;
+    int held = 0;
+    for (auto [id, count] : client.leases) held += screen.buffers.owns(id) ? count : 0;
+    if (held >= kMaxLeasesPerScreen) {
+        client.behind.insert(displayId);
+        return;
+    }
+    client.behind.erase(displayId);
     if (client.knownSurfaces.insert(buffer.id).second) {
         const auto& surface = *buffer.surface;
         SurfaceAdded added{buffer.id, screen.buffers.display().displayId, surface.width(), surface.height(),
                            surface.bytesPerRow()};
         client.send(encode(added), surface.fd());
     }
-    client.send(encode(Frame{screen.buffers.display().displayId, buffer.id, screen.buffers.frames()}));
+    client.send(encode(Frame{displayId, buffer.id, screen.buffers.frames()}));
     if (client.closed()) return;
     ++client.leases[buffer.id];
     ++buffer.leases;

@@ -1,5 +1,7 @@
 #include "simkit/runtime/ScreenBuffers.h"
 
+#include <algorithm>
+
 namespace kestrow::simkit {
 
 ScreenBuffers::ScreenBuffers(const DisplaySpec& display, std::uint32_t& nextId) : display_(display), nextId_(nextId) {
@@ -14,12 +16,19 @@ ScreenBuffers::Buffer& ScreenBuffers::add() {
     return *ring_.back();
 }
 
-ScreenBuffers::Buffer* ScreenBuffers::spare() {
+ScreenBuffers::Buffer* ScreenBuffers::spare(std::size_t limit) {
     for (auto& buffer : ring_) {
         if (buffer.get() != current_ && buffer->leases == 0) return buffer.get();
     }
-    if (ring_.size() >= kLimit) return nullptr;
+    if (ring_.size() >= std::min(limit, kHardLimit)) return nullptr;
     return &add();
+}
+
+bool ScreenBuffers::owns(std::uint32_t id) const {
+    for (const auto& buffer : ring_) {
+        if (buffer->id == id) return true;
+    }
+    return false;
 }
 
 void ScreenBuffers::present(Buffer& buffer) {

@@ -12,7 +12,8 @@ namespace kestrow::simkit {
 // The surfaces of one screen: a small ring the runtime draws into. A buffer is
 // drawn only while it is neither the current picture nor lent to a client, so
 // no client ever reads a picture that is being drawn. When every buffer is busy
-// the ring grows, up to a limit; past it, drawing waits for a client to give one back.
+// the ring grows, up to a limit the runtime sets from its clients; past it,
+// drawing waits for a client to give one back.
 class ScreenBuffers {
 public:
     struct Buffer {
@@ -22,7 +23,7 @@ public:
     };
 
     static constexpr std::size_t kInitial = 3;
-    static constexpr std::size_t kLimit = 8;
+    static constexpr std::size_t kHardLimit = 16;
 
     // Buffer ids come from nextId, shared by all screens of a device, so an id
     // names one surface for the runtime's whole life. Throws kestrow::Error
@@ -32,8 +33,11 @@ public:
     const DisplaySpec& display() const { return display_; }
     std::uint64_t frames() const { return frames_; }
 
-    // A buffer that may be drawn now, or nothing while all are busy.
-    Buffer* spare();
+    // A buffer that may be drawn now, or nothing while all of at most `limit`
+    // (never more than kHardLimit) are busy.
+    Buffer* spare(std::size_t limit);
+    // Whether a surface is one of this screen's.
+    bool owns(std::uint32_t id) const;
     // Makes a drawn buffer the screen's picture.
     void present(Buffer& buffer);
     Buffer* current();

@@ -143,6 +143,31 @@ TEST(SimBridge, TurnsTheWatchCrownButNotByNothing) {
     EXPECT_GT(differenceOf(*idle, *watcher.settled()).pixels, 0);
 }
 
+TEST(SimBridge, TouchesAreIgnoredWhileTheInputDaemonIsActive) {
+    BootedDevice phone("iPhone 16 Pro");
+    const std::string key = "com.apple.coredevice.dtuhidd.active";
+    ASSERT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "1"}).status, 0);
+    SimBridge bridge(phone.udid());
+    SimBridgeWatcher watcher(bridge);
+    watcher.queue().sync([&] { bridge.touch(0, 0.5, 0.5); });
+    EXPECT_FALSE(watcher.after(0, 300ms));
+    ASSERT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "0", "-p", key}).status, 0);
+    watcher.queue().sync([&] { bridge.touch(0, 0.5, 0.5); });
+    EXPECT_TRUE(watcher.after(0));
+}
+
+TEST(SimBridge, ARestartedHomeScreenComesWithNewSurfaces) {
+    BootedDevice phone("iPhone 16 Pro");
+    SimBridge bridge(phone.udid());
+    SimBridgeWatcher watcher(bridge);
+    auto old = watcher.queue().sync([&] { return bridge.currentSurface(); });
+    ASSERT_EQ(xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k", "system/com.apple.backboardd"}).status, 0);
+    auto fresh = watcher.after(0);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh->fd(), old->fd());
+    EXPECT_TRUE(stampOf(*fresh));
+}
+
 TEST(SimBridge, ShutdownEndsTheSimulatorForNewBridges) {
     auto phone = std::make_unique<BootedDevice>("iPhone 16 Pro");
     std::string udid = phone->udid();
