@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "simkit/devices/DeviceRecord.h"
+
+namespace kestrow::simkit {
+
+// One device's folder in the device set, named by its UDID:
+//   device.json                          its description
+//   runtime.lock                         held (flock) by the running device runtime; holds its pid
+//   runtime.sock                         the runtime's socket
+//   runtime.log                          the runtime's standard output and error
+//   data/Containers/Bundle/Application/  one folder per installed app
+class DeviceFolder {
+public:
+    explicit DeviceFolder(std::filesystem::path path) : path_(std::move(path)) {}
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string udid() const { return path_.filename().string(); }
+    std::filesystem::path description() const { return path_ / "device.json"; }
+    std::filesystem::path socket() const;
+    std::filesystem::path lockFile() const { return path_ / "runtime.lock"; }
+    std::filesystem::path log() const { return path_ / "runtime.log"; }
+    std::filesystem::path bundles() const { return path_ / "data" / "Containers" / "Bundle" / "Application"; }
+
+    // Throws std::runtime_error with a sentence when the description is missing or damaged.
+    DeviceRecord read() const;
+    // Replaces the description atomically. Throws std::runtime_error.
+    void write(const DeviceRecord& record) const;
+
+    // Whether a runtime process holds this device's lock.
+    bool runtimeRunning() const;
+    // The pid the running runtime wrote into its lock file.
+    std::optional<pid_t> runtimePid() const;
+    // "Shutdown" without a runtime; with one, the state it wrote ("Booted",
+    // "Shutting Down"), or "Booting" until it has written one.
+    std::string state() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace kestrow::simkit

@@ -1,0 +1,96 @@
+#include "simkit/runtime/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "simkit/runtime/BitmapFont.h"
+
+namespace kestrow::simkit {
+
+void Canvas::span(int y, int x0, int x1, Colour colour) {
+    if (y < 0 || y >= height_) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, width_);
+    if (x0 >= x1) return;
+    auto* row = reinterpret_cast<std::uint32_t*>(pixels_ + static_cast<std::size_t>(y) * bytesPerRow_);
+    std::fill(row + x0, row + x1, colour);
+}
+
+void Canvas::fillRect(int x, int y, int width, int height, Colour colour) {
+    int top = std::max(y, 0);
+    int bottom = std::min(y + height, height_);
+    for (int row = top; row < bottom; ++row) span(row, x, x + width, colour);
+}
+
+void Canvas::frameRect(int x, int y, int width, int height, int thickness, Colour colour) {
+    fillRect(x, y, width, thickness, colour);
+    fillRect(x, y + height - thickness, width, thickness, colour);
+    fillRect(x, y, thickness, height, colour);
+    fillRect(x + width - thickness, y, thickness, height, colour);
+}
+
+void Canvas::fillCircle(int centreX, int centreY, int radius, Colour colour) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+        int half = static_cast<int>(std::sqrt(static_cast<double>(radius) * radius - dy * dy));
+        span(centreY + dy, centreX - half, centreX + half + 1, colour);
+    }
+}
+
+void Canvas::ring(int centreX, int centreY, int radius, int thickness, Colour colour) {
+    int inner = std::max(radius - thickness, 0);
+    for (int dy = -radius; dy <= radius; ++dy) {
+        int outerHalf = static_cast<int>(std::sqrt(static_cast<double>(radius) * radius - dy * dy));
+        int innerSquare = inner * inner - dy * dy;
+        if (innerSquare <= 0) {
+            span(centreY + dy, centreX - outerHalf, centreX + outerHalf + 1, colour);
+            continue;
+        }
+        int innerHalf = static_cast<int>(std::sqrt(static_cast<double>(innerSquare)));
+        span(centreY + dy, centreX - outerHalf, centreX - innerHalf, colour);
+        span(centreY + dy, centreX + innerHalf + 1, centreX + outerHalf + 1, colour);
+    }
+}
+
+void Canvas::line(int x0, int y0, int x1, int y1, int thickness, Colour colour) {
+    int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= steps; ++i) {
+        int x = steps ? x0 + (x1 - x0) * i / steps : x0;
+        int y = steps ? y0 + (y1 - y0) * i / steps : y0;
+        fillRect(x - thickness / 2, y - thickness / 2, thickness, thickness, colour);
+    }
+}
+
+void Canvas::arrow(int centreX, int centreY, int size, int direction, Colour colour) {
+    int half = size / 2;
+    for (int i = 0; i <= half * 2; ++i) {
+        int reach = i / 2;  // the triangle widens by one pixel every two rows
+        int along = -half + i;
+        switch (direction) {
+            case 0: span(centreY + along, centreX - reach, centreX + reach + 1, colour); break;
+            case 1: span(centreY - along, centreX - reach, centreX + reach + 1, colour); break;
+            case 2: fillRect(centreX + along, centreY - reach, 1, 2 * reach + 1, colour); break;
+            default: fillRect(centreX - along, centreY - reach, 1, 2 * reach + 1, colour); break;
+        }
+    }
+}
+
+int Canvas::text(int x, int y, std::string_view text, int scale, Colour colour) {
+    int cursor = x;
+    for (char c : text) {
+        const auto& rows = glyph(c);
+        for (int row = 0; row < 7; ++row) {
+            for (int column = 0; column < 5; ++column) {
+                if (rows[row] & (0x10 >> column)) {
+                    fillRect(cursor + column * scale, y + row * scale, scale, scale, colour);
+                }
+            }
+        }
+        cursor += 6 * scale;
+    }
+    return cursor - x;
+}
+
+int Canvas::textWidth(std::string_view text, int scale) { return static_cast<int>(text.size()) * 6 * scale; }
+
+}  // namespace kestrow::simkit

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "simkit/devices/DeviceFolder.h"
+#include "simkit/protocol/RuntimeProtocol.h"
+#include "simkit/runtime/AppProcesses.h"
+#include "simkit/runtime/ClientConnection.h"
+#include "simkit/runtime/DeviceState.h"
+#include "simkit/runtime/ScreenBuffers.h"
+
+namespace kestrow::simkit {
+
+// One booted device: owns its screens, draws them when something changed, serves
+// its socket (the simulator bridge, the kit's tools, programs in the device), takes
+// HID input, runs its apps and keeps its notification state. Single-threaded: all
+// of it runs on the io_context given to it.
+class DeviceRuntime {
+public:
+    struct Settings {
+        std::filesystem::path appProgram;                      // the placeholder app process
+        std::chrono::microseconds scrollPeriod{1000000 / 60};  // the scroll app's frame time
+    };
+
+    // Creates the screens, draws them and listens on the device's socket. Throws
+    // (kestrow::Error, std::system_error) when any of that fails.
+    DeviceRuntime(asio::io_context& io, DeviceFolder folder, DeviceRecord record, Settings settings);
+    ~DeviceRuntime();
+    DeviceRuntime(const DeviceRuntime&) = delete;
+    DeviceRuntime& operator=(const DeviceRuntime&) = delete;
+
+    // Runs when the device should shut down (the shutdown command).
+    std::function<void()> onShutdown;
+
+    // What the device's programs and the kit's tools ask of it (DeviceCommands).
+    const DeviceRecord& record() const { return record_; }
+    const DeviceState& state() const { return state_; }
+    const AppProcesses& apps() const { return apps_; }
+    std::map<std::string, std::uint64_t>& notifications() { return notifications_; }
+    Result launch(const std::string& bundleId, const std::vector<std::string>& arguments, bool terminateRunning);
+    bool terminate(const std::string& bundleId);
+    void restartHomeScreen();
+    // The installed apps changed: the home screen shows them.
+    void appsChanged() { refreshTiles(); }
+    void setOrientation(const std::string& orientation);
+    void shutdown();
+
+private:
+    struct Screen {
+        explicit Screen(ScreenBuffers buffers) : buffers(std::move(buffers)) {}
+        ScreenBuffers buffers;
+        bool dirty = true;
+    };
+
+    void accept();
+    void received(ClientConnection& client, std::span<const std::uint8_t> packet);
+    void closed(ClientConnection& client);
+    bool handle(ClientConnection& client, std::span<const std::uint8_t> packet);
+    void greet(ClientConnection& client, const Hello& hello);
+    void release(ClientConnection& client, std::uint32_t surfaceId);
+
+    void touch(const Touch& touch);
+    void press(const std::string& label, bool down, bool goesHome);
+    void crown(double amount);
+    std::string registerService(ClientConnection& client, const RegisterService& request, std::uint32_t& id);
+    void dispatch(ClientConnection& client, const Dispatch& event);
+    void setHinge(double degrees);
+    void sendAngle(ClientConnection& client);
+
+    void changed();  // everything on the active screen
+    void changed(std::uint32_t displayId);
+    void scheduleDraw();
+    void draw();
+    void present(Screen& screen, ScreenBuffers::Buffer& buffer);
+    void offer(ClientConnection& client, Screen& screen, ScreenBuffers::Buffer& buffer);
+
+    void goHome();
+    void bringForward(const ShownApp& app);
+    void refreshTiles();
+    void tickClock();
+    void updateAnimation();
+    void animate(const asio::error_code& error, std::uint64_t run);
+    Screen* screenOf(std::uint32_t displayId);
+    void watchChildren();
+    std::optional<AppBundle> findApp(const std::string& bundleId) const;
+    bool touchesDisabled() const;
+
+    asio::io_context& io_;
+    DeviceFolder folder_;
+    DeviceRecord record_;
+    Settings settings_;
+    DeviceState state_;
+    std::uint32_t nextSurfaceId_ = 1;
+    std::uint32_t nextServiceId_ = 1;
+    std::vector<Screen> screens_;
+    std::map<std::uint32_t, RegisterService> services_;  // virtual HID services by id
+    std::map<std::string, std::uint64_t> notifications_;
+    std::optional<TouchMark> touchStart_;
+    AppProcesses apps_;
+    asio::posix::stream_descriptor listener_;
+    std::set<std::shared_ptr<ClientConnection>> clients_;
+    asio::signal_set childEnded_;
+    asio::steady_timer clockTimer_;
+    asio::steady_timer animationTimer_;
+    bool animating_ = false;
+    std::uint64_t animation_ = 0;
+    bool drawPosted_ = false;
+    bool stopping_ = false;
+};
+
+}  // namespace kestrow::simkit

@@ -1,0 +1,11 @@
+#include "simkit/tools/KitLocation.h"
+
+#include "platform/Places.h"
+
+namespace kestrow::simkit {
+
+std::filesystem::path developerFolder() { return places::executable().parent_path().parent_path().parent_path(); }
+
+std::filesystem::path runtimeProgram() { return developerFolder() / "usr" / "libexec" / "simkit-runtime"; }
+
+}  // namespace kestrow::simkit

@@ -1,0 +1,77 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "simkit/devices/AppBundle.h"
+#include "simkit/tools/DeviceLookup.h"
+#include "simkit/tools/RuntimeClient.h"
+#include "simkit/tools/ToolFailure.h"
+#include "simkit/tools/simctl/Simctl.h"
+
+namespace fs = std::filesystem;
+
+namespace kestrow::simkit::simctl {
+
+int relay(const Result& result) {
+    std::fwrite(result.out.data(), 1, result.out.size(), stdout);
+    std::fwrite(result.err.data(), 1, result.err.size(), stderr);
+    return result.status;
+}
+
+int install(const DeviceSet& set, const Arguments& arguments) {
+    if (arguments.size() != 2) usage("usage: simctl install <device> <path to .app>\n");
+    auto device = requireDevice(set, arguments[0]);
+    requireBooted(device, "install applications");
+    fs::path source = fs::absolute(arguments[1]).lexically_normal();
+    if (source.filename().empty()) source = source.parent_path();
+    std::string problem;
+    auto app = AppBundle::read(source, &problem);
+    if (!app) {
+        throw ToolFailure(1, "An error was encountered processing the command (domain=IXUserPresentableErrorDomain, code=1):\n"
+                             "This app could not be installed at this time.\n" + problem);
+    }
+    RuntimeClient runtime(device.folder);
+    runtime.run({"terminate", app->bundleId});  // a running copy ends first; none is fine
+
+    // Each install gets a new container, so its date says when it was installed.
+    fs::path container = device.folder.bundles() / newUdid();
+    std::error_code error;
+    fs::create_directories(container, error);
+    if (!error) fs::copy(source, container / source.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error) {
+        fs::remove_all(container, error);
+        throw ToolFailure(1, "An error was encountered processing the command (domain=IXUserPresentableErrorDomain, code=1):\n"
+                             "This app could not be installed at this time.\nCould not copy " + source.string() + ": " +
+                             error.message());
+    }
+    for (const auto& installed : installedApps(device.folder)) {
+        if (installed.bundleId == app->bundleId && installed.path.parent_path() != container) {
+            fs::remove_all(installed.path.parent_path(), error);
+        }
+    }
+    runtime.run({"installed"});
+    return 0;
+}
+
+int launch(const DeviceSet& set, const Arguments& arguments) {
+    const char* text = "usage: simctl launch [--terminate-running-process] <device> <bundle id> [arguments]\n";
+    std::vector<std::string> command = {"launch"};
+    std::size_t at = 0;
+    for (; at < arguments.size() && arguments[at].starts_with("-"); ++at) {
+        if (arguments[at] != "--terminate-running-process") usage(text);
+        if (command.size() == 1) command.push_back(arguments[at]);
+    }
+    if (arguments.size() - at < 2) usage(text);
+    auto device = requireDevice(set, arguments[at]);
+    requireBooted(device, "launch " + arguments[at + 1]);
+    command.insert(command.end(), arguments.begin() + static_cast<long>(at) + 1, arguments.end());
+    return relay(RuntimeClient(device.folder).run(command));
+}
+
+int terminate(const DeviceSet& set, const Arguments& arguments) {
+    if (arguments.size() != 2) usage("usage: simctl terminate <device> <bundle id>\n");
+    auto device = requireDevice(set, arguments[0]);
+    requireBooted(device, "terminate " + arguments[1]);
+    return relay(RuntimeClient(device.folder).run({"terminate", arguments[1]}));
+}
+
+}  // namespace kestrow::simkit::simctl

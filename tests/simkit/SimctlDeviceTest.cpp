@@ -1,0 +1,231 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ControlRecordWriter.h"
+#include "SimkitFixture.h"
+#include "simkit/services/DeviceServices.h"
+#include "simkit/tools/RuntimeClient.h"
+#include "support/TestSupport.h"
+
+namespace kestrow::test {
+namespace {
+
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The process id launchctl list gives for an app, or nothing when it does not run.
+std::optional<pid_t> listedPid(const std::string& udid, const std::string& bundleId) {
+    auto listed = xcrun({"simctl", "spawn", udid, "launchctl", "list"});
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("UIKitApplication:" + bundleId + "[") == std::string::npos) continue;
+        std::string first = line.substr(0, line.find('\t'));
+        if (first == "-") return std::nullopt;
+        return static_cast<pid_t>(std::stol(first));
+    }
+    return std::nullopt;
+}
+
+fs::path makeApp(const std::string& name, const std::string& bundleId, bool withExecutable = true) {
+    fs::path app = testRoot() / "build" / (name + ".app");
+    fs::create_directories(app);
+    std::ofstream(app / "Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                         "<plist version=\"1.0\"><dict>\n"
+                                         "<key>CFBundleIdentifier</key><string>" << bundleId << "</string>\n"
+                                         "<key>CFBundleExecutable</key><string>" << name << "</string>\n"
+                                         "<key>CFBundleName</key><string>" << name << "</string>\n"
+                                         "</dict></plist>\n";
+    if (withExecutable) std::ofstream(app / name) << "binary";
+    return app;
+}
+
+TEST(SimctlDevice, LaunchesAppsAsRealProcessesThatLaunchctlLists) {
+    BootedDevice phone("iPhone 16 Pro");
+    const std::string scroll = "com.kestrow.simkit.scroll";
+    auto launched = xcrun({"simctl", "launch", phone.udid(), scroll});
+    ASSERT_EQ(launched.status, 0) << launched.err;
+    auto pid = listedPid(phone.udid(), scroll);
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(launched.out, scroll + ": " + std::to_string(*pid) + "\n");
+    EXPECT_FALSE(ended(*pid));
+
+    EXPECT_EQ(xcrun({"simctl", "launch", phone.udid(), scroll}).out, launched.out) << "a running app is brought forward";
+    auto restarted = xcrun({"simctl", "launch", "--terminate-running-process", phone.udid(), scroll});
+    auto newPid = listedPid(phone.udid(), scroll);
+    ASSERT_TRUE(newPid);
+    EXPECT_NE(*newPid, *pid);
+    EXPECT_TRUE(ended(*pid));
+
+    EXPECT_EQ(xcrun({"simctl", "terminate", phone.udid(), scroll}).status, 0);
+    EXPECT_FALSE(listedPid(phone.udid(), scroll));
+    EXPECT_TRUE(ended(*newPid));
+    auto nothing = xcrun({"simctl", "terminate", phone.udid(), scroll});
+    EXPECT_EQ(nothing.status, 164);
+    EXPECT_THAT(nothing.err, HasSubstr("found nothing to terminate"));
+
+    auto unknown = xcrun({"simctl", "launch", phone.udid(), "com.example.missing"});
+    EXPECT_EQ(unknown.status, 4);
+    EXPECT_THAT(unknown.err, HasSubstr("The request to open \"com.example.missing\" failed."));
+}
+
+TEST(SimctlDevice, InstallsAppBundlesIntoTheDevicesDataFolder) {
+    auto shutDown = device("iPad Pro 13-inch (M4)");
+    EXPECT_EQ(xcrun({"simctl", "install", shutDown.folder.udid(), makeApp("Demo", "com.example.demo").string()}).status, 149);
+
+    BootedDevice phone("iPhone 16 Pro");
+    fs::path app = makeApp("Demo", "com.example.demo");
+    auto installed = xcrun({"simctl", "install", phone.udid(), app.string() + "/"});
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    auto containers = [&] {
+        std::vector<fs::path> found;
+        for (const auto& container : fs::directory_iterator(phone.folder().bundles())) found.push_back(container.path());
+        return found;
+    };
+    ASSERT_EQ(containers().size(), 1u);
+    EXPECT_TRUE(fs::exists(containers()[0] / "Demo.app" / "Info.plist"));
+
+    ASSERT_EQ(xcrun({"simctl", "launch", phone.udid(), "com.example.demo"}).status, 0);
+    auto pid = listedPid(phone.udid(), "com.example.demo");
+    ASSERT_TRUE(pid);
+    // A new install ends the running app and replaces the old container.
+    fs::path first = containers()[0];
+    ASSERT_EQ(xcrun({"simctl", "install", phone.udid(), app.string()}).status, 0);
+    ASSERT_EQ(containers().size(), 1u);
+    EXPECT_NE(containers()[0], first);
+    EXPECT_TRUE(ended(*pid));
+
+    auto broken = xcrun({"simctl", "install", phone.udid(), makeApp("Broken", "com.example.broken", false).string()});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_THAT(broken.err, HasSubstr("no executable named by CFBundleExecutable"));
+    auto notApp = xcrun({"simctl", "install", phone.udid(), testRoot().string()});
+    EXPECT_EQ(notApp.status, 1);
+    EXPECT_THAT(notApp.err, HasSubstr("is not an app bundle"));
+    EXPECT_EQ(containers().size(), 1u);
+}
+
+TEST(SimctlDevice, KeepsNotificationStateAndRestartsTheHomeScreen) {
+    BootedDevice phone("iPhone 16 Pro");
+    const std::string key = "com.apple.coredevice.dtuhidd.active";
+    EXPECT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-g", key}).out, key + " 0\n");
+    EXPECT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "1"}).status, 0);
+    EXPECT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-g", key}).out, key + " 1\n");
+    auto cleared = xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "0", "-p", key, "-g", key});
+    EXPECT_EQ(cleared.status, 0);
+    EXPECT_EQ(cleared.out, key + " 0\n");
+    auto bad = xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_THAT(bad.err, HasSubstr("usage: notifyutil"));
+
+    ASSERT_EQ(xcrun({"simctl", "launch", phone.udid(), "com.kestrow.simkit.scroll"}).status, 0);
+    auto pid = listedPid(phone.udid(), "com.kestrow.simkit.scroll");
+    ASSERT_TRUE(pid);
+    auto kicked = xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k", "system/com.apple.backboardd"});
+    EXPECT_EQ(kicked.status, 0) << kicked.err;
+    EXPECT_TRUE(ended(*pid));
+    EXPECT_FALSE(listedPid(phone.udid(), "com.kestrow.simkit.scroll"));
+    auto unknown = xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k", "system/com.example.nothing"});
+    EXPECT_EQ(unknown.status, 113);
+    EXPECT_THAT(unknown.err, HasSubstr("Could not find service"));
+}
+
+TEST(SimctlDevice, SpawnsProgramsWithTheDevicesServicesAddress) {
+    BootedDevice phone("iPhone 16 Pro");
+    fs::path program = testRoot() / "program.sh";
+    std::ofstream(program) << "#!/bin/sh\necho \"$KESTROW_SIMKIT_SERVICES $KESTROW_SIMKIT_UDID $GREETING $*\"\nexit 3\n";
+    fs::permissions(program, fs::perms::owner_all);
+    auto spawned = xcrun({"simctl", "spawn", phone.udid(), program.string(), "one"}, {"SIMCTL_CHILD_GREETING=hello"});
+    EXPECT_EQ(spawned.status, 3);
+    EXPECT_EQ(spawned.out, phone.folder().socket().string() + " " + phone.udid() + " hello one\n");
+
+    auto missing = xcrun({"simctl", "spawn", phone.udid(), (testRoot() / "nothing").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_THAT(missing.err, HasSubstr("No such file or directory"));
+}
+
+TEST(SimctlDevice, WritesAScreenshot) {
+    BootedDevice watch("Apple Watch Series 10 (46mm)");
+    fs::path file = testRoot() / "watch.png";
+    auto shot = xcrun({"simctl", "io", watch.udid(), "screenshot", file.string()});
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    std::string png = readFile(file);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 416);
+    EXPECT_EQ(be32(20), 496);
+    EXPECT_EQ(xcrun({"simctl", "io", watch.udid(), "screenshot", "--display=7", file.string()}).status, 1);
+}
+
+json displays(const std::string& udid) {
+    fs::path file = testRoot() / ("displays-" + udid + ".json");
+    auto listed = xcrun({"devicectl", "device", "info", "displays", "--device", udid, "--json-output", file.string()});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    return json::parse(readFile(file))["result"]["displays"];
+}
+
+TEST(SimctlDevice, ListsDisplaysAndRotatesTheDevice) {
+    std::string udid = device("iPhone 16 Pro").folder.udid();
+    auto off = displays(udid);
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_FALSE(off[0].contains("active"));
+    EXPECT_EQ(off[0]["nativeSize"], json({1179, 2556}));
+    EXPECT_NEAR(off[0]["physicalSize"][0].get<double>(), 2.563, 0.001);
+    EXPECT_TRUE(off[0]["type"].contains("integrated"));
+
+    BootedDevice phone("iPhone 16 Pro");
+    EXPECT_EQ(displays(udid)[0]["active"], true);
+    auto turned = xcrun({"devicectl", "device", "orientation", "set", "--device", udid, "landscapeLeft"});
+    EXPECT_EQ(turned.status, 0) << turned.err;
+    simkit::RuntimeClient runtime(phone.folder());
+    EXPECT_EQ(json::parse(runtime.run({"status"}).out)["orientation"], "landscapeLeft");
+}
+
+TEST(SimctlDevice, TheFoldableShowsTheDisplayItsHingeSelects) {
+    BootedDevice duo("iPhone Duo");
+    auto folded = displays(duo.udid());
+    ASSERT_EQ(folded.size(), 2u);
+    EXPECT_TRUE(folded[0]["type"].contains("integrated") && folded[1]["type"].contains("integrated"));
+    EXPECT_EQ(folded[0]["active"], true);
+    EXPECT_EQ(folded[1]["active"], false);
+    EXPECT_EQ(folded[1]["nativeSize"], json({2160, 1920}));
+
+    simkit::DeviceServices services(duo.folder().socket());
+    std::mutex mutex;
+    std::vector<double> angles;
+    services.startAngleUpdates([&](double angle) {
+        std::lock_guard lock(mutex);
+        angles.push_back(angle);
+    });
+    auto vendor = services.registerService(0xFF61, 0x5B, false);
+    ASSERT_NE(vendor, 0u);
+    auto hinge = [&](double degrees) {
+        services.dispatchVendorEvent(vendor, 0xFF61, 0x5B, 0, controlRecord("hinge-slider-control", degrees));
+    };
+    hinge(120);
+    EXPECT_TRUE(eventually([&] { return displays(duo.udid())[1]["active"] == true; }));
+    EXPECT_EQ(displays(duo.udid())[0]["active"], false);
+    hinge(30);
+    EXPECT_TRUE(eventually([&] { return displays(duo.udid())[0]["active"] == true; }));
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard lock(mutex);
+        return angles.size() >= 3 && angles[0] == 0 && angles[1] == 120 && angles[2] == 30;
+    }));
+
+    services.dispatchVendorEvent(vendor, 0xFF61, 0x5B, 0, controlRecord("orientation-picker-control", "landscape-right"));
+    EXPECT_TRUE(eventually([&] {
+        return json::parse(simkit::RuntimeClient(duo.folder()).run({"status"}).out)["orientation"] == "landscapeRight";
+    }));
+}
+
+}  // namespace
+}  // namespace kestrow::test
