@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrow::test {
@@ -35,6 +36,8 @@ public:
     Child& operator=(const Child&) = delete;
 
     pid_t pid() const { return pid_; }
+    // Writes to the child's standard input (pipeInput); false when it cannot.
+    bool write(std::string_view bytes);
     void closeInput();
 
     // The exit status (or 128 + signal), or nothing when it has not ended in time.
