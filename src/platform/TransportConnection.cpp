@@ -99,8 +99,10 @@ void TransportConnection::connect() {
                 return;
             }
             auto socket = std::make_shared<asio::ip::tcp::socket>(*self->queue_);
+            self->connecting_ = socket;
             asio::async_connect(*socket, results,
                                 [self, socket](const asio::error_code& failure, const asio::ip::tcp::endpoint&) {
+                                    self->connecting_.reset();
                                     if (self->cancelled_) return;
                                     if (failure) {
                                         self->retryLater(networkError(failure));
@@ -198,6 +200,7 @@ void TransportConnection::cancel() {
     asio::error_code ignored;
     if (resolver_) resolver_->cancel();
     if (retry_) retry_->cancel();
+    if (connecting_) connecting_->close(ignored);
     if (stream_) {
         stream_->lowest_layer().shutdown(asio::socket_base::shutdown_both, ignored);
         stream_->lowest_layer().close(ignored);

@@ -70,6 +70,7 @@ private:
     std::uint16_t port_ = 0;
     std::unique_ptr<Stream> stream_;
     std::unique_ptr<asio::ip::tcp::resolver> resolver_;
+    std::shared_ptr<asio::ip::tcp::socket> connecting_;  // while a connect is under way
     std::unique_ptr<asio::steady_timer> retry_;
     StateHandler stateHandler_;
     std::deque<Outgoing> outbox_;

@@ -17,16 +17,13 @@
 #include "shared/AppVersion.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
+#include "shared/TestKeys.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
 namespace {
 
-PreSharedKey keyOf(std::uint8_t fill) {
-    PreSharedKey key{};
-    key.fill(fill);
-    return key;
-}
+using test::keyOf;
 
 // A GnuTLS PSK client over a blocking loopback socket, limited to exactly what
 // the Mac offers.
@@ -74,10 +71,7 @@ public:
     }
 
     void send(std::uint8_t kind, const std::string& payload) {
-        const auto length = static_cast<std::uint32_t>(payload.size());
-        std::string frame = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
-                             static_cast<char>(length >> 8), static_cast<char>(length), static_cast<char>(kind)};
-        frame += payload;
+        const Bytes frame = test::frameBytes(kind, static_cast<std::uint32_t>(payload.size()), payload);
         ASSERT_EQ(gnutls_record_send(session_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
     }
 

@@ -7,11 +7,15 @@
 
 #include <asio/connect.hpp>
 
+#include <atomic>
+
 #include "platform/LocalRegistry.h"
 #include "platform/SerialQueue.h"
 #include "platform/TransportConnection.h"
 #include "platform/TransportListener.h"
 #include "shared/Pairing.h"
+#include "shared/Wire.h"
+#include "shared/TestKeys.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -24,11 +28,7 @@ int option(int fd, int level, int name) {
     return value;
 }
 
-std::shared_ptr<const TlsSettings> someTls() {
-    PreSharedKey key{};
-    key.fill(9);
-    return Pairing::tls(key);
-}
+std::shared_ptr<const TlsSettings> someTls() { return Pairing::tls(test::keyOf(9)); }
 
 TEST(TransportListener, AcceptedSocketsGetNoDelayKeepAliveAfterFiveSecondsAndTheVideoClass) {
     SerialQueue queue("listener");
@@ -68,6 +68,44 @@ TEST(TransportListener, AcceptedSocketsGetNoDelayKeepAliveAfterFiveSecondsAndThe
     EXPECT_EQ(queue.sync([&] { return states; }),
               (std::vector{TransportListener::State::ready, TransportListener::State::cancelled}));
     queue.sync([&] { listener.reset(); });
+}
+
+TEST(TransportListener, AConnectionCanBeStartedOnAnotherQueueThanTheListeners) {
+    SerialQueue listening("listener"), serving("server"), connecting("client");
+    auto tls = someTls();
+    std::shared_ptr<TransportListener> listener;
+    std::shared_ptr<Wire> server, client;
+    std::atomic<int> readies = 0;
+    listening.sync([&] {
+        listener = std::make_shared<TransportListener>(listening.context(), tls);
+        listener->newConnectionHandler = [&](std::shared_ptr<Connection> connection) {
+            serving.post([&, connection] {
+                server = std::make_shared<Wire>(connection, serving.context());
+                server->onReady = [&] { ++readies; };
+                server->start();
+            });
+        };
+        listener->start();
+    });
+    connecting.sync([&] {
+        client = std::make_shared<Wire>(TransportConnection::outgoing("localhost", listener->port(), tls),
+                                        connecting.context());
+        client->onReady = [&] { ++readies; };
+        client->start();
+    });
+    EXPECT_TRUE(test::eventually([&] { return readies == 2; }));
+    connecting.sync([&] {
+        client->close("done");
+        client.reset();
+    });
+    serving.sync([&] {
+        if (server) server->close("done");
+        server.reset();
+    });
+    listening.sync([&] {
+        listener->cancel();
+        listener.reset();
+    });
 }
 
 TEST(TransportListener, AnnouncesItsServiceWhenReadyAndRemovesItWhenCancelled) {

@@ -21,6 +21,7 @@
 #include "shared/AppVersion.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
+#include "shared/TestKeys.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -28,11 +29,7 @@ using namespace std::chrono_literals;
 namespace kestrow {
 namespace {
 
-PreSharedKey keyOf(std::uint8_t fill) {
-    PreSharedKey key{};
-    key.fill(fill);
-    return key;
-}
+using test::keyOf;
 
 // What one Wire told its owner, in order. Touched on the queue only.
 struct Record {
@@ -45,10 +42,7 @@ struct Record {
 };
 
 Bytes frame(std::uint8_t kind, std::uint32_t length, std::string_view payload = {}) {
-    std::string bytes = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
-                         static_cast<char>(length >> 8), static_cast<char>(length), static_cast<char>(kind)};
-    bytes += payload;
-    return toBytes(bytes);
+    return test::frameBytes(kind, length, payload);
 }
 
 Bytes versionFrame(std::string_view text) {
