@@ -24,7 +24,7 @@ ino_t inode(const fs::path& file) {
     return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-// A hub is up once it serves its socket and has moved the previous log aside.
+// A hub without a previous log is up once it serves its socket and has opened its log.
 void waitForHub() {
     ASSERT_TRUE(test::eventually([] { return fs::exists(hubSocket()) && fs::exists(logDir() / "Kestrow.log"); }));
 }
@@ -40,8 +40,8 @@ TEST(Entry, HubStartRotatesToExactlyOneOldLog) {
     std::ofstream(logDir() / "Kestrow.old.log") << "the run before\n";
 
     test::Child hub({.arguments = {kestrow()}});
+    EXPECT_TRUE(test::eventually([] { return test::readFile(logDir() / "Kestrow.old.log") == "previous run\n"; }));
     waitForHub();
-    EXPECT_EQ(test::readFile(logDir() / "Kestrow.old.log"), "previous run\n");
     EXPECT_TRUE(fs::exists(logDir() / "Kestrow.log"));
     EXPECT_EQ(std::distance(fs::directory_iterator(logDir()), {}), 2);
     stop(hub);

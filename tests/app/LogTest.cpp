@@ -54,11 +54,15 @@ TEST(Log, LinesStayWholeAcrossThreadsAndProcesses) {
     ASSERT_EQ(first.wait(std::chrono::seconds(30)), 0);
     ASSERT_EQ(second.wait(std::chrono::seconds(30)), 0);
 
-    const std::regex whole(R"(\d\d:\d\d:\d\d\.\d\d\d \[(first|second)\] writer (\d) line (\d+) x+)");
+    // std::regex recurses per character: match the head, then count the filler.
+    const std::regex head(R"(\d\d:\d\d:\d\d\.\d\d\d \[(first|second)\] writer (\d) line (\d+) )");
     std::map<std::string, int> seen;
     for (const auto& line : lines(out)) {
         std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, whole)) << line.substr(0, 80);
+        ASSERT_TRUE(std::regex_search(line, match, head, std::regex_constants::match_continuous))
+            << line.substr(0, 80);
+        std::string_view filler = std::string_view(line).substr(match.length());
+        ASSERT_EQ(filler.find_first_not_of('x'), std::string_view::npos) << line.substr(0, 80);
         ASSERT_EQ(line.size(), 13 + match[1].length() + 3 + 10000u);
         ++seen[match[1].str() + match[2].str() + ":" + match[3].str()];
     }

@@ -46,17 +46,20 @@ TEST(SerialQueue, EveryRepeatsUntilCancelledFromItsOwnCallback) {
     std::promise<void> done;
     int ticks = 0;
     auto timer = std::make_shared<Timer>();
-    *timer = queue.every(0ms, 1ms, [&, timer] {
-        if (++ticks == 5) {
-            timer->cancel();
-            done.set_value();
-        }
+    // Set the handle on the queue, so the first tick cannot read it half-written.
+    queue.sync([&] {
+        *timer = queue.every(0ms, 1ms, [&, timer] {
+            if (++ticks == 5) {
+                timer->cancel();
+                done.set_value();
+            }
+        });
     });
     done.get_future().wait();
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(queue.sync([&] { return ticks; }), 5);
     EXPECT_TRUE(timer->cancelled());
-    queue.sync([&] { *timer = Timer(); });  // break the handle's cycle through its own callback
+    EXPECT_EQ(timer.use_count(), 1) << "cancel released the callback that held the handle";
 }
 
 // Many timers due at nearly the same moments, cancelled at random points from the
@@ -150,12 +153,15 @@ TEST(SerialQueue, HandlesOutliveTheirQueue) {
 
 TEST(SerialQueue, MayBeDestroyedFromItsOwnThread) {
     auto queue = std::make_shared<SerialQueue>("host");
+    std::promise<void> handedOver;
     std::promise<void> released;
-    SerialQueue* raw = queue.get();
-    raw->post([queue = std::move(queue), &released]() mutable {
+    queue->post([queue, handedOver = handedOver.get_future(), &released]() mutable {
+        handedOver.wait();
         queue.reset();  // the last owner goes away on the queue itself
         released.set_value();
     });
+    queue.reset();
+    handedOver.set_value();
     EXPECT_EQ(released.get_future().wait_for(5s), std::future_status::ready);
 }
 

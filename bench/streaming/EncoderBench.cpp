@@ -1,0 +1,307 @@
+// The encoder's whole path, from encode() on the owner's queue to output back on
+// it (conversion on the "encoder" queue, libx264, payloads, both hops), against
+// libx264 alone on the same frames already converted, frame by frame in the same
+// run. Sizes: a phone at its native 1178×2556, a tablet's 2064×2752 scaled to
+// 1524×2032, a watch at 396×484; each with a still screen, a small moving element
+// and full-screen scrolling. Targets: the path within 1.3 × libx264 alone, and a
+// median below 12 ms at phone size so that 60 fps holds with 2 frames in flight.
+//
+// X264Settings is how the preset and the slice threads were chosen (scrolling,
+// the hardest content), and Conversion how the converter was: libyuv against
+// libswscale.
+//
+// Measured on the 2-core build machine (median / 99th percentile, ms), release build:
+//   see the numbers recorded in the commit that last changed encoderTuning.
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+#include <libavutil/pixfmt.h>
+#include <x264.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "ScreenContent.h"
+#include "platform/SerialQueue.h"
+#include "platform/Surface.h"
+#include "streaming/Encoder.h"
+#include "streaming/EncoderTuning.h"
+#include "streaming/PixelTransfer.h"
+
+namespace {
+
+using kestrow::Encoder;
+using kestrow::PixelTransfer;
+using kestrow::SerialQueue;
+using kestrow::Surface;
+using kestrow::bench::Motion;
+using kestrow::bench::ScreenContent;
+using Clock = std::chrono::steady_clock;
+namespace tuning = kestrow::encoderTuning;
+
+struct Size {
+    int sourceWidth, sourceHeight, width, height;
+};
+constexpr Size kPhone{1178, 2556, 1178, 2556};
+constexpr Size kTablet{2064, 2752, 1524, 2032};
+constexpr Size kWatch{396, 484, 396, 484};
+
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+class Samples {
+public:
+    void add(double value) { values_.push_back(value); }
+    double median() { return quantile(0.5); }
+    double p99() { return quantile(0.99); }
+
+private:
+    double quantile(double q) {
+        if (values_.empty()) return 0;
+        std::sort(values_.begin(), values_.end());
+        return values_[static_cast<std::size_t>(q * static_cast<double>(values_.size() - 1) + 0.5)];
+    }
+    std::vector<double> values_;
+};
+
+// An NV12 picture the converter fills and libx264 reads.
+struct Nv12 {
+    Nv12(int width, int height)
+        : stride((width + 63) / 64 * 64), bytes(static_cast<std::size_t>(stride) * height * 3 / 2), height(height) {}
+    std::uint8_t* luma() { return bytes.data(); }
+    std::uint8_t* chroma() { return bytes.data() + static_cast<std::size_t>(stride) * height; }
+    int stride;
+    std::vector<std::uint8_t> bytes;
+    int height;
+};
+
+// libx264 through its own interface, set up as the encoder sets it up through
+// libavcodec (same preset, tune, threads, rate, buffer, key frames, colours).
+class X264Alone {
+public:
+    X264Alone(int width, int height, const char* preset, int threads, bool highTools = false) {
+        x264_param_t param;
+        x264_param_default_preset(&param, preset, "zerolatency");
+        param.i_log_level = X264_LOG_ERROR;
+        param.i_threads = threads;
+        param.b_sliced_threads = 1;
+        param.i_width = width;
+        param.i_height = height;
+        param.i_csp = X264_CSP_NV12;
+        param.i_fps_num = tuning::kFrameRate;
+        param.i_fps_den = 1;
+        param.i_timebase_num = 1;
+        param.i_timebase_den = tuning::kFrameRate;
+        param.rc.i_rc_method = X264_RC_ABR;
+        param.rc.i_bitrate = static_cast<int>(tuning::kBitRate / 1000);
+        param.rc.i_vbv_max_bitrate = param.rc.i_bitrate;
+        param.rc.i_vbv_buffer_size = param.rc.i_bitrate / tuning::kFrameRate;
+        param.i_keyint_max = X264_KEYINT_MAX_INFINITE;
+        param.i_scenecut_threshold = 0;
+        param.vui.i_colorprim = 1;   // BT.709
+        param.vui.i_transfer = 1;    // BT.709
+        param.vui.i_colmatrix = 6;   // SMPTE 170M
+        param.vui.b_fullrange = 0;
+        if (highTools) {
+            param.b_cabac = 1;
+            param.analyse.b_transform_8x8 = 1;
+        }
+        x264_param_apply_profile(&param, "high");
+        encoder_ = x264_encoder_open(&param);
+        if (!encoder_) throw std::runtime_error("libx264 did not open");
+    }
+    ~X264Alone() { x264_encoder_close(encoder_); }
+
+    // Bytes of the encoded frame.
+    int encode(Nv12& picture) {
+        x264_picture_t in, out;
+        x264_picture_init(&in);
+        in.img.i_csp = X264_CSP_NV12;
+        in.img.i_plane = 2;
+        in.img.plane[0] = picture.luma();
+        in.img.plane[1] = picture.chroma();
+        in.img.i_stride[0] = in.img.i_stride[1] = picture.stride;
+        in.i_pts = pts_++;
+        x264_nal_t* nals = nullptr;
+        int count = 0;
+        return x264_encoder_encode(encoder_, &nals, &count, &in, &out);
+    }
+
+private:
+    x264_t* encoder_ = nullptr;
+    std::int64_t pts_ = 0;
+};
+
+// The whole path as the streaming host drives it: encode() on the owner's queue,
+// output back on it; one frame at a time, so each time is one frame's latency.
+class Path {
+public:
+    explicit Path(const Size& size)
+        : encoder_(Encoder::create(size.width, size.height, queue_,
+                                   [this](Encoder&, std::optional<Encoder::Payload> config, Encoder::Payload frame) {
+                                       // On the owner's queue, like start_.
+                                       std::lock_guard lock(mutex_);
+                                       result_ = Result{milliseconds(Clock::now() - start_), frame.size(),
+                                                        config.has_value()};
+                                       changed_.notify_all();
+                                   })) {}
+
+    struct Result {
+        double milliseconds;
+        std::size_t bytes;
+        bool key;
+    };
+
+    Result encode(const std::shared_ptr<const Surface>& surface, bool forceKeyframe) {
+        std::unique_lock lock(mutex_);
+        result_.reset();
+        queue_->post([this, surface, forceKeyframe] {
+            start_ = Clock::now();
+            encoder_->encode(surface, forceKeyframe);
+        });
+        changed_.wait(lock, [&] { return result_.has_value(); });
+        return *result_;
+    }
+
+private:
+    std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>("host");
+    std::shared_ptr<Encoder> encoder_;
+    Clock::time_point start_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Result> result_;
+};
+
+void WholePath(benchmark::State& state, Size size, Motion motion) {
+    ScreenContent content(size.sourceWidth, size.sourceHeight, motion);
+    std::shared_ptr<Surface> surface = Surface::create(size.sourceWidth, size.sourceHeight);
+    PixelTransfer converter(size.width, size.height);
+    Nv12 converted(size.width, size.height);
+    X264Alone alone(size.width, size.height, tuning::kX264Preset, tuning::kX264Threads);
+    Path path(size);
+
+    Samples pathTimes, aloneTimes;
+    double pathBytes = 0, aloneBytes = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        content.draw(frame, *surface);
+        converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(), converted.stride);
+        auto start = Clock::now();
+        aloneBytes += alone.encode(converted);
+        aloneTimes.add(milliseconds(Clock::now() - start));
+
+        auto result = path.encode(surface, false);  // the first is the encoder's own key frame
+        pathTimes.add(result.milliseconds);
+        pathBytes += static_cast<double>(result.bytes);
+        state.SetIterationTime(result.milliseconds / 1000);
+        ++frame;
+    }
+    // What a headset connecting now would get first.
+    content.draw(frame, *surface);
+    auto key = path.encode(surface, true);
+
+    double frames = static_cast<double>(state.iterations());
+    state.counters["path_med_ms"] = pathTimes.median();
+    state.counters["path_p99_ms"] = pathTimes.p99();
+    state.counters["x264_med_ms"] = aloneTimes.median();
+    state.counters["x264_p99_ms"] = aloneTimes.p99();
+    state.counters["ratio_med"] = pathTimes.median() / aloneTimes.median();
+    state.counters["path_KB"] = pathBytes / frames / 1000;
+    state.counters["x264_KB"] = aloneBytes / frames / 1000;
+    state.counters["key_ms"] = key.milliseconds;
+    state.counters["key_KB"] = static_cast<double>(key.bytes) / 1000;
+}
+
+constexpr int kFrames = 240;  // four seconds of 60 fps
+#define PATH(name, size, motion) \
+    BENCHMARK_CAPTURE(WholePath, name, size, motion)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond)
+PATH(phone_still, kPhone, Motion::still);
+PATH(phone_moving, kPhone, Motion::movingElement);
+PATH(phone_scrolling, kPhone, Motion::scrolling);
+PATH(tablet_scaled_still, kTablet, Motion::still);
+PATH(tablet_scaled_moving, kTablet, Motion::movingElement);
+PATH(tablet_scaled_scrolling, kTablet, Motion::scrolling);
+PATH(watch_still, kWatch, Motion::still);
+PATH(watch_moving, kWatch, Motion::movingElement);
+PATH(watch_scrolling, kWatch, Motion::scrolling);
+
+// libx264 alone on scrolling frames, for choosing the preset and the slice threads.
+void X264Settings(benchmark::State& state, Size size, const char* preset, int threads, bool highTools) {
+    ScreenContent content(size.sourceWidth, size.sourceHeight, Motion::scrolling);
+    auto surface = Surface::create(size.sourceWidth, size.sourceHeight);
+    PixelTransfer converter(size.width, size.height);
+    Nv12 converted(size.width, size.height);
+    X264Alone alone(size.width, size.height, preset, threads, highTools);
+    Samples times;
+    double bytes = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        content.draw(frame++, *surface);
+        converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(), converted.stride);
+        auto start = Clock::now();
+        bytes += alone.encode(converted);
+        auto elapsed = milliseconds(Clock::now() - start);
+        times.add(elapsed);
+        state.SetIterationTime(elapsed / 1000);
+    }
+    state.counters["med_ms"] = times.median();
+    state.counters["p99_ms"] = times.p99();
+    state.counters["KB"] = bytes / static_cast<double>(state.iterations()) / 1000;
+}
+
+#define SETTINGS(name, size, preset, threads, high)                                                   \
+    BENCHMARK_CAPTURE(X264Settings, name, size, preset, threads, high)                                \
+        ->Iterations(120)                                                                              \
+        ->UseManualTime()                                                                              \
+        ->Unit(benchmark::kMillisecond)
+SETTINGS(phone_ultrafast_1thread, kPhone, "ultrafast", 1, false);
+SETTINGS(phone_ultrafast_2threads, kPhone, "ultrafast", 2, false);
+SETTINGS(phone_ultrafast_high_tools_2threads, kPhone, "ultrafast", 2, true);
+SETTINGS(phone_superfast_2threads, kPhone, "superfast", 2, false);
+SETTINGS(tablet_ultrafast_1thread, kTablet, "ultrafast", 1, false);
+SETTINGS(tablet_ultrafast_2threads, kTablet, "ultrafast", 2, false);
+SETTINGS(tablet_ultrafast_high_tools_2threads, kTablet, "ultrafast", 2, true);
+SETTINGS(tablet_superfast_2threads, kTablet, "superfast", 2, false);
+SETTINGS(watch_ultrafast_1thread, kWatch, "ultrafast", 1, false);
+SETTINGS(watch_ultrafast_2threads, kWatch, "ultrafast", 2, false);
+
+// BGRA surface to NV12 at the encoder's size: libyuv (what PixelTransfer does)
+// against libswscale.
+void Conversion(benchmark::State& state, Size size, bool libyuv) {
+    ScreenContent content(size.sourceWidth, size.sourceHeight, Motion::still);
+    auto surface = Surface::create(size.sourceWidth, size.sourceHeight);
+    content.draw(0, *surface);
+    Nv12 converted(size.width, size.height);
+    PixelTransfer converter(size.width, size.height);
+    SwsContext* scaler = sws_getContext(size.sourceWidth, size.sourceHeight, AV_PIX_FMT_BGRA, size.width, size.height,
+                                        AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        if (libyuv) {
+            converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(), converted.stride);
+        } else {
+            const std::uint8_t* source[] = {surface->data()};
+            const int sourceStride[] = {surface->bytesPerRow()};
+            std::uint8_t* destination[] = {converted.luma(), converted.chroma()};
+            const int destinationStride[] = {converted.stride, converted.stride};
+            sws_scale(scaler, source, sourceStride, 0, size.sourceHeight, destination, destinationStride);
+        }
+        benchmark::ClobberMemory();
+    }
+    sws_freeContext(scaler);
+}
+
+BENCHMARK_CAPTURE(Conversion, phone_libyuv, kPhone, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, phone_libswscale, kPhone, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, tablet_scaled_libyuv, kTablet, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, tablet_scaled_libswscale, kTablet, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, watch_libyuv, kWatch, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, watch_libswscale, kWatch, false)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include "app/InputRepair.h"
+
+#include <string_view>
+#include <thread>
+
+#include "app/Log.h"
+#include "app/XcodeTools.h"
+
+namespace kestrow {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\n\r\v\f";
+    auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+}  // namespace
+
+bool repairInput(const std::string& udid, const InputRepairSettings& settings) {
+    // The tool prints the state's name, a space and its value; its error text is
+    // not looked at, as a failed read does not print the value.
+    std::string state = simctl::readTouchState(udid).run().output;
+    if (!trimmed(state).ends_with(" 1")) return false;
+
+    log("Device Hub's input daemon has touch disconnected. Restarting the simulator's home screen "
+        "(open apps will "
+        "close)...");
+    simctl::clearTouchState(udid).run();
+    simctl::restartHomeScreen(udid).run();
+    std::this_thread::sleep_for(settings.settle);
+    return true;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,87 @@
+#include "app/PairingCodeStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/ProcessGlobals.h"
+#include "shared/Error.h"
+#include "shared/Pairing.h"
+#include "shared/Utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace kestrow {
+
+namespace {
+
+// The normalised code in file, when it holds UTF-8 text that gives all eight.
+std::optional<std::string> storedCode(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    std::string text = std::move(content).str();
+    if (!isValidUTF8(text)) return std::nullopt;
+    std::string code = Pairing::normalize(text);
+    if (code.size() != Pairing::codeLength) return std::nullopt;
+    return code;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes a temporary file beside the target and renames it over the target, so a
+// process reading at the same moment sees the old code or the new one, never a
+// half-written file that it would take for a foreign one and replace.
+void store(const fs::path& file, const std::string& code) {
+    fs::path temp = file;
+    temp += ".new-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int failure = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, code) && ::fsync(fd) == 0;
+        if (!written) failure = errno ? errno : EIO;
+        if (::close(fd) != 0 && written) failure = errno;
+        if (failure == 0 && ::rename(temp.c_str(), file.c_str()) != 0) failure = errno;
+        if (failure != 0) ::unlink(temp.c_str());
+    }
+    if (failure != 0) throw Error("PairingCode", failure, "The pairing code could not be saved.");
+}
+
+}  // namespace
+
+std::string pairingCode(const fs::path& file) {
+    if (auto code = storedCode(file)) return *code;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error) {
+        throw Error("PairingCode", error.value(),
+                    "The folder " + file.parent_path().string() + " could not be created: " + error.message() + ".");
+    }
+    std::string code = Pairing::newCode();
+    store(file, code);
+    return code;
+}
+
+std::string pairingCode() {
+    const fs::path& file = processGlobals().pairingFile;
+    return pairingCode(file.empty() ? defaultPairingFile() : file);
+}
+
+}  // namespace kestrow

@@ -1,0 +1,73 @@
+#include "catalogue/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+#include "app/Utf8.h"
+
+namespace kestrow {
+
+namespace {
+
+// An Info.plist holds a few kilobytes; the parser takes at most 32-bit lengths.
+constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
+
+std::optional<std::string> contents(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    auto size = std::filesystem::file_size(file, error);
+    if (error || size > kLargestFile) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad() || bytes.size() > kLargestFile) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+void PropertyList::Free::operator()(void* node) const {
+    plist_free(static_cast<plist_t>(node));
+}
+
+std::optional<PropertyList> PropertyList::readDictionary(const std::filesystem::path& file) {
+    auto bytes = contents(file);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
+    if (!root) return std::nullopt;
+    PropertyList list(root);
+    if (plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
+    return list;
+}
+
+std::optional<std::string> PropertyList::text(const std::string& key) const {
+    plist_t value = plist_dict_get_item(root_.get(), key.c_str());
+    if (!value || plist_get_node_type(value) != PLIST_STRING) return std::nullopt;
+    std::uint64_t length = 0;
+    const char* characters = plist_get_string_ptr(value, &length);
+    if (!characters) return std::nullopt;
+    return decodeUtf8Lossy(std::string_view(characters, length));
+}
+
+std::optional<std::vector<int>> PropertyList::integers(const std::string& key) const {
+    plist_t value = plist_dict_get_item(root_.get(), key.c_str());
+    if (!value || plist_get_node_type(value) != PLIST_ARRAY) return std::nullopt;
+    std::vector<int> numbers;
+    for (std::uint32_t i = 0, count = plist_array_get_size(value); i < count; ++i) {
+        plist_t item = plist_array_get_item(value, i);
+        if (!item || plist_get_node_type(item) != PLIST_UINT) return std::nullopt;
+        std::uint64_t raw = 0;
+        plist_get_uint_val(item, &raw);
+        // Negative integers are stored in two's complement.
+        auto number = static_cast<std::int64_t>(raw);
+        if (number < INT_MIN || number > INT_MAX) return std::nullopt;
+        numbers.push_back(static_cast<int>(number));
+    }
+    return numbers;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kestrow {
+
+// H.264 NAL units between the two byte-stream layouts: the start-code stream that
+// encoders write (Annex B) and the length-prefixed layout the headset reads.
+
+// The NAL units of a start-code stream, in order, without start codes or the zero
+// bytes that pad between units. Bytes before the first start code are not a unit.
+std::vector<std::span<const std::uint8_t>> splitAnnexB(std::span<const std::uint8_t> stream);
+
+// The unit's type (7 sequence parameter set, 8 picture parameter set, 5 IDR slice, ...).
+int nalType(std::span<const std::uint8_t> unit);
+
+// Appends unit to out, preceded by its length as a 4-byte big-endian integer.
+void appendWithLength(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> unit);
+
+}  // namespace kestrow

@@ -1,0 +1,107 @@
+#include "streaming/Encoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+}
+
+#include <algorithm>
+#include <utility>
+
+#include "app/Log.h"
+#include "platform/SerialQueue.h"
+#include "platform/Surface.h"
+#include "streaming/CompressionSession.h"
+#include "streaming/PixelTransfer.h"
+
+namespace kestrow {
+
+std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<SerialQueue> queue,
+                                         Output output, Settings settings) {
+    auto session = std::make_unique<CompressionSession>(width, height);
+    log("Encoding " + std::to_string(width) + "×" + std::to_string(height) + " with " + session->name());
+    return std::shared_ptr<Encoder>(
+        new Encoder(width, height, std::move(queue), std::move(output), std::move(settings), std::move(session)));
+}
+
+Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, Output output, Settings settings,
+                 std::unique_ptr<CompressionSession> session)
+    : width_(width),
+      height_(height),
+      queue_(std::move(queue)),
+      output_(std::move(output)),
+      settings_(std::move(settings)),
+      encoderName_(session->name()),
+      session_(std::move(session)),
+      transfer_(std::make_unique<PixelTransfer>(width, height)),
+      work_(std::make_unique<SerialQueue>("encoder")) {}
+
+Encoder::~Encoder() = default;
+
+void Encoder::encode(std::shared_ptr<const Surface> surface, bool forceKeyframe) {
+    ++inFlight_;
+    auto start = Clock::now();
+    work_->post([self = shared_from_this(), surface = std::move(surface), forceKeyframe, start] {
+        self->convertAndSubmit(*surface, forceKeyframe, start);
+    });
+}
+
+void Encoder::convertAndSubmit(const Surface& surface, bool forceKeyframe, Clock::time_point start) {
+    auto picture = session_->picture();
+    if (!picture || !transfer_->copy(surface, picture->data[0], picture->linesize[0], picture->data[1],
+                                     picture->linesize[1])) {
+        log("Could not copy a frame");
+        finish(start, std::nullopt, std::nullopt);
+        return;
+    }
+    int status = settings_.submissionStatus ? settings_.submissionStatus() : 0;
+    if (status == 0) status = session_->submit(*picture, nextPts_, forceKeyframe);
+    if (status != 0) {
+        log("Encoder refused a frame: " + std::to_string(status));
+        finish(start, std::nullopt, std::nullopt);
+        return;
+    }
+    submitted_.push_back({nextPts_++, start});
+    collect();
+}
+
+// Encoders here give each frame back before taking the next (no reordering, no
+// lookahead); one that holds a frame longer returns it on a later call.
+void Encoder::collect() {
+    while (!submitted_.empty()) {
+        auto received = session_->receive();
+        if (received.status == AVERROR(EAGAIN)) return;
+        if (received.status != 0) {
+            drop(received.status, 0);
+            continue;
+        }
+        // Frames the encoder passed over without a packet were dropped by it.
+        while (!submitted_.empty() && submitted_.front().pts < received.pts) drop(0, 0);
+        if (submitted_.empty() || submitted_.front().pts != received.pts) continue;
+        if (received.frame.empty() || (received.flags & (AV_PKT_FLAG_CORRUPT | AV_PKT_FLAG_DISCARD))) {
+            drop(0, received.flags);
+            continue;
+        }
+        auto start = submitted_.front().start;
+        submitted_.pop_front();
+        finish(start, std::move(received.config), std::move(received.frame));
+    }
+}
+
+void Encoder::drop(int status, int flags) {
+    log("Encoder dropped a frame (status " + std::to_string(status) + ", flags " + std::to_string(flags) + ")");
+    auto start = submitted_.front().start;
+    submitted_.pop_front();
+    finish(start, std::nullopt, std::nullopt);
+}
+
+void Encoder::finish(Clock::time_point start, std::optional<Payload> config, std::optional<Payload> frame) {
+    queue_->post([self = shared_from_this(), start, config = std::move(config), frame = std::move(frame)]() mutable {
+        --self->inFlight_;
+        auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        self->slowest_ = std::max(self->slowest_, elapsed);
+        if (frame) self->output_(*self, std::move(config), std::move(*frame));
+    });
+}
+
+}  // namespace kestrow

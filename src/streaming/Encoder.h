@@ -1,0 +1,104 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+
+class CompressionSession;
+class PixelTransfer;
+class SerialQueue;
+class Surface;
+
+// Turns screen surfaces into the H.264 stream the headset plays, with the least
+// latency the machine's encoders offer. The owner calls encode() on its queue; the
+// surface is converted and handed to the encoder on the Encoder's own "encoder"
+// queue; every encoded frame comes back through output on the owner's queue, in
+// order. Frames in flight keep their Encoder alive until their result has been
+// delivered, so the owner may drop its reference at any time (it should ignore
+// outputs of an Encoder that is no longer its current one).
+class Encoder : public std::enable_shared_from_this<Encoder> {
+public:
+    using Payload = std::vector<std::uint8_t>;
+    // config comes with key frames only: the sequence parameter set's length (4 bytes,
+    // big-endian), the set, the picture parameter set's length, the set. frame is the
+    // frame's NAL units, each preceded by its length (4 bytes, big-endian).
+    using Output = std::function<void(Encoder&, std::optional<Payload> config, Payload frame)>;
+
+    struct Settings {
+        // Fault injection at the library boundary, for tests: when set, it is asked
+        // before each submission and a status other than 0 is taken as the library's
+        // refusal of that frame, which then never reaches the library. Real encoders
+        // refuse only frames this Encoder never makes (wrong format or geometry).
+        std::function<int()> submissionStatus;
+    };
+
+    // width and height: positive even numbers. KESTROW_ENCODER names one encoder to
+    // use; otherwise the hardware encoders that open here are preferred, then
+    // libx264. Logs which encoder it uses. Throws kestrow::Error ("Encoder", the
+    // library's status) when no encoder opens.
+    static std::shared_ptr<Encoder> create(int width, int height, std::shared_ptr<SerialQueue> queue,
+                                           Output output, Settings settings = {});
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& encoderName() const { return encoderName_; }
+
+    // On the owner's queue. Returns at once; forceKeyframe makes the frame a key frame.
+    void encode(std::shared_ptr<const Surface> surface, bool forceKeyframe);
+
+    // On the owner's queue: frames accepted by encode() and not yet finished.
+    int inFlight() const { return inFlight_; }
+    // On the owner's queue: the longest time from encode() to the frame's finish, in
+    // milliseconds, since the owner last reset it.
+    double slowest() const { return slowest_; }
+    void resetSlowest() { slowest_ = 0; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Submitted {
+        std::int64_t pts;
+        Clock::time_point start;
+    };
+
+    Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, Output output, Settings settings,
+            std::unique_ptr<CompressionSession> session);
+
+    // On the "encoder" queue.
+    void convertAndSubmit(const Surface& surface, bool forceKeyframe, Clock::time_point start);
+    void collect();
+    void drop(int status, int flags);
+    // Hops to the owner's queue; a finish without a frame only updates the counters.
+    void finish(Clock::time_point start, std::optional<Payload> config, std::optional<Payload> frame);
+
+    const int width_;
+    const int height_;
+    const std::shared_ptr<SerialQueue> queue_;
+    const Output output_;
+    const Settings settings_;
+    const std::string encoderName_;
+
+    // Touched on the "encoder" queue only.
+    std::unique_ptr<CompressionSession> session_;
+    std::unique_ptr<PixelTransfer> transfer_;
+    std::deque<Submitted> submitted_;  // in the library, oldest first
+    std::int64_t nextPts_ = 0;
+
+    // Touched on the owner's queue only.
+    int inFlight_ = 0;
+    double slowest_ = 0;
+
+    // Last, so that it stops before the state its work uses goes away.
+    std::unique_ptr<SerialQueue> work_;
+};
+
+}  // namespace kestrow

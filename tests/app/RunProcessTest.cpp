@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <sstream>
+
+#include "app/FakeTool.h"
+#include "app/RunProcess.h"
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A signal set of /proc/<pid>/status ("SigBlk", "SigIgn"), bit n-1 for signal n.
+std::uint64_t signalSet(const std::string& status, const std::string& name) {
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(name + ":"))
+            return std::stoull(line.substr(name.size() + 1), nullptr, 16);
+    }
+    return ~0ull;
+}
+
+// glibc keeps signals 32 and 33 for itself and hands them to a spawned child
+// ignored; the child's C library takes them over again.
+constexpr std::uint64_t kLibcSignals = (1ull << 31) | (1ull << 32);
+
+// The child starts clean although the caller blocks a signal and ignores others.
+TEST(RunProcess, ChildStartsWithNoBlockedOrIgnoredSignals) {
+    sigset_t block, previousMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &previousMask), 0);
+    auto previousPipe = ::signal(SIGPIPE, SIG_IGN);
+    auto previousHangup = ::signal(SIGHUP, SIG_IGN);
+
+    auto outcome = runProcess({.executable = "/bin/cat", .arguments = {"/proc/self/status"}});
+
+    ::signal(SIGHUP, previousHangup);
+    ::signal(SIGPIPE, previousPipe);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(signalSet(outcome.output, "SigBlk"), 0u);
+    EXPECT_EQ(signalSet(outcome.output, "SigIgn") & ~kLibcSignals, 0u);
+}
+
+TEST(RunProcess, ChildInheritsNoStrayDescriptor) {
+    int stray = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+    ASSERT_GE(stray, 0);
+    auto has = [](int fd) {
+        return runProcess({.executable = "/usr/bin/test",
+                           .arguments = {"-e", "/proc/self/fd/" + std::to_string(fd)}})
+            .status;
+    };
+    EXPECT_EQ(has(STDOUT_FILENO), 0);
+    EXPECT_EQ(has(stray), 1);
+    ::close(stray);
+}
+
+// A child that ignores the polite request is killed after the grace period.
+TEST(RunProcess, ChildIgnoringTerminationIsKilledAfterGrace) {
+    fs::path tool = test::testRoot() / "stubborn";
+    test::writeScript(tool, "trap '' TERM\necho started\nexec sleep 30");
+    auto outcome = runProcess({.executable = tool, .limit = 100ms, .killGrace = 200ms});
+    EXPECT_TRUE(outcome.timedOut);
+    EXPECT_EQ(outcome.status, 128 + SIGKILL);
+    EXPECT_EQ(outcome.output, "started\n");
+}
+
+// A process the child leaves running keeps the pipes open; the call still ends
+// soon after the child's own exit, with what the child wrote.
+TEST(RunProcess, PipesHeldByALeftoverProcessDoNotHoldTheCall) {
+    fs::path tool = test::testRoot() / "leaves-one-behind";
+    fs::path pidFile = test::testRoot() / "leftover.pid";
+    test::writeScript(tool, "sleep 30 &\necho $! > '" + pidFile.string() + "'\necho done\nexit 3");
+    auto started = std::chrono::steady_clock::now();
+    auto outcome = runProcess({.executable = tool, .drainAfterExit = 200ms});
+    auto took = std::chrono::steady_clock::now() - started;
+    ::kill(std::stoi(test::readFile(pidFile)), SIGKILL);
+
+    EXPECT_EQ(outcome.output, "done\n");
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_LT(took, 20s);  // only guards against waiting for the leftover
+}
+
+TEST(RunProcess, ChildEndedBySignalReportsIt) {
+    fs::path tool = test::testRoot() / "aborts";
+    test::writeScript(tool, "kill -ABRT $$");
+    EXPECT_EQ(runProcess({.executable = tool}).status, 128 + SIGABRT);
+}
+
+}  // namespace
+}  // namespace kestrow

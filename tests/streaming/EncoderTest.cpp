@@ -1,0 +1,367 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "H264Decoder.h"
+#include "TestScreen.h"
+#include "platform/SerialQueue.h"
+#include "platform/Surface.h"
+#include "shared/Error.h"
+#include "streaming/CompressionSession.h"
+#include "streaming/Encoder.h"
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+using ::testing::AnyOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+using Payload = Encoder::Payload;
+
+constexpr int kIdr = 5;
+constexpr int kSps = 7;
+constexpr int kPps = 8;
+
+struct Output {
+    std::optional<Payload> config;
+    Payload frame;
+    double slowest;  // the Encoder's slowest as the output saw it
+};
+
+// Collects an Encoder's outputs. Shared with the output callback, so that it
+// outlives every Encoder that may still deliver.
+class Outputs {
+public:
+    static Encoder::Output into(std::shared_ptr<Outputs> outputs) {
+        return [outputs](Encoder& encoder, std::optional<Payload> config, Payload frame) {
+            std::lock_guard lock(outputs->mutex_);
+            outputs->received_.push_back({std::move(config), std::move(frame), encoder.slowest()});
+            ++outputs->count_;
+            outputs->changed_.notify_all();
+        };
+    }
+
+    // The next output, or nothing when none comes in a generous time.
+    std::optional<Output> next() {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return !received_.empty(); })) return std::nullopt;
+        auto output = std::make_optional(std::move(received_.front()));
+        received_.pop_front();
+        return output;
+    }
+
+    int count() {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Output> received_;
+    int count_ = 0;
+};
+
+std::shared_ptr<Surface> screen(int width, int height, int frameNumber) {
+    auto surface = Surface::create(width, height);
+    test::drawScreen(*surface, frameNumber);
+    return surface;
+}
+
+std::vector<int> typesOf(const std::vector<std::span<const std::uint8_t>>& units) {
+    std::vector<int> types;
+    for (auto unit : units) types.push_back(unit[0] & 0x1F);
+    return types;
+}
+
+bool containsStartCode(std::span<const std::uint8_t> unit) {
+    for (std::size_t i = 0; i + 2 < unit.size(); ++i) {
+        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1) return true;
+    }
+    return false;
+}
+
+// A frame payload read as the headset reads it: each unit's 4-byte big-endian
+// length, then the unit, up to the last byte; no start code anywhere.
+std::vector<int> frameUnitTypes(const Payload& frame) {
+    auto units = test::lengthPrefixedUnits(frame);
+    EXPECT_TRUE(units && !units->empty()) << "the lengths do not add up to the payload";
+    if (!units || units->empty()) return {};
+    for (auto unit : *units) EXPECT_FALSE(containsStartCode(unit));
+    return typesOf(*units);
+}
+
+class EncoderTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Encoder> make(int width, int height, Encoder::Settings settings = {}) {
+        return Encoder::create(width, height, queue, Outputs::into(outputs), std::move(settings));
+    }
+
+    void encode(const std::shared_ptr<Encoder>& encoder, std::shared_ptr<const Surface> surface, bool forceKeyframe) {
+        queue->post([encoder, surface, forceKeyframe] { encoder->encode(surface, forceKeyframe); });
+    }
+
+    int inFlight(const std::shared_ptr<Encoder>& encoder) {
+        return queue->sync([&] { return encoder->inFlight(); });
+    }
+
+    std::shared_ptr<SerialQueue> queue = std::make_shared<SerialQueue>("host");
+    std::shared_ptr<Outputs> outputs = std::make_shared<Outputs>();
+};
+
+TEST_F(EncoderTest, AForcedKeyFrameComesWithParameterSetsAndDecodesFaithfully) {
+    // Not a multiple of the 16-pixel macroblock: the stream must crop.
+    auto encoder = make(330, 362);
+    auto surface = screen(330, 362, 0);
+    encode(encoder, surface, true);
+
+    auto output = outputs->next();
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->config);
+    auto sets = test::lengthPrefixedUnits(*output->config);
+    ASSERT_TRUE(sets) << "config is not length, SPS, length, PPS";
+    EXPECT_THAT(typesOf(*sets), ElementsAre(kSps, kPps));
+    for (auto set : *sets) EXPECT_FALSE(containsStartCode(set));
+
+    auto types = frameUnitTypes(output->frame);
+    EXPECT_THAT(types, Contains(kIdr));
+    EXPECT_THAT(types, Not(Contains(AnyOf(kSps, kPps))));
+
+    test::H264Decoder decoder(*output->config);
+    auto picture = decoder.decode(output->frame);
+    ASSERT_TRUE(picture) << "a key frame must give its picture at once";
+    EXPECT_EQ(picture->width, 330);
+    EXPECT_EQ(picture->height, 362);
+    EXPECT_EQ(picture->primaries, AVCOL_PRI_BT709);
+    EXPECT_EQ(picture->transfer, AVCOL_TRC_BT709);
+    EXPECT_EQ(picture->range, AVCOL_RANGE_MPEG);
+    // The colours are checked through the matrix the stream declares: a label that
+    // does not match the conversion shifts the saturated tiles far below 35 dB.
+    EXPECT_THAT(picture->matrix, AnyOf(AVCOL_SPC_BT709, AVCOL_SPC_SMPTE170M, AVCOL_SPC_BT470BG));
+    EXPECT_GE(test::psnr(*picture, *surface), 35.0);
+    EXPECT_EQ(inFlight(encoder), 0);
+}
+
+TEST_F(EncoderTest, FramesComeBackInOrderWithAConfigOnlyOnKeyFrames) {
+    auto encoder = make(330, 362);
+    struct Step {
+        bool force;
+        bool key;
+    };
+    // The encoder's first frame is its own key frame; later ones are key frames only when asked.
+    const Step steps[] = {{false, true}, {false, false}, {false, false}, {true, true}, {false, false}};
+    std::vector<std::shared_ptr<Surface>> surfaces;
+    for (int i = 0; i < 5; ++i) {
+        surfaces.push_back(screen(330, 362, i));
+        encode(encoder, surfaces.back(), steps[i].force);  // all in flight at once
+    }
+
+    std::unique_ptr<test::H264Decoder> decoder;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        auto output = outputs->next();
+        ASSERT_TRUE(output);
+        EXPECT_EQ(output->config.has_value(), steps[i].key);
+        auto types = frameUnitTypes(output->frame);
+        EXPECT_EQ(std::count(types.begin(), types.end(), kIdr) > 0, steps[i].key);
+        EXPECT_THAT(types, Not(Contains(AnyOf(kSps, kPps))));
+        if (i == 0) {
+            ASSERT_TRUE(output->config);
+            decoder = std::make_unique<test::H264Decoder>(*output->config);
+        }
+        // Each frame decodes as soon as it arrives (no reordering) and shows its own
+        // surface: the moving square sits elsewhere in every other one.
+        auto picture = decoder->decode(output->frame);
+        ASSERT_TRUE(picture);
+        EXPECT_GE(test::psnr(*picture, *surfaces[i]), 35.0);
+    }
+    EXPECT_EQ(inFlight(encoder), 0);
+}
+
+TEST_F(EncoderTest, ASurfaceOfAnotherSizeIsStretchedToFill) {
+    struct Case {
+        int sourceWidth, sourceHeight, width, height;
+    };
+    for (auto size : {Case{300, 200, 160, 240}, Case{64, 48, 200, 300}}) {
+        SCOPED_TRACE(std::to_string(size.sourceWidth) + "×" + std::to_string(size.sourceHeight) + " into " +
+                     std::to_string(size.width) + "×" + std::to_string(size.height));
+        auto encoder = make(size.width, size.height);
+        auto surface = Surface::create(size.sourceWidth, size.sourceHeight);
+        const test::Bgra quadrants[2][2] = {{{30, 30, 220, 255}, {40, 200, 40, 255}},
+                                            {{210, 60, 30, 255}, {235, 235, 235, 255}}};
+        int halfWidth = size.sourceWidth / 2, halfHeight = size.sourceHeight / 2;
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                test::fill(*surface, column * halfWidth, row * halfHeight, halfWidth, halfHeight, quadrants[row][column]);
+            }
+        }
+        encode(encoder, surface, true);
+        auto output = outputs->next();
+        ASSERT_TRUE(output && output->config);
+        test::H264Decoder decoder(*output->config);
+        auto picture = decoder.decode(output->frame);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, size.width);
+        ASSERT_EQ(picture->height, size.height);
+        // Near every corner and in the middle of every quarter: the source's quarter,
+        // so the picture is neither cropped nor boxed in.
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                int xs[] = {column == 0 ? 3 : size.width - 4, size.width / 4 + column * size.width / 2};
+                int ys[] = {row == 0 ? 3 : size.height - 4, size.height / 4 + row * size.height / 2};
+                for (int i = 0; i < 2; ++i) {
+                    const std::uint8_t* pixel = picture->pixel(xs[i], ys[i]);
+                    for (int channel = 0; channel < 3; ++channel) {
+                        EXPECT_NEAR(pixel[channel], quadrants[row][column][channel], 16)
+                            << "at " << xs[i] << "," << ys[i] << " channel " << channel;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(EncoderTest, ARefusedSubmissionFinishesWithoutOutput) {
+    std::atomic<int> answer{0};
+    auto encoder = make(64, 64, {.submissionStatus = [&answer] { return answer.load(); }});
+    auto surface = screen(64, 64, 0);
+    encode(encoder, surface, true);
+    ASSERT_TRUE(outputs->next());
+
+    answer = AVERROR(EIO);
+    ::testing::internal::CaptureStdout();
+    int during = queue->sync([&] {
+        encoder->encode(surface, false);
+        return encoder->inFlight();
+    });
+    EXPECT_EQ(during, 1);
+    EXPECT_TRUE(test::eventually([&] { return inFlight(encoder) == 0; }));
+    std::string logged = ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(logged, ::testing::HasSubstr("Encoder refused a frame: " + std::to_string(AVERROR(EIO)) + "\n"));
+
+    // The stream goes on with the next frame; the refused one never shows up.
+    answer = 0;
+    encode(encoder, screen(64, 64, 1), false);
+    ASSERT_TRUE(outputs->next());
+    EXPECT_EQ(outputs->count(), 2);
+    EXPECT_EQ(inFlight(encoder), 0);
+}
+
+TEST_F(EncoderTest, SlowestOnlyGrowsUntilTheOwnerResetsIt) {
+    auto encoder = make(640, 480);
+    // A large key frame first, then frames with nothing to do: a figure that followed
+    // the latest frame would fall.
+    encode(encoder, screen(640, 480, 0), true);
+    auto still = screen(640, 480, 0);
+    for (int i = 0; i < 5; ++i) encode(encoder, still, false);
+    double previous = 0;
+    for (int i = 0; i < 6; ++i) {
+        auto output = outputs->next();
+        ASSERT_TRUE(output);
+        EXPECT_GT(output->slowest, 0);
+        EXPECT_GE(output->slowest, previous);
+        previous = output->slowest;
+    }
+    EXPECT_EQ(queue->sync([&] { return encoder->slowest(); }), previous);
+
+    queue->sync([&] { encoder->resetSlowest(); });
+    EXPECT_EQ(queue->sync([&] { return encoder->slowest(); }), 0);
+    encode(encoder, still, false);
+    auto output = outputs->next();
+    ASSERT_TRUE(output);
+    EXPECT_GT(output->slowest, 0);
+}
+
+TEST_F(EncoderTest, FramesInFlightKeepTheirEncoderUntilTheyFinish) {
+    auto surface = screen(64, 64, 0);
+    std::weak_ptr<Encoder> watched;
+    {
+        auto encoder = make(64, 64);
+        watched = encoder;
+        queue->post([encoder = std::move(encoder), surface]() mutable {
+            for (int i = 0; i < 3; ++i) encoder->encode(surface, i == 0);
+            encoder.reset();  // the owner lets go at once
+        });
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(outputs->next());
+    EXPECT_TRUE(test::eventually([&] { return watched.expired(); }));
+}
+
+TEST(EncoderLifetime, TheOwnerMayDropEncoderAndQueueAtAnyMoment) {
+    auto surface = screen(64, 64, 0);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto queue = std::make_shared<SerialQueue>("host");
+        // In odd rounds the owner lets go from inside the output callback, on its queue.
+        auto holder = std::make_shared<std::shared_ptr<Encoder>>();
+        Encoder::Output output = [](Encoder&, std::optional<Payload>, Payload) {};
+        if (round % 2) output = [holder](Encoder&, std::optional<Payload>, Payload) { holder->reset(); };
+        auto encoder = Encoder::create(64, 64, queue, output);
+        if (round % 2) *holder = encoder;
+        std::weak_ptr<Encoder> watchedEncoder = encoder;
+        std::weak_ptr<SerialQueue> watchedQueue = queue;
+        queue->post([encoder, surface] {
+            for (int i = 0; i < 3; ++i) encoder->encode(surface, false);
+        });
+        encoder.reset();
+        queue.reset();
+        EXPECT_TRUE(test::eventually([&] { return watchedEncoder.expired() && watchedQueue.expired(); }));
+    }
+}
+
+TEST(EncoderCreation, RefusesWhatCannotBeEncoded) {
+    struct Case {
+        const char* encoder;  // KESTROW_ENCODER, or null
+        int width, height;
+        int code;
+    };
+    for (auto [encoder, width, height, code] : {Case{nullptr, 0, 64, AVERROR(EINVAL)},
+                                                Case{nullptr, 64, 63, AVERROR(EINVAL)},
+                                                Case{"no-such-encoder", 64, 64, AVERROR_ENCODER_NOT_FOUND},
+                                                Case{"mpeg4", 64, 64, AVERROR(EINVAL)}}) {
+        SCOPED_TRACE(std::string(encoder ? encoder : "default") + " " + std::to_string(width) + "×" +
+                     std::to_string(height));
+        if (encoder) ::setenv("KESTROW_ENCODER", encoder, 1);
+        try {
+            Encoder::create(width, height, std::make_shared<SerialQueue>("host"), {});
+            ADD_FAILURE() << "created";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), "Encoder");
+            EXPECT_EQ(error.code(), code);
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(std::to_string(width) + "×" + std::to_string(height)));
+        }
+        ::unsetenv("KESTROW_ENCODER");
+    }
+}
+
+TEST(EncoderCreation, UsesTheNamedEncoderOrTheFirstThatOpensAndSaysWhich) {
+    auto queue = std::make_shared<SerialQueue>("host");
+    ::setenv("KESTROW_ENCODER", "libx264", 1);
+    EXPECT_EQ(Encoder::create(64, 64, queue, {})->encoderName(), "libx264");
+    ::unsetenv("KESTROW_ENCODER");
+
+    ::testing::internal::CaptureStdout();
+    auto encoder = Encoder::create(96, 64, queue, {});
+    std::string logged = ::testing::internal::GetCapturedStdout();
+    auto candidates = CompressionSession::hardwareEncoders();
+    candidates.push_back("libx264");
+    EXPECT_THAT(candidates, Contains(encoder->encoderName()));
+    EXPECT_THAT(logged, ::testing::HasSubstr("Encoding 96×64 with " + encoder->encoderName() + "\n"));
+}
+
+}  // namespace
+}  // namespace kestrow
