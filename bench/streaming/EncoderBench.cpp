@@ -1,7 +1,7 @@
 // The encoder's whole path, from encode() on the owner's queue to output back on
 // it (conversion on the "encoder" queue, libx264, payloads, both hops), against
 // libx264 alone on the same frames already converted, frame by frame in the same
-// run. Sizes: a phone at its native 1178×2556, a tablet's 2064×2752 scaled to
+// run. Sizes: a phone's 1179×2556 screen streamed at 1178×2556, a tablet's 2064×2752 scaled to
 // 1524×2032, a watch at 396×484; each with a still screen, a small moving element
 // and full-screen scrolling. Targets: the path within 1.3 × libx264 alone, and a
 // median below 12 ms at phone size so that 60 fps holds with 2 frames in flight.
@@ -50,7 +50,7 @@ namespace tuning = kestrow::encoderTuning;
 struct Size {
     int sourceWidth, sourceHeight, width, height;
 };
-constexpr Size kPhone{1178, 2556, 1178, 2556};
+constexpr Size kPhone{1179, 2556, 1178, 2556};  // the odd width rounded down to even
 constexpr Size kTablet{2064, 2752, 1524, 2032};
 constexpr Size kWatch{396, 484, 396, 484};
 

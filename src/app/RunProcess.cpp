@@ -1,10 +1,7 @@
 #include "app/RunProcess.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +11,8 @@
 #include <system_error>
 #include <utility>
 
-extern char** environ;
+#include "platform/Descriptor.h"
+#include "platform/Spawn.h"
 
 namespace kestrow {
 
@@ -24,35 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 // Without a pidfd the child's exit is noticed by looking this often.
 constexpr auto kExitCheckPeriod = std::chrono::milliseconds(20);
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-struct Pipe {
-    Descriptor read, write;
-};
 
 // Reaps the child when the run ends early (an exception while collecting its
 // output), so that it never stays behind as a zombie.
@@ -79,7 +48,7 @@ public:
             done = ::waitpid(pid_, &raw, WNOHANG);
         } while (done < 0 && errno == EINTR);
         if (done == pid_) {
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            status = exitStatusOf(raw);
             reaped_ = true;
         } else if (done < 0) {
             // Reaped elsewhere (SIGCHLD ignored by the process): the status is lost.
@@ -96,52 +65,6 @@ private:
 std::string describe(const std::filesystem::path& executable, int error) {
     return "Could not run " + executable.string() + ": " +
            std::error_code(error, std::generic_category()).message() + ".";
-}
-
-std::optional<Pipe> makePipe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    Pipe pipe;
-    pipe.read = Descriptor(fds[0]);
-    pipe.write = Descriptor(fds[1]);
-    return pipe;
-}
-
-// Starts the child; 0 and its pid, or the errno of the failure.
-int spawn(const ProcessRequest& request, const Pipe& output, const Pipe& error, pid_t& pid) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error.write.get(), STDERR_FILENO);
-    // Descriptors other threads opened without close-on-exec stay with us.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    // Signals this process ignores (SIGPIPE) would otherwise stay ignored in the child.
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::string program = request.executable.string();
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> arguments = request.arguments;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return failure;
-}
-
-// A descriptor that becomes readable when the child exits, or -1 on kernels
-// without one. Called directly: glibc 2.36 declares pidfd_open without C linkage.
-int exitNoticeOf(pid_t pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
 constexpr auto kNever = Clock::time_point::max();
@@ -250,7 +173,12 @@ ProcessOutcome runProcess(const ProcessRequest& request) {
         return outcome;
     }
     pid_t pid = -1;
-    if (int failure = spawn(request, *output, *error, pid)) {
+    SpawnRequest spawn{.executable = request.executable,
+                       .arguments = request.arguments,
+                       .input = -1,
+                       .output = output->write.get(),
+                       .error = error->write.get()};
+    if (int failure = spawnChild(spawn, pid)) {
         outcome.launchFailure = describe(request.executable, failure);
         return outcome;
     }

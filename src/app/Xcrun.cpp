@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/RunProcess.h"
-#include "app/Utf8.h"
+#include "shared/Utf8.h"
 #include "platform/Places.h"
 
 namespace kestrow {
@@ -46,9 +46,9 @@ XcrunResult xcrun(std::string_view tool, const std::vector<std::string>& argumen
     ProcessOutcome outcome = runProcess(request);
     if (outcome.launchFailure) return {"", outcome.launchFailure};
     if (outcome.timedOut) return {"", noAnswer(tool, arguments, *limit)};
-    std::string output = decodeUtf8Lossy(outcome.output);
+    std::string output = repairedUTF8(outcome.output);
     if (outcome.status == 0) return {std::move(output), std::nullopt};
-    return {std::move(output), decodeUtf8Lossy(outcome.errorOutput)};
+    return {std::move(output), repairedUTF8(outcome.errorOutput)};
 }
 
 }  // namespace kestrow

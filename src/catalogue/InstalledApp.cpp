@@ -63,7 +63,7 @@ std::optional<InstalledApp> InstalledApp::read(const fs::path& url) {
     return app;
 }
 
-std::optional<std::string> InstalledApp::reasonNot(const ListedDevice& device) const {
+std::optional<std::string> InstalledApp::reasonNot(const SimDevice& device) const {
     if (device.platform() != "iOS") return name + " is an iPhone or iPad app.";
     auto words = split(device.os, ' ');
     std::string version = words.empty() ? "" : std::string(words.back());

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/SimDeviceFields.h"
+#include "shared/SimDevice.h"
 
 namespace kestrow {
 
@@ -27,7 +27,7 @@ struct InstalledApp {
 
     // Why the app cannot run on the simulator, as one sentence for the user;
     // absent when it can.
-    std::optional<std::string> reasonNot(const ListedDevice& device) const;
+    std::optional<std::string> reasonNot(const SimDevice& device) const;
 
     bool operator==(const InstalledApp&) const = default;
 };

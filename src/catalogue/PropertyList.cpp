@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/Utf8.h"
+#include "shared/Utf8.h"
 
 namespace kestrow {
 
@@ -50,7 +50,7 @@ std::optional<std::string> PropertyList::text(const std::string& key) const {
     std::uint64_t length = 0;
     const char* characters = plist_get_string_ptr(value, &length);
     if (!characters) return std::nullopt;
-    return decodeUtf8Lossy(std::string_view(characters, length));
+    return repairedUTF8(std::string_view(characters, length));
 }
 
 std::optional<std::vector<int>> PropertyList::integers(const std::string& key) const {

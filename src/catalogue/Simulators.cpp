@@ -86,8 +86,8 @@ std::string modelOfDeviceType(const std::string& identifier) {
 }
 
 // Where a listed simulator becomes the record the rest of the product passes around.
-ListedDevice makeDevice(const Entry& entry, const std::string& os) {
-    ListedDevice device;
+SimDevice makeDevice(const Entry& entry, const std::string& os) {
+    SimDevice device;
     device.id = entry.udid;
     device.name = entry.name;
     device.os = os;
@@ -98,7 +98,7 @@ ListedDevice makeDevice(const Entry& entry, const std::string& os) {
 
 }  // namespace
 
-bool listedBefore(const ListedDevice& a, const ListedDevice& b) {
+bool listedBefore(const SimDevice& a, const SimDevice& b) {
     bool aBooted = a.state == "Booted", bBooted = b.state == "Booted";
     if (aBooted != bBooted) return aBooted;
     if (auto platformA = a.platform(), platformB = b.platform(); platformA != platformB) {
@@ -111,10 +111,10 @@ bool listedBefore(const ListedDevice& a, const ListedDevice& b) {
     return a.id < b.id;
 }
 
-std::optional<std::vector<ListedDevice>> simulatorsFromListing(std::string_view json) {
+std::optional<std::vector<SimDevice>> simulatorsFromListing(std::string_view json) {
     auto listing = decodeListing(json);
     if (!listing) return std::nullopt;
-    std::vector<ListedDevice> devices;
+    std::vector<SimDevice> devices;
     for (const auto& [runtime, entries] : *listing) {
         auto os = osOfRuntime(runtime);
         if (!os) continue;
@@ -124,7 +124,7 @@ std::optional<std::vector<ListedDevice>> simulatorsFromListing(std::string_view 
     return devices;
 }
 
-std::optional<std::vector<ListedDevice>> simulators() {
+std::optional<std::vector<SimDevice>> simulators() {
     // A failing tool shows as an answer that does not decode; its error text adds nothing.
     return simulatorsFromListing(simctl::listAvailable().run().output);
 }

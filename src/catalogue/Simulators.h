@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/SimDeviceFields.h"
+#include "shared/SimDevice.h"
 
 namespace kestrow {
 
@@ -13,12 +13,12 @@ namespace kestrow {
 // first, then by name and identifier. Absent when the tool's answer does not
 // decode (the tool failed, printed nothing, or printed something else). Asks the
 // tool afresh on every call and blocks until it answers, without a limit.
-std::optional<std::vector<ListedDevice>> simulators();
+std::optional<std::vector<SimDevice>> simulators();
 
 // The same from the tool's JSON answer.
-std::optional<std::vector<ListedDevice>> simulatorsFromListing(std::string_view json);
+std::optional<std::vector<SimDevice>> simulatorsFromListing(std::string_view json);
 
 // Whether a goes before b in the listing's order.
-bool listedBefore(const ListedDevice& a, const ListedDevice& b);
+bool listedBefore(const SimDevice& a, const SimDevice& b);
 
 }  // namespace kestrow

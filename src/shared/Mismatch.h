@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrow {
 
@@ -11,6 +12,12 @@ struct Mismatch {
     std::optional<std::string> otherApp;  // the other end's app version as it announced it
 
     bool operator==(const Mismatch&) const = default;
+
+    // "Mac 0.1.0 · Vision Pro 1.2", with "unknown" for a version not known.
+    std::string versions() const;
+
+    // The product's download page (a setting of the build).
+    static std::string_view download();
 };
 
 }  // namespace kestrow

@@ -110,8 +110,12 @@ void markUnavailable(const std::string& encoder) {
 
 }  // namespace
 
+// Set up as optionsFor() does, each hands a frame back before it takes the next, as
+// libx264 does. h264_v4l2m2m is left out: it may keep a frame until more input
+// comes, and with the pipeline's limit of two frames in flight the last picture of
+// a burst would wait inside it for the next screen change.
 const std::vector<std::string>& CompressionSession::hardwareEncoders() {
-    static const std::vector<std::string> names = {"h264_nvenc", "h264_qsv", "h264_v4l2m2m"};
+    static const std::vector<std::string> names = {"h264_nvenc", "h264_qsv"};
     return names;
 }
 

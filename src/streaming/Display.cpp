@@ -1,94 +1,94 @@
 #include "streaming/Display.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <stdexcept>
+#include <iterator>
 
 #include "app/Log.h"
-#include "app/Xcrun.h"
+#include "app/XcodeTools.h"
 #include "platform/Places.h"
-
-namespace fs = std::filesystem;
 
 namespace kestrow {
 
 namespace {
 
-constexpr double kAssumedPixelsPerInch = 460;
+constexpr double kStandByPixelsPerInch = 460;
 
-// The listing's file must be ours: in a shared temporary folder someone else may
-// have put a file or a link under its name first, and the tool would write through it.
-bool claim(const fs::path& file) {
-    ::unlink(file.c_str());  // a leftover of ours, or a link (sticky folders keep others' files)
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+bool usable(const Display& display) {
+    return display.type.contains("integrated") && display.nativeSize.size() == 2 &&
+           display.physicalSize.size() == 2;
 }
 
-std::vector<double> numbers(const nlohmann::json& value) {
-    if (!value.is_array()) throw std::runtime_error("a size is not a list of numbers");
-    std::vector<double> list;
-    for (const auto& item : value) list.push_back(item.get<double>());
-    return list;
-}
-
-Display decode(const nlohmann::json& item) {
-    Display display;
-    display.displayId = item.at("displayId").get<std::uint32_t>();
-    display.nativeSize = numbers(item.at("nativeSize"));
-    display.physicalSize = numbers(item.at("physicalSize"));
-    if (auto active = item.find("active"); active != item.end() && !active->is_null()) display.active = active->get<bool>();
-    const auto& type = item.at("type");
-    if (!type.is_object()) throw std::runtime_error("\"type\" is not an object");
-    for (const auto& [key, ignored] : type.items()) display.type.insert(key);
-    return display;
-}
+// Deletes the tool's answer however the listing ends.
+struct RemoveOnExit {
+    std::filesystem::path file;
+    ~RemoveOnExit() {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+};
 
 }  // namespace
 
-Display::Display(std::pair<double, double> size)
-    : displayId(1),
-      nativeSize{size.first, size.second},
-      physicalSize{size.first / kAssumedPixelsPerInch, size.second / kAssumedPixelsPerInch},
-      type{"integrated"} {}
+Display Display::fromJSON(const JsonValue& object) {
+    if (!object.is_object()) throw Undecodable("display");
+    Display display;
+    display.displayId = jsonfield::uint32(object, "displayId");
+    display.nativeSize = jsonfield::reals(object, "nativeSize");
+    display.physicalSize = jsonfield::reals(object, "physicalSize");
+    if (auto found = object.find("active"); found != object.end() && !found->is_null()) {
+        if (!found->is_boolean()) throw Undecodable("active");
+        display.active = found->get<bool>();
+    }
+    const JsonValue& type = jsonfield::required(object, "type");
+    if (!type.is_object()) throw Undecodable("type");
+    for (const auto& [kind, ignored] : type.items()) display.type.insert(kind);
+    return display;
+}
+
+DisplayListing decodeDisplays(ByteView json) {
+    auto answer = parseJSONObject(json);
+    if (!answer) return {{}, "the answer is not a JSON object"};
+    try {
+        const JsonValue& result = jsonfield::required(*answer, "result");
+        if (!result.is_object()) throw Undecodable("result");
+        DisplayListing listing;
+        for (auto& display : jsonfield::records<Display>(result, "displays")) {
+            if (usable(display)) listing.displays.push_back(std::move(display));
+        }
+        return listing;
+    } catch (const Undecodable& missing) {
+        return {{}, std::string("the key \"") + missing.what() + "\" is missing or of the wrong type"};
+    }
+}
 
 std::vector<Display> Display::all(const std::string& udid) {
-    fs::path file = places::tempDir() / ("kestrow-" + udid + "-" + std::to_string(::getpid()) + ".json");
-    struct Removal {
-        fs::path file;
-        ~Removal() { ::unlink(file.c_str()); }
-    } removal{file};
-    if (!claim(file)) {
-        log("devicectl: could not create " + file.string() + ": " + std::strerror(errno));
+    RemoveOnExit answer{places::tempDir() / ("kestrow-" + udid + "-" + std::to_string(::getpid()) + ".json")};
+    XcrunResult run = devicectl::displays(udid, answer.file).run();
+    if (run.error) {
+        log("devicectl: " + *run.error);
         return {};
     }
-    auto result = xcrun("devicectl", {"device", "info", "displays", "--device", udid, "--json-output", file.string()});
-    if (result.error) {
-        log("devicectl: " + *result.error);
+    std::ifstream in(answer.file, std::ios::binary);
+    if (!in) {
+        log("devicectl: unexpected output, the tool wrote no answer");
         return {};
     }
-    std::vector<Display> displays;
-    try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw std::runtime_error("could not read " + file.string());
-        auto answer = nlohmann::json::parse(in);
-        for (const auto& item : answer.at("result").at("displays")) displays.push_back(decode(item));
-    } catch (const std::exception& failure) {
-        log(std::string("devicectl: unexpected output, ") + failure.what());
-        return {};
-    }
-    std::erase_if(displays, [](const Display& display) {
-        return !display.type.contains("integrated") || display.nativeSize.size() != 2 || display.physicalSize.size() != 2;
-    });
-    return displays;
+    Bytes json{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    DisplayListing listing = decodeDisplays(json);
+    if (listing.error) log("devicectl: unexpected output, " + *listing.error);
+    return std::move(listing.displays);
+}
+
+Display Display::ofSize(double width, double height) {
+    return Display{
+        .displayId = 1,
+        .nativeSize = {width, height},
+        .physicalSize = {width / kStandByPixelsPerInch, height / kStandByPixelsPerInch},
+        .active = std::nullopt,
+        .type = {"integrated"},
+    };
 }
 
 }  // namespace kestrow

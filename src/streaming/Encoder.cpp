@@ -100,7 +100,7 @@ void Encoder::finish(Clock::time_point start, std::optional<Payload> config, std
         --self->inFlight_;
         auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         self->slowest_ = std::max(self->slowest_, elapsed);
-        if (frame) self->output_(*self, std::move(config), std::move(*frame));
+        if (frame && self->output_) self->output_(*self, std::move(config), std::move(*frame));
     });
 }
 

@@ -20,9 +20,11 @@ class Surface;
 // latency the machine's encoders offer. The owner calls encode() on its queue; the
 // surface is converted and handed to the encoder on the Encoder's own "encoder"
 // queue; every encoded frame comes back through output on the owner's queue, in
-// order. Frames in flight keep their Encoder alive until their result has been
-// delivered, so the owner may drop its reference at any time (it should ignore
-// outputs of an Encoder that is no longer its current one).
+// order. A surface of another size is stretched to fill the video, except that a
+// side one pixel longer (an odd screen side the video rounds down to even) just
+// leaves its last pixel out. Frames in flight keep their Encoder alive until their
+// result has been delivered, so the owner may drop its reference at any time (it
+// should ignore outputs of an Encoder that is no longer its current one).
 class Encoder : public std::enable_shared_from_this<Encoder> {
 public:
     using Payload = std::vector<std::uint8_t>;

@@ -14,7 +14,12 @@ bool PixelTransfer::copy(const Surface& surface, std::uint8_t* luma, int lumaStr
     // libyuv's "ARGB" is the little-endian word, so BGRA in memory.
     const std::uint8_t* source = surface.data();
     int sourceStride = surface.bytesPerRow();
-    if (surface.width() != width_ || surface.height() != height_) {
+    // A video size is the screen's rounded down to even: such a screen leaves out its
+    // odd last column or row rather than being resampled by a fraction of a pixel,
+    // which would blur it all over and cost a second pass.
+    auto extraWidth = surface.width() - width_, extraHeight = surface.height() - height_;
+    bool roundedDown = (extraWidth == 0 || extraWidth == 1) && (extraHeight == 0 || extraHeight == 1);
+    if (!roundedDown) {
         const int scaledStride = width_ * 4;
         scaled_.resize(static_cast<std::size_t>(scaledStride) * height_);
         if (libyuv::ARGBScale(source, sourceStride, surface.width(), surface.height(), scaled_.data(),

@@ -9,9 +9,10 @@ class Surface;
 
 // Converts a BGRA screen surface into the encoder's NV12 input of a fixed size,
 // stretching it to fill when the sizes differ. The surface is read in place: a
-// surface of the right size is converted straight into the destination planes;
-// one of another size is first scaled into a BGRA picture of the output size (the
-// faster order here) and converted from there.
+// surface of the right size, or one pixel larger in a side (an odd side the video
+// rounds down to even, which then loses its last column or row), is converted
+// straight into the destination planes; one of another size is first scaled into
+// a BGRA picture of the output size (the faster order here) and converted from there.
 //
 // The conversion is BT.601 with video range (the only RGB to YUV matrix of this
 // libyuv); the encoder labels its stream accordingly.

@@ -2,10 +2,10 @@
 // or as a zombie that nobody reaped.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +14,17 @@ namespace kestrow::test {
 
 namespace {
 
+// The text of /proc/<pid>/stat, or nothing when the process is gone: processes of
+// other tests end while the folder is read, and a read of a vanished process fails.
+std::string readStat(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[1024];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
 // "pid (name)" of every process whose parent is this process.
 std::vector<std::string> children() {
     std::vector<std::string> found;
@@ -21,8 +32,7 @@ std::vector<std::string> children() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        std::string stat = readStat(entry.path() / "stat");
         // pid (name) state ppid ...; the name may hold spaces and parentheses.
         auto close = stat.rfind(')');
         if (close == std::string::npos) continue;

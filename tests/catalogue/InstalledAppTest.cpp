@@ -83,8 +83,8 @@ void setModificationTime(const fs::path& folder, std::time_t seconds, long nanos
     ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
 }
 
-ListedDevice device(const std::string& os, const std::string& model = "iPhone-16-Pro") {
-    ListedDevice device;
+SimDevice device(const std::string& os, const std::string& model = "iPhone-16-Pro") {
+    SimDevice device;
     device.id = "A";
     device.name = "Sim";
     device.os = os;
@@ -271,7 +271,7 @@ TEST(InstalledApp, ReasonNot) {
     };
     struct Case {
         InstalledApp app;
-        ListedDevice device;
+        SimDevice device;
         std::optional<std::string> reason;
     };
     const std::vector<Case> cases = {

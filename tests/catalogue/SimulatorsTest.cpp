@@ -8,15 +8,11 @@
 
 namespace kestrow {
 
-namespace catalogue {
-
-void PrintTo(const SimDeviceFields& device, std::ostream* out) {
+void PrintTo(const SimDevice& device, std::ostream* out) {
     *out << "{" << device.id << ", " << device.name << ", " << device.os << ", " << device.model
          << ", " << device.state << ", busy " << device.isBusy << ", problem "
          << device.problem.value_or("absent") << "}";
 }
-
-}  // namespace catalogue
 
 namespace {
 
@@ -35,9 +31,9 @@ json entry(const std::string& udid, const std::string& name, const std::string& 
             {"isAvailable", true}};
 }
 
-ListedDevice record(const std::string& id, const std::string& name, const std::string& os,
+SimDevice record(const std::string& id, const std::string& name, const std::string& os,
                     const std::string& model, const std::string& state) {
-    ListedDevice device;
+    SimDevice device;
     device.id = id;
     device.name = name;
     device.os = os;
@@ -46,7 +42,7 @@ ListedDevice record(const std::string& id, const std::string& name, const std::s
     return device;
 }
 
-std::vector<std::string> ids(const std::optional<std::vector<ListedDevice>>& devices) {
+std::vector<std::string> ids(const std::optional<std::vector<SimDevice>>& devices) {
     std::vector<std::string> result;
     for (const auto& device : devices.value()) result.push_back(device.id);
     return result;
@@ -67,7 +63,7 @@ TEST(Simulators, ListsIOSAndWatchOSOnlyAsRecords) {
     }
     EXPECT_EQ(
         *devices,
-        (std::vector<ListedDevice>{
+        (std::vector<SimDevice>{
             record("A", "iPhone 16 Pro", "iOS 18.2", "iPhone-16-Pro", "Booted"),
             record("B", "Apple Watch", "watchOS 11.2", "Apple-Watch-Series-10-46mm", "Shutdown"),
         }));

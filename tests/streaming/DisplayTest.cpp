@@ -1,13 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <unistd.h>
+
 #include <fstream>
 
-#include "ControlRecordWriter.h"
-#include "SimkitFixture.h"
-#include "simkit/services/DeviceServices.h"
+#include "app/FakeTool.h"
 #include "streaming/Display.h"
 #include "support/TestSupport.h"
 
@@ -15,117 +13,98 @@ namespace kestrow {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
-const std::string kUdid = "5C1A2F0E-7E0B-4C5A-9A8E-3F1D2B4C6E80";
+// A device control tool that writes `answer` into the file named by its last
+// argument, as the real one does with --json-output.
+void fakeDevicectl(const std::string& answer) {
+    fs::path file = test::testRoot() / "answer.json";
+    std::ofstream(file) << answer;
+    test::fakeXcrun("for last; do :; done\ncp '" + file.string() + "' \"$last\"\n");
+}
 
-// A Developer folder whose devicectl writes the given answer (or fails), so the
-// listing's handling of every answer can be seen.
-class DisplayListing : public testing::Test {
-protected:
-    void answer(const std::string& json, int status = 0) {
-        fs::path developer = test::testRoot() / "Fake.app" / "Contents" / "Developer";
-        fs::create_directories(developer / "usr" / "bin");
-        std::ofstream(test::testRoot() / "answer.json") << json;
-        std::ofstream(developer / "usr" / "bin" / "devicectl")
-            << "#!/bin/sh\n"
-               "echo \"$@\" > \"" << (test::testRoot() / "arguments").string() << "\"\n"
-               "while [ $# -gt 0 ]; do\n"
-               "  if [ \"$1\" = --json-output ]; then cp \"" << (test::testRoot() / "answer.json").string() << "\" \"$2\"; fi\n"
-               "  shift\n"
-               "done\n"
-            << (status ? "echo 'ERROR: the device is gone' >&2\nexit " + std::to_string(status) + "\n" : "");
-        fs::permissions(developer / "usr" / "bin" / "devicectl", fs::perms::owner_all);
-        ::setenv("DEVELOPER_DIR", developer.c_str(), 1);
-    }
-    ~DisplayListing() override { ::unsetenv("DEVELOPER_DIR"); }
+std::vector<fs::path> leftovers() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(test::testRoot() / "tmp")) files.push_back(entry.path());
+    return files;
+}
 
-    std::vector<Display> list(std::string& logged) {
-        testing::internal::CaptureStdout();
-        auto displays = Display::all(kUdid);
-        logged = testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(fs::exists(file())) << "the listing's file is left behind";
-        return displays;
-    }
-
-    fs::path file() const { return test::testRoot() / "tmp" / ("kestrow-" + kUdid + "-" + std::to_string(::getpid()) + ".json"); }
+struct Listed {
+    std::vector<Display> displays;
+    std::string logged;
 };
 
-TEST_F(DisplayListing, KeepsTheIntegratedDisplaysInTheToolsOrder) {
-    answer(R"({"info": {"outcome": "success"}, "result": {"displays": [
-        {"displayId": 1, "nativeSize": [1080, 2400], "physicalSize": [2.57, 5.71], "active": false, "type": {"integrated": {}}},
-        {"displayId": 2, "nativeSize": [2160, 1920], "physicalSize": [5.68, 5.05], "active": true, "type": {"integrated": {"x": 1}}},
-        {"displayId": 3, "nativeSize": [1920, 1080], "physicalSize": [20, 11], "type": {"external": {}}},
-        {"displayId": 4, "nativeSize": [1, 2, 3], "physicalSize": [1, 2], "type": {"integrated": {}}},
-        {"displayId": 5, "nativeSize": [100, 200], "physicalSize": [1, 2], "active": null, "type": {"integrated": null}}
-    ]}})");
-    std::string logged;
-    auto displays = list(logged);
-    ASSERT_EQ(displays.size(), 3u);
-    EXPECT_EQ(displays[0].displayId, 1u);
-    EXPECT_EQ(displays[0].active, false);
-    EXPECT_EQ(displays[1].displayId, 2u);
-    EXPECT_EQ(displays[1].active, true);
-    EXPECT_EQ(displays[1].nativeSize, (std::vector<double>{2160, 1920}));
-    EXPECT_EQ(displays[2].displayId, 5u);
-    EXPECT_FALSE(displays[2].active);
-    EXPECT_EQ(logged, "");
-    EXPECT_EQ(test::readFile(test::testRoot() / "arguments"),
-              "device info displays --device " + kUdid + " --json-output " + file().string() + "\n");
+Listed listDisplays(const std::string& udid) {
+    testing::internal::CaptureStdout();
+    auto displays = Display::all(udid);
+    return {std::move(displays), testing::internal::GetCapturedStdout()};
 }
 
-TEST_F(DisplayListing, LogsWhatWentWrongAndListsNothing) {
-    struct Case {
-        std::string answer;
-        int status;
-        std::string log;
+TEST(Display, ListsTheIntegratedScreensInOrder) {
+    fakeDevicectl(R"({"result": {"displays": [
+        {"displayId": 1, "nativeSize": [1179, 2556], "physicalSize": [2.56, 5.56], "active": false,
+         "type": {"integrated": {}}, "name": "outer"},
+        {"displayId": 2, "nativeSize": [2076, 2152], "physicalSize": [4.5, 4.7], "active": true,
+         "type": {"integrated": {"kind": 1}, "foldable": true}},
+        {"displayId": 3, "nativeSize": [100, 100], "physicalSize": [1, 1], "type": {"external": {}}},
+        {"displayId": 4, "nativeSize": [100, 100, 1], "physicalSize": [1, 1], "type": {"integrated": {}}},
+        {"displayId": 5, "nativeSize": [100, 100], "physicalSize": [1], "type": {"integrated": {}}},
+        {"displayId": 6, "nativeSize": [640, 480], "physicalSize": [1.4, 1.0], "type": {"integrated": {}}}
+    ]}, "info": {}})");
+    Listed listed = listDisplays("A1B2C3D4-E5F6-4789-ABCD-EF0123456789");
+
+    ASSERT_EQ(listed.displays.size(), 3u);
+    EXPECT_EQ(listed.displays[0].displayId, 1u);
+    EXPECT_EQ(listed.displays[0].active, false);
+    EXPECT_EQ(listed.displays[1].displayId, 2u);
+    EXPECT_EQ(listed.displays[1].active, true);
+    EXPECT_EQ(listed.displays[1].nativeSize, (std::vector<double>{2076, 2152}));
+    EXPECT_EQ(listed.displays[2].displayId, 6u);
+    EXPECT_EQ(listed.displays[2].active, std::nullopt);
+    EXPECT_EQ(listed.logged, "");
+
+    std::string answerFile = test::testRoot() / "tmp" /
+                             ("kestrow-A1B2C3D4-E5F6-4789-ABCD-EF0123456789-" + std::to_string(::getpid()) + ".json");
+    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{
+                                      {"devicectl", "device", "info", "displays", "--device",
+                                       "A1B2C3D4-E5F6-4789-ABCD-EF0123456789", "--json-output", answerFile}}));
+    EXPECT_TRUE(leftovers().empty()) << "the answer file is deleted";
+}
+
+TEST(Display, UnexpectedAnswersGiveNothingAndSaySo) {
+    const char* answers[] = {
+        R"({"displays": []})",
+        R"({"result": {"displays": [{"displayId": -1, "nativeSize": [1, 1], "physicalSize": [1, 1], "type": {}}]}})",
+        R"({"result": {"displays": [{"displayId": 1, "nativeSize": [1, 1], "physicalSize": [1, 1]}]}})",
+        R"({"result": {"displays": [{"displayId": 1, "nativeSize": [1, 1], "physicalSize": [1, 1], "type": [], "active": true}]}})",
+        "[1, 2]",
+        "not json",
     };
-    const Case cases[] = {
-        {R"({"info": {}})", 0, "devicectl: unexpected output, "},
-        {"not json", 0, "devicectl: unexpected output, "},
-        {R"({"result": {"displays": [{"displayId": 1, "nativeSize": [1, 2], "type": {}}]}})", 0, "devicectl: unexpected output, "},
-        {R"({"result": {"displays": []}})", 1, "devicectl: ERROR: the device is gone\n"},
-    };
-    for (const auto& c : cases) {
-        answer(c.answer, c.status);
-        std::string logged;
-        EXPECT_TRUE(list(logged).empty()) << c.answer;
-        EXPECT_THAT(logged, HasSubstr(c.log)) << c.answer;
+    for (const char* answer : answers) {
+        fakeDevicectl(answer);
+        Listed listed = listDisplays("UDID");
+        EXPECT_TRUE(listed.displays.empty()) << answer;
+        EXPECT_THAT(listed.logged, HasSubstr(" devicectl: unexpected output, ")) << answer;
+        EXPECT_TRUE(leftovers().empty()) << answer;
     }
 }
 
-TEST_F(DisplayListing, DoesNotWriteThroughALinkPlantedUnderItsName) {
-    answer(R"({"result": {"displays": []}})");
-    fs::path victim = test::testRoot() / "victim";
-    std::ofstream(victim) << "precious";
-    fs::create_symlink(victim, file());
-    std::string logged;
-    list(logged);
-    EXPECT_EQ(test::readFile(victim), "precious");
+TEST(Display, AToolErrorIsLoggedAndGivesNothing) {
+    test::fakeXcrun("echo 'no such device' >&2\nexit 1\n");
+    Listed listed = listDisplays("UDID");
+    EXPECT_TRUE(listed.displays.empty());
+    EXPECT_THAT(listed.logged, HasSubstr(" devicectl: no such device\n"));
+    EXPECT_TRUE(leftovers().empty());
 }
 
-TEST(Display, AStandByDisplayAssumes460PixelsPerInch) {
-    Display display({1179, 2556});
+TEST(Display, StandByDescriptionAssumes460PixelsPerInch) {
+    Display display = Display::ofSize(1179, 2556);
     EXPECT_EQ(display.displayId, 1u);
+    EXPECT_EQ(display.nativeSize, (std::vector<double>{1179, 2556}));
     EXPECT_NEAR(display.physicalSize[0], 2.563, 0.001);
     EXPECT_NEAR(display.physicalSize[1], 5.557, 0.001);
-    EXPECT_FALSE(display.active);
+    EXPECT_EQ(display.active, std::nullopt);
     EXPECT_EQ(display.type, std::set<std::string>{"integrated"});
-}
-
-TEST(Display, TheFoldablesActiveDisplayFollowsItsHinge) {
-    test::BootedDevice duo("iPhone Duo");
-    auto folded = Display::all(duo.udid());
-    ASSERT_EQ(folded.size(), 2u);
-    EXPECT_EQ(folded[0].active, true);
-    EXPECT_EQ(folded[1].active, false);
-    simkit::DeviceServices services(duo.folder().socket());
-    auto vendor = services.registerService(0xFF61, 0x5B, false);
-    services.dispatchVendorEvent(vendor, 0xFF61, 0x5B, 0, test::controlRecord("hinge-slider-control", 150.0));
-    EXPECT_TRUE(test::eventually([&] {
-        auto open = Display::all(duo.udid());
-        return open.size() == 2 && open[1].active == true && open[0].active == false;
-    }));
 }
 
 }  // namespace

@@ -115,6 +115,16 @@ protected:
         queue->post([encoder, surface, forceKeyframe] { encoder->encode(surface, forceKeyframe); });
     }
 
+    // The picture of a forced key frame of surface, as a fresh decoder shows it.
+    std::optional<test::DecodedPicture> keyFramePicture(const std::shared_ptr<Encoder>& encoder,
+                                                        std::shared_ptr<const Surface> surface) {
+        encode(encoder, std::move(surface), true);
+        auto output = outputs->next();
+        EXPECT_TRUE(output && output->config);
+        if (!output || !output->config) return std::nullopt;
+        return test::H264Decoder(*output->config).decode(output->frame);
+    }
+
     int inFlight(const std::shared_ptr<Encoder>& encoder) {
         return queue->sync([&] { return encoder->inFlight(); });
     }
@@ -209,11 +219,7 @@ TEST_F(EncoderTest, ASurfaceOfAnotherSizeIsStretchedToFill) {
                 test::fill(*surface, column * halfWidth, row * halfHeight, halfWidth, halfHeight, quadrants[row][column]);
             }
         }
-        encode(encoder, surface, true);
-        auto output = outputs->next();
-        ASSERT_TRUE(output && output->config);
-        test::H264Decoder decoder(*output->config);
-        auto picture = decoder.decode(output->frame);
+        auto picture = keyFramePicture(encoder, surface);
         ASSERT_TRUE(picture);
         ASSERT_EQ(picture->width, size.width);
         ASSERT_EQ(picture->height, size.height);
@@ -233,6 +239,16 @@ TEST_F(EncoderTest, ASurfaceOfAnotherSizeIsStretchedToFill) {
             }
         }
     }
+}
+
+TEST_F(EncoderTest, AnOddSideRoundedDownToEvenLosesItsLastPixelInsteadOfBeingResampled) {
+    // The pipeline streams a 331 × 363 screen at 330 × 362. Resampling by a fraction
+    // of a pixel would soften every edge; the picture must be the screen, sharp.
+    auto encoder = make(330, 362);
+    auto surface = screen(331, 363, 0);
+    auto picture = keyFramePicture(encoder, surface);
+    ASSERT_TRUE(picture);
+    EXPECT_GE(test::psnr(*picture, *surface), 35.0);  // against the screen's first 330 × 362
 }
 
 TEST_F(EncoderTest, ARefusedSubmissionFinishesWithoutOutput) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Utf8.h"
+#include "shared/Utf8.h"
 
 namespace kestrow {
 namespace {
@@ -28,7 +28,7 @@ TEST(Utf8, ReplacesEachMaximalIllFormedPart) {
         {"\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC"},  // a new lead ends the broken sequence
     };
     for (const auto& c : cases)
-        EXPECT_EQ(decodeUtf8Lossy(c.bytes), c.text) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(repairedUTF8(c.bytes), c.text) << testing::PrintToString(c.bytes);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <asio/io_context.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/NetworkError.h"
+
+namespace kestrow {
+
+// DNS-SD service announcement and discovery. Two backends: Avahi when its daemon
+// answers, otherwise a registry of small files in the runtime folder that every
+// process of this user on this machine sees. Handlers run on the queue given.
+class Announcer {
+public:
+    // While it lives, the service stays announced; destroying it removes it.
+    class Registration {
+    public:
+        virtual ~Registration() = default;
+    };
+
+    struct Endpoint {
+        std::string host;
+        std::uint16_t port = 0;
+    };
+
+    using AddedHandler = std::function<void(const std::string& name)>;
+    using FailedHandler = std::function<void(const NetworkError&)>;
+    using BrowseHandler = std::function<void(std::vector<std::string> names)>;
+    using ResolveHandler = std::function<void(std::optional<Endpoint>, std::optional<NetworkError>)>;
+
+    virtual ~Announcer() = default;
+
+    // Announces `name` of `type` ("_kestrow._tcp") on port, with no TXT record.
+    // added reports the name the service got: another one after a name collision.
+    virtual std::unique_ptr<Registration> add(const std::string& name, const std::string& type, std::uint16_t port,
+                                              asio::io_context& queue, AddedHandler added, FailedHandler failed) = 0;
+
+    // The names of the services of `type` found now, once.
+    virtual void browse(const std::string& type, asio::io_context& queue, BrowseHandler found) = 0;
+
+    // Where the service `name` of `type` listens, or the error.
+    virtual void resolve(const std::string& name, const std::string& type, asio::io_context& queue,
+                         ResolveHandler done) = 0;
+
+    // Avahi when its daemon answers, otherwise the local registry. The environment
+    // variable KESTROW_ANNOUNCER ("local" or "avahi") decides instead when set;
+    // tests set "local" so they never multicast.
+    static std::shared_ptr<Announcer> standard();
+};
+
+}  // namespace kestrow

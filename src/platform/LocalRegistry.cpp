@@ -1,0 +1,136 @@
+#include "platform/LocalRegistry.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <asio/post.hpp>
+
+#include <cerrno>
+#include <fstream>
+
+#include "platform/Places.h"
+
+namespace fs = std::filesystem;
+
+namespace kestrow {
+
+namespace {
+
+struct Entry {
+    std::uint16_t port = 0;
+    pid_t pid = 0;
+};
+
+std::optional<Entry> readEntry(const fs::path& file) {
+    std::ifstream in(file);
+    long port = 0;
+    long pid = 0;
+    if (!(in >> port >> pid) || port <= 0 || port > 65535 || pid <= 0) return std::nullopt;
+    return Entry{static_cast<std::uint16_t>(port), static_cast<pid_t>(pid)};
+}
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+std::optional<Entry> liveEntry(const fs::path& file) {
+    auto entry = readEntry(file);
+    if (!entry || !alive(entry->pid)) return std::nullopt;
+    return entry;
+}
+
+// Names are file names here: no folder separators, nothing hidden.
+bool usableName(const std::string& name) {
+    return !name.empty() && name.size() <= 255 && name.find('/') == std::string::npos && name[0] != '.' &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string nameWithNumber(const std::string& name, int number) {
+    return number == 1 ? name : name + " #" + std::to_string(number);
+}
+
+class FileRegistration final : public Announcer::Registration {
+public:
+    explicit FileRegistration(fs::path file) : file_(std::move(file)) {}
+    ~FileRegistration() override {
+        // Only our own file: after a crash-and-restart another process may hold the name.
+        auto entry = readEntry(file_);
+        if (entry && entry->pid == ::getpid()) ::unlink(file_.c_str());
+    }
+
+private:
+    fs::path file_;
+};
+
+}  // namespace
+
+LocalRegistry::LocalRegistry(fs::path folder) : folder_(std::move(folder)) {}
+
+std::shared_ptr<LocalRegistry> LocalRegistry::standard() {
+    return std::make_shared<LocalRegistry>(places::runtimeDir() / "services");
+}
+
+std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& name, const std::string& type,
+                                                            std::uint16_t port, asio::io_context& queue,
+                                                            AddedHandler added, FailedHandler failed) {
+    auto fail = [&](int code, std::string text) {
+        asio::post(queue, [failed = std::move(failed), error = NetworkError::dnsService(code, std::move(text))] {
+            if (failed) failed(error);
+        });
+        return nullptr;
+    };
+    if (!usableName(name) || !usableName(type)) return fail(dnsServiceError::unknown, "Invalid service name");
+    const fs::path dir = folder_ / type;
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error) return fail(dnsServiceError::unknown, error.message());
+    const std::string content = std::to_string(port) + " " + std::to_string(::getpid()) + "\n";
+    for (int number = 1; number < 1000; ++number) {
+        const std::string candidate = nameWithNumber(name, number);
+        const fs::path file = dir / candidate;
+        if (liveEntry(file)) continue;  // a collision: try the next name
+        // Written beside and renamed into place, so browsers never read half a file.
+        const fs::path temp = dir / ("." + candidate + "." + std::to_string(::getpid()));
+        {
+            std::ofstream out(temp, std::ios::trunc);
+            out << content;
+            if (!out.flush()) return fail(dnsServiceError::unknown, "Could not write " + temp.string());
+        }
+        if (::rename(temp.c_str(), file.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            return fail(dnsServiceError::unknown, "Could not register " + file.string());
+        }
+        asio::post(queue, [added = std::move(added), candidate] {
+            if (added) added(candidate);
+        });
+        return std::make_unique<FileRegistration>(file);
+    }
+    return fail(dnsServiceError::nameConflict, "No free name for " + name);
+}
+
+void LocalRegistry::browse(const std::string& type, asio::io_context& queue, BrowseHandler found) {
+    std::vector<std::string> names;
+    std::error_code error;
+    if (usableName(type)) {
+        for (fs::directory_iterator it(folder_ / type, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (name[0] != '.' && liveEntry(it->path())) names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    asio::post(queue, [found = std::move(found), names = std::move(names)]() mutable { found(std::move(names)); });
+}
+
+void LocalRegistry::resolve(const std::string& name, const std::string& type, asio::io_context& queue,
+                            ResolveHandler done) {
+    std::optional<Entry> entry;
+    if (usableName(name) && usableName(type)) entry = liveEntry(folder_ / type / name);
+    asio::post(queue, [done = std::move(done), entry] {
+        if (entry) {
+            done(Endpoint{"127.0.0.1", entry->port}, std::nullopt);
+        } else {
+            done(std::nullopt, NetworkError::dnsService(dnsServiceError::noSuchRecord, "No such record"));
+        }
+    });
+}
+
+}  // namespace kestrow

@@ -1,0 +1,62 @@
+#include "platform/Spawn.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Descriptor.h"
+
+extern char** environ;
+
+namespace kestrow {
+
+std::optional<Pipe> makePipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    Pipe pipe;
+    pipe.read = Descriptor(fds[0]);
+    pipe.write = Descriptor(fds[1]);
+    return pipe;
+}
+
+int spawnChild(const SpawnRequest& request, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (request.input >= 0) posix_spawn_file_actions_adddup2(&actions, request.input, STDIN_FILENO);
+    if (request.output >= 0) posix_spawn_file_actions_adddup2(&actions, request.output, STDOUT_FILENO);
+    if (request.error >= 0) posix_spawn_file_actions_adddup2(&actions, request.error, STDERR_FILENO);
+    // Descriptors other threads opened without close-on-exec stay with us.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string program = request.executable.string();
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> arguments = request.arguments;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return failure;
+}
+
+// Called directly: glibc 2.36 declares pidfd_open without C linkage.
+int exitNoticeOf(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+int exitStatusOf(int waitStatus) {
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+}  // namespace kestrow

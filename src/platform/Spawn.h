@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+
+// A child process to start: its standard streams are the given descriptors, or
+// this process's own where a descriptor is -1.
+struct SpawnRequest {
+    std::filesystem::path executable = {};
+    std::vector<std::string> arguments = {};  // after the program's own name, each one word
+    int input = -1;
+    int output = -1;
+    int error = -1;
+};
+
+// Starts the child with this process's environment, an empty signal mask, default
+// handling of every signal (this process ignores SIGPIPE; its children must not)
+// and no descriptor beyond the three standard ones. Returns 0 and sets pid, or
+// returns the errno of the failure.
+int spawnChild(const SpawnRequest& request, pid_t& pid);
+
+// A descriptor that becomes readable when the child exits, or -1 on kernels without one.
+int exitNoticeOf(pid_t pid);
+
+// The exit status of a reaped child: its code, or 128 + the signal that ended it.
+int exitStatusOf(int waitStatus);
+
+}  // namespace kestrow

@@ -1,0 +1,247 @@
+#include "platform/TransportConnection.h"
+
+#include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <asio/connect.hpp>
+#include <asio/post.hpp>
+#include <asio/read.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/error.hpp>
+#include <asio/write.hpp>
+#include <openssl/ssl.h>
+
+#include "platform/TransportError.h"
+#include "platform/TransportPath.h"
+
+namespace kestrow {
+
+namespace {
+
+// DSCP AF41, the class for interactive video.
+constexpr int interactiveVideo = 0x88;
+constexpr int keepAliveIdleSeconds = 5;
+
+const NetworkError cancelledError = NetworkError::posix(ECANCELED);
+
+}  // namespace
+
+TransportConnection::TransportConnection(Token, std::shared_ptr<const TlsSettings> tls) : tls_(std::move(tls)) {}
+
+std::shared_ptr<TransportConnection> TransportConnection::accepted(asio::ip::tcp::socket socket,
+                                                                   std::shared_ptr<const TlsSettings> tls) {
+    auto connection = std::make_shared<TransportConnection>(Token{}, std::move(tls));
+    connection->acceptedSocket_.emplace(std::move(socket));
+    return connection;
+}
+
+std::shared_ptr<TransportConnection> TransportConnection::outgoing(std::string host, std::uint16_t port,
+                                                                   std::shared_ptr<const TlsSettings> tls) {
+    auto connection = std::make_shared<TransportConnection>(Token{}, std::move(tls));
+    connection->host_ = std::move(host);
+    connection->port_ = port;
+    return connection;
+}
+
+void TransportConnection::applySocketOptions(asio::ip::tcp::socket& socket) {
+    asio::error_code ignored;  // each option is best effort, as on any platform without it
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket.set_option(asio::socket_base::keep_alive(true), ignored);
+    const int fd = socket.native_handle();
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepAliveIdleSeconds, sizeof keepAliveIdleSeconds);
+    if (socket.local_endpoint(ignored).address().is_v6()) {
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_TCLASS, &interactiveVideo, sizeof interactiveVideo);
+    }
+    ::setsockopt(fd, IPPROTO_IP, IP_TOS, &interactiveVideo, sizeof interactiveVideo);
+}
+
+void TransportConnection::setStateHandler(StateHandler handler) { stateHandler_ = std::move(handler); }
+
+void TransportConnection::start(asio::io_context& queue) {
+    if (queue_) return;
+    queue_ = &queue;
+    report(State::preparing);
+    if (acceptedSocket_) {
+        asio::ip::tcp::socket socket = std::move(*acceptedSocket_);
+        acceptedSocket_.reset();
+        if (&socket.get_executor().context() != &queue) {
+            // Accepted on the listener's queue: move the descriptor to this one.
+            asio::error_code error;
+            const auto protocol = socket.local_endpoint(error).protocol();
+            socket = asio::ip::tcp::socket(queue, protocol, socket.release());
+        }
+        makeStream(std::move(socket));
+        handshake(Stream::server);
+    } else {
+        resolver_ = std::make_unique<asio::ip::tcp::resolver>(queue);
+        retry_ = std::make_unique<asio::steady_timer>(queue);
+        connect();
+    }
+}
+
+void TransportConnection::makeStream(asio::ip::tcp::socket socket) {
+    SSL_CTX_up_ref(tls_->context());
+    asio::ssl::context context(tls_->context());  // the stream's own SSL keeps the settings alive
+    stream_ = std::make_unique<Stream>(std::move(socket), context);
+    // Keep the record buffers between messages: video frames follow each other closely.
+    SSL_clear_mode(stream_->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+}
+
+void TransportConnection::connect() {
+    resolver_->async_resolve(
+        host_, std::to_string(port_),
+        [self = shared_from_this()](const asio::error_code& error, asio::ip::tcp::resolver::results_type results) {
+            if (self->cancelled_) return;
+            if (error) {
+                self->retryLater(networkError(error));
+                return;
+            }
+            auto socket = std::make_shared<asio::ip::tcp::socket>(*self->queue_);
+            asio::async_connect(*socket, results,
+                                [self, socket](const asio::error_code& failure, const asio::ip::tcp::endpoint&) {
+                                    if (self->cancelled_) return;
+                                    if (failure) {
+                                        self->retryLater(networkError(failure));
+                                        return;
+                                    }
+                                    applySocketOptions(*socket);
+                                    self->makeStream(std::move(*socket));
+                                    self->handshake(Stream::client);
+                                });
+        });
+}
+
+void TransportConnection::retryLater(const NetworkError& error) {
+    report(State::waiting, error);
+    retry_->expires_after(retryDelay);
+    retry_->async_wait([self = shared_from_this()](const asio::error_code& cancelled) {
+        if (!cancelled && !self->cancelled_) self->connect();
+    });
+}
+
+void TransportConnection::handshake(Stream::handshake_type role) {
+    stream_->async_handshake(role, [self = shared_from_this()](const asio::error_code& error) {
+        if (self->cancelled_) return;
+        if (error) {
+            self->report(State::failed, handshakeError(error));
+            return;
+        }
+        self->secured_ = true;
+        self->report(State::ready);
+        if (!self->outbox_.empty()) self->writeNext();
+    });
+}
+
+void TransportConnection::receive(std::size_t length, ReceiveHandler handler) {
+    if (cancelled_ || !secured_) {
+        asio::post(*queue_, [handler = std::move(handler), cancelled = cancelled_] {
+            handler({}, cancelled ? cancelledError : NetworkError::posix(ENOTCONN));
+        });
+        return;
+    }
+    auto buffer = std::make_shared<Bytes>(length);
+    asio::async_read(*stream_, asio::buffer(*buffer),
+                     [self = shared_from_this(), buffer, handler = std::move(handler)](const asio::error_code& error,
+                                                                                         std::size_t received) {
+                         buffer->resize(received);
+                         // A close_notify or a plain FIN both mean the peer finished sending.
+                         const bool finished =
+                             error == asio::error::eof || error == asio::ssl::error::stream_truncated;
+                         if (!error || finished) {
+                             handler(std::move(*buffer), std::nullopt);
+                         } else {
+                             handler(std::move(*buffer), self->cancelled_ ? cancelledError : networkError(error));
+                         }
+                     });
+}
+
+void TransportConnection::send(Bytes message, SendHandler handler) {
+    outbox_.push_back({std::move(message), std::move(handler)});
+    if (cancelled_ && !writing_) {
+        asio::post(*queue_, [self = shared_from_this()] { self->failOutbox(cancelledError); });
+    } else if (secured_ && !writing_) {
+        writeNext();
+    }
+}
+
+void TransportConnection::writeNext() {
+    writing_ = true;
+    asio::async_write(*stream_, asio::buffer(outbox_.front().message),
+                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                          self->writing_ = false;
+                          Outgoing done = std::move(self->outbox_.front());
+                          self->outbox_.pop_front();
+                          if (error) {
+                              const NetworkError failure = self->cancelled_ ? cancelledError : networkError(error);
+                              done.handler(std::move(done.message), failure);
+                              self->failOutbox(failure);
+                              return;
+                          }
+                          done.handler(std::move(done.message), std::nullopt);
+                          if (!self->writing_ && !self->outbox_.empty() && !self->cancelled_) self->writeNext();
+                      });
+}
+
+void TransportConnection::failOutbox(const NetworkError& error) {
+    while (!outbox_.empty() && !writing_) {
+        Outgoing done = std::move(outbox_.front());
+        outbox_.pop_front();
+        done.handler(std::move(done.message), error);
+    }
+}
+
+void TransportConnection::cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    asio::error_code ignored;
+    if (resolver_) resolver_->cancel();
+    if (retry_) retry_->cancel();
+    if (stream_) {
+        stream_->lowest_layer().shutdown(asio::socket_base::shutdown_both, ignored);
+        stream_->lowest_layer().close(ignored);
+    }
+    if (acceptedSocket_) acceptedSocket_->close(ignored);
+    if (queue_) {
+        if (!writing_ && !outbox_.empty()) {
+            asio::post(*queue_, [self = shared_from_this()] { self->failOutbox(cancelledError); });
+        }
+        report(State::cancelled);
+    }
+}
+
+void TransportConnection::report(State state, std::optional<NetworkError> error) {
+    asio::post(*queue_, [self = shared_from_this(), state, error = std::move(error)] {
+        if (auto handler = self->stateHandler_) handler(state, error);
+    });
+}
+
+bool TransportConnection::connected() const {
+    asio::error_code error;
+    return stream_ && stream_->lowest_layer().is_open() && (stream_->lowest_layer().remote_endpoint(error), !error);
+}
+
+std::optional<NetworkPath> TransportConnection::currentPath() const {
+    if (!queue_) return std::nullopt;
+    if (!connected()) return machinePath();
+    asio::error_code error;
+    return connectedPath(stream_->lowest_layer().local_endpoint(error), stream_->lowest_layer().remote_endpoint(error));
+}
+
+std::string TransportConnection::remoteEndpoint() const {
+    asio::error_code error;
+    if (stream_) {
+        auto remote = stream_->lowest_layer().remote_endpoint(error);
+        if (!error) return printed(remote);
+    }
+    if (acceptedSocket_) {
+        auto remote = acceptedSocket_->remote_endpoint(error);
+        if (!error) return printed(remote);
+    }
+    if (!host_.empty()) return host_.find(':') != std::string::npos ? "[" + host_ + "]:" + std::to_string(port_)
+                                                                    : host_ + ":" + std::to_string(port_);
+    return "unknown";
+}
+
+}  // namespace kestrow

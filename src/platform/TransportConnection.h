@@ -1,0 +1,81 @@
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/ssl/stream.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shared/Connection.h"
+#include "shared/TlsSettings.h"
+
+namespace kestrow {
+
+// A TLS-over-TCP connection on Asio and OpenSSL. An accepted connection takes the
+// server role, an outgoing one the client role; both use the same TlsSettings.
+// An outgoing connection that cannot reach its peer reports waiting with the
+// error and tries again every retryDelay until it is cancelled.
+class TransportConnection final : public Connection, public std::enable_shared_from_this<TransportConnection> {
+public:
+    static constexpr std::chrono::milliseconds retryDelay{1000};
+
+    // A socket a listener accepted; unstarted.
+    static std::shared_ptr<TransportConnection> accepted(asio::ip::tcp::socket socket,
+                                                         std::shared_ptr<const TlsSettings> tls);
+    // A connection to host (a name or an address) and port; unstarted.
+    static std::shared_ptr<TransportConnection> outgoing(std::string host, std::uint16_t port,
+                                                         std::shared_ptr<const TlsSettings> tls);
+
+    // No delay, keep-alive after 5 idle seconds, and the interactive-video traffic class.
+    static void applySocketOptions(asio::ip::tcp::socket& socket);
+
+    void setStateHandler(StateHandler handler) override;
+    void start(asio::io_context& queue) override;
+    void receive(std::size_t length, ReceiveHandler handler) override;
+    void send(Bytes message, SendHandler handler) override;
+    void cancel() override;
+    std::optional<NetworkPath> currentPath() const override;
+    std::string remoteEndpoint() const override;
+
+    // Private use by the factories.
+    struct Token {};
+    TransportConnection(Token, std::shared_ptr<const TlsSettings> tls);
+
+private:
+    using Stream = asio::ssl::stream<asio::ip::tcp::socket>;
+    struct Outgoing {
+        Bytes message;
+        SendHandler handler;
+    };
+
+    void report(State state, std::optional<NetworkError> error = std::nullopt);
+    void makeStream(asio::ip::tcp::socket socket);
+    void connect();
+    void retryLater(const NetworkError& error);
+    void handshake(Stream::handshake_type role);
+    void writeNext();
+    void failOutbox(const NetworkError& error);
+    bool connected() const;
+
+    std::shared_ptr<const TlsSettings> tls_;
+    asio::io_context* queue_ = nullptr;
+    std::optional<asio::ip::tcp::socket> acceptedSocket_;  // until start
+    std::string host_;
+    std::uint16_t port_ = 0;
+    std::unique_ptr<Stream> stream_;
+    std::unique_ptr<asio::ip::tcp::resolver> resolver_;
+    std::unique_ptr<asio::steady_timer> retry_;
+    StateHandler stateHandler_;
+    std::deque<Outgoing> outbox_;
+    bool writing_ = false;
+    bool secured_ = false;
+    bool cancelled_ = false;
+};
+
+}  // namespace kestrow

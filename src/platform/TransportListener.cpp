@@ -1,0 +1,115 @@
+#include "platform/TransportListener.h"
+
+#include <asio/ip/v6_only.hpp>
+#include <asio/post.hpp>
+
+#include "platform/TransportConnection.h"
+#include "platform/TransportError.h"
+#include "shared/Error.h"
+
+namespace kestrow {
+
+namespace {
+
+// Out of descriptors or memory for a moment: accept again after a pause.
+bool transient(const asio::error_code& error) {
+    return error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+           error == asio::error::no_memory || error == asio::error::connection_aborted ||
+           error.value() == ENFILE || error.value() == EPROTO;
+}
+
+// Both address families on one socket where the machine has IPv6, else IPv4.
+void openAndBind(asio::ip::tcp::acceptor& acceptor) {
+    asio::error_code error;
+    acceptor.open(asio::ip::tcp::v6(), error);
+    if (!error) acceptor.set_option(asio::ip::v6_only(false), error);
+    if (!error) acceptor.bind(asio::ip::tcp::endpoint(asio::ip::tcp::v6(), 0), error);
+    if (error) {
+        asio::error_code ignored;
+        acceptor.close(ignored);
+        acceptor.open(asio::ip::tcp::v4(), error);
+        if (!error) acceptor.bind(asio::ip::tcp::endpoint(asio::ip::tcp::v4(), 0), error);
+    }
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        throw Error("Transport", error.value(),
+                    "Could not listen for connections. Error: " + details(networkError(error)));
+    }
+}
+
+}  // namespace
+
+TransportListener::TransportListener(asio::io_context& queue, std::shared_ptr<const TlsSettings> tls,
+                                     std::optional<Service> service, std::shared_ptr<Announcer> announcer)
+    : queue_(queue),
+      tls_(std::move(tls)),
+      service_(std::move(service)),
+      announcer_(std::move(announcer)),
+      acceptor_(queue),
+      pause_(queue) {
+    openAndBind(acceptor_);
+    port_ = acceptor_.local_endpoint().port();
+    if (service_ && !announcer_) announcer_ = Announcer::standard();
+}
+
+TransportListener::~TransportListener() = default;
+
+void TransportListener::start() {
+    report(State::ready);
+    accept();
+    if (!service_) return;
+    registration_ = announcer_->add(
+        service_->name, service_->type, port_, queue_,
+        [weak = weak_from_this()](const std::string& name) {
+            auto self = weak.lock();
+            if (self && !self->cancelled_ && self->serviceHandler) self->serviceHandler(name);
+        },
+        [weak = weak_from_this()](const NetworkError& error) {
+            auto self = weak.lock();
+            if (self && !self->cancelled_) self->report(State::waiting, error);
+        });
+}
+
+void TransportListener::accept() {
+    acceptor_.async_accept(queue_, [weak = weak_from_this()](const asio::error_code& error,
+                                                             asio::ip::tcp::socket socket) {
+        auto self = weak.lock();
+        if (!self || self->cancelled_) return;
+        if (error) {
+            if (!transient(error)) {
+                self->report(State::failed, networkError(error));
+                return;
+            }
+            self->pause_.expires_after(std::chrono::milliseconds(100));
+            self->pause_.async_wait([weak](const asio::error_code& cancelled) {
+                auto listener = weak.lock();
+                if (!cancelled && listener && !listener->cancelled_) listener->accept();
+            });
+            return;
+        }
+        TransportConnection::applySocketOptions(socket);
+        auto connection = TransportConnection::accepted(std::move(socket), self->tls_);
+        if (self->newConnectionHandler) self->newConnectionHandler(std::move(connection));
+        self->accept();
+    });
+}
+
+void TransportListener::cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    registration_.reset();
+    asio::error_code ignored;
+    acceptor_.close(ignored);
+    pause_.cancel();
+    report(State::cancelled);
+}
+
+void TransportListener::report(State state, std::optional<NetworkError> error) {
+    asio::post(queue_, [weak = weak_from_this(), state, error = std::move(error)] {
+        auto self = weak.lock();
+        if (!self || (self->cancelled_ && state != State::cancelled)) return;
+        if (auto handler = self->stateHandler) handler(state, error);
+    });
+}
+
+}  // namespace kestrow

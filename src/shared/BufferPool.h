@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "shared/Bytes.h"
+
+namespace kestrow {
+
+// Spare message buffers for reuse. A steady stream of frames then writes into
+// memory that is already mapped, instead of growing and trimming the heap and
+// faulting its pages in again for every frame. Holds at most `limit` bytes of
+// capacity, and no single buffer above a quarter of it.
+class BufferPool {
+public:
+    explicit BufferPool(std::size_t limit = 8 * 1024 * 1024) : limit_(limit) {}
+
+    // An empty buffer with room for at least `capacity` bytes.
+    Bytes take(std::size_t capacity) {
+        Bytes buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+            held_ -= buffer.capacity();
+        }
+        buffer.clear();
+        buffer.reserve(capacity);
+        return buffer;
+    }
+
+    void give(Bytes buffer) {
+        const std::size_t capacity = buffer.capacity();
+        if (capacity == 0 || capacity > limit_ / 4 || held_ + capacity > limit_) return;
+        held_ += capacity;
+        spare_.push_back(std::move(buffer));
+    }
+
+private:
+    std::size_t limit_;
+    std::size_t held_ = 0;
+    std::vector<Bytes> spare_;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,253 @@
+#include "shared/Wire.h"
+
+#include <charconv>
+#include <limits>
+#include <vector>
+
+#include "shared/AppVersion.h"
+#include "shared/Utf8.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr std::size_t headerLength = 5;
+constexpr std::size_t versionTextLimit = 40;
+
+// A decimal integer with an optional sign, as a whole piece; nothing otherwise.
+std::optional<long long> decimal(std::string_view piece) {
+    if (piece.starts_with('+')) piece.remove_prefix(1);
+    if (piece.empty() || piece.starts_with('+')) return std::nullopt;
+    long long value = 0;
+    auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+    return value;
+}
+
+struct PeerVersion {
+    long long wire = 1;
+    std::optional<std::string> app;
+};
+
+// "2 0.1.0": the wire version, then the app version. Only the first 40 bytes count.
+PeerVersion parseVersion(ByteView payload) {
+    std::string text = repairedUTF8(asText(payload.first(std::min(payload.size(), versionTextLimit))));
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    PeerVersion version;
+    if (pieces.empty()) return version;
+    version.wire = decimal(pieces[0]).value_or(1);
+    version.app = pieces.size() == 1 ? pieces[0] : pieces[1];
+    return version;
+}
+
+}  // namespace
+
+Wire::Wire(std::shared_ptr<Connection> connection, asio::io_context& queue, WireSettings settings)
+    : connection_(std::move(connection)),
+      queue_(queue),
+      settings_(settings),
+      handshakeTimer_(queue),
+      waitingTimer_(queue) {}
+
+void Wire::start() {
+    // The state handler keeps the Wire alive until it closes.
+    connection_->setStateHandler(
+        [self = shared_from_this()](Connection::State state, const std::optional<NetworkError>& error) {
+            self->stateChanged(state, error);
+        });
+    connection_->start(queue_);
+    handshakeTimer_.expires_after(settings_.handshakeLimit);
+    handshakeTimer_.async_wait([weak = weak_from_this()](const asio::error_code& error) {
+        if (error) return;
+        if (auto self = weak.lock()) self->handshakeTimeUp();
+    });
+}
+
+void Wire::send(Kind kind, ByteView payload) {
+    if (payload.size() > std::numeric_limits<std::uint32_t>::max()) {
+        close(std::string(badMessage));  // the length field cannot say it
+        return;
+    }
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    Bytes frame = frames_.take(headerLength + payload.size());
+    frame.push_back(static_cast<std::uint8_t>(length >> 24));
+    frame.push_back(static_cast<std::uint8_t>(length >> 16));
+    frame.push_back(static_cast<std::uint8_t>(length >> 8));
+    frame.push_back(static_cast<std::uint8_t>(length));
+    frame.push_back(toByte(kind));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    ++pending_;
+    connection_->send(std::move(frame), [weak = weak_from_this()](Bytes sent, const std::optional<NetworkError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        --self->pending_;
+        self->frames_.give(std::move(sent));
+        if (!error) return;
+        self->emit("send failed, " + details(*error));
+        self->closeWith(*error);
+    });
+}
+
+void Wire::close(const std::string& reason) {
+    if (closed_) return;
+    emit("closed: " + reason);
+    closed_ = true;
+    handshakeTimer_.cancel();
+    waitingTimer_.cancel();
+    connection_->setStateHandler(nullptr);
+    connection_->cancel();
+    if (auto callback = onClose) callback(reason);
+}
+
+void Wire::stateChanged(Connection::State state, const std::optional<NetworkError>& reported) {
+    const NetworkError error = reported.value_or(NetworkError::other("unknown error"));
+    switch (state) {
+        case Connection::State::preparing: emit("preparing"); break;
+        case Connection::State::waiting:
+            emit("waiting, " + details(error) + ", path " + pathDetails());
+            lastError_ = error;
+            if (error.domain == NetworkError::Domain::tls) {
+                closeWith(error);
+            } else if (!isWaiting_) {
+                isWaiting_ = true;
+                waitingTimer_.expires_after(settings_.waitingLimit);
+                waitingTimer_.async_wait([self = shared_from_this()](const asio::error_code& cancelled) {
+                    if (cancelled || self->isReady_) return;
+                    self->closeWith(self->lastError_.value_or(NetworkError::posix(ETIMEDOUT)));
+                });
+            }
+            break;
+        case Connection::State::ready: {
+            isReady_ = true;
+            auto path = connection_->currentPath();
+            emit("ready, " + (path ? details(*path) : std::string("no path")));
+            send(Kind::version, toBytes(std::to_string(wireVersion) + " " + appVersion()));
+            readHeader();
+            break;
+        }
+        case Connection::State::failed:
+            emit("failed, " + details(error));
+            closeWith(error);
+            break;
+        case Connection::State::cancelled: close(std::string(disconnected)); break;
+        case Connection::State::setup: break;
+    }
+}
+
+void Wire::readHeader() {
+    connection_->receive(headerLength, [weak = weak_from_this()](Bytes header, const std::optional<NetworkError>& error) {
+        if (auto self = weak.lock()) self->headerArrived(header, error);
+    });
+}
+
+void Wire::headerArrived(const Bytes& header, const std::optional<NetworkError>& error) {
+    if (header.size() != headerLength) {
+        lost(error);
+        return;
+    }
+    const std::uint32_t length = uint32(header, 0);
+    const std::optional<Kind> kind = kindFromByte(header[4]);
+    if (length > maximumPayload || !kind) {
+        if (isMatched_) {
+            close(std::string(badMessage));
+        } else {
+            closeForVersion({}, peerTooOld);
+        }
+        return;
+    }
+    if (length == 0) {
+        handle(*kind, {});
+        readHeader();
+        return;
+    }
+    connection_->receive(length, [weak = weak_from_this(), kind = *kind, length](
+                                     Bytes payload, const std::optional<NetworkError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (payload.size() != length) {
+            self->lost(error);
+            return;
+        }
+        self->handle(kind, std::move(payload));
+        self->readHeader();
+    });
+}
+
+void Wire::handle(Kind kind, Bytes payload) {
+    if (closed_) return;
+    if (isMatched_) {
+        if (auto callback = onMessage) callback(kind, std::move(payload));
+    } else if (kind != Kind::version) {
+        closeForVersion({}, peerTooOld);
+    } else {
+        versionArrived(payload);
+    }
+}
+
+void Wire::versionArrived(ByteView payload) {
+    PeerVersion other = parseVersion(payload);
+    if (other.wire != wireVersion) {
+        const bool isThisOlder = other.wire > wireVersion;
+        closeForVersion({isThisOlder, std::move(other.app)}, isThisOlder ? thisTooOld : peerTooOld);
+        return;
+    }
+    isMatched_ = true;
+    handshakeTimer_.cancel();
+    emit("both on wire version " + std::to_string(wireVersion) + ", app " + appVersion() + " here");
+    if (auto callback = onReady) callback();
+}
+
+void Wire::handshakeTimeUp() {
+    if (closed_ || isMatched_) return;
+    if (isReady_) {
+        closeForVersion({}, peerTooOld);  // TLS is up, but no acceptable version came
+        return;
+    }
+    emit("no answer, path " + pathDetails());
+    close(std::string(noSecureConnection));
+}
+
+void Wire::lost(const std::optional<NetworkError>& error) {
+    if (error) {
+        emit("receive failed, " + details(*error));
+        closeWith(*error);
+    } else if (isReady_ && !isMatched_) {
+        closeForVersion({}, peerTooOld);  // ended the stream before saying its version
+    } else {
+        close(std::string(otherSideEnded));
+    }
+}
+
+void Wire::closeWith(const NetworkError& error) {
+    if (error.domain == NetworkError::Domain::tls) {
+        close(std::string(refusedCode));  // TLS fails only when the keys differ
+        return;
+    }
+    const std::string technical = "Error: " + details(error);
+    auto advice = hint(error);
+    close(advice ? *advice + " " + technical : technical);
+}
+
+void Wire::closeForVersion(Mismatch mismatch, std::string_view reason) {
+    if (closed_) return;
+    mismatch_ = std::move(mismatch);
+    close(std::string(reason));
+}
+
+void Wire::emit(const std::string& text) {
+    if (closed_) return;
+    if (auto callback = onEvent) callback(text);
+}
+
+std::string Wire::pathDetails() const {
+    auto path = connection_->currentPath();
+    return path ? details(*path) : "none";
+}
+
+}  // namespace kestrow

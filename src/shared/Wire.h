@@ -1,0 +1,106 @@
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shared/BufferPool.h"
+#include "shared/Bytes.h"
+#include "shared/Connection.h"
+#include "shared/Kind.h"
+#include "shared/Mismatch.h"
+
+namespace kestrow {
+
+// How long a Wire waits; tests shorten both.
+struct WireSettings {
+    std::chrono::steady_clock::duration handshakeLimit = std::chrono::seconds(12);  // until versions agree
+    std::chrono::steady_clock::duration waitingLimit = std::chrono::seconds(4);     // in the waiting state
+};
+
+// A message connection over one TLS stream: frames of a 4-byte big-endian length,
+// a kind byte and the payload; a version handshake before anything else; one
+// close with a reason fit to show a user. Everything, callbacks included, runs on
+// the owner's queue, and the owner calls start, send and close there. A started
+// Wire lives until it closes; after that no callback runs again. Release it
+// before its queue.
+class Wire : public std::enable_shared_from_this<Wire> {
+public:
+    static constexpr int wireVersion = 2;
+    static constexpr std::uint32_t maximumPayload = 32'000'000;
+
+    // Reasons onClose receives.
+    static constexpr std::string_view peerTooOld =
+        "Kestrow on your Vision Pro is too old for this Mac app. Update it from the App Store on Vision Pro.";
+    static constexpr std::string_view thisTooOld =
+        "This Mac app is too old for Kestrow on your Vision Pro. Download the latest version.";
+    static constexpr std::string_view noSecureConnection =
+        "No secure connection after 12 seconds. If this keeps happening, check the pairing code";
+    static constexpr std::string_view refusedCode = "The Mac refused the pairing code";
+    static constexpr std::string_view otherSideEnded = "The other side ended the connection";
+    static constexpr std::string_view badMessage = "Bad message";
+    static constexpr std::string_view disconnected = "Disconnected";
+
+    // Stores both; touches nothing yet. The owner sets the callbacks, then starts.
+    Wire(std::shared_ptr<Connection> connection, asio::io_context& queue, WireSettings settings = {});
+
+    Wire(const Wire&) = delete;
+    Wire& operator=(const Wire&) = delete;
+
+    std::function<void(Kind, Bytes)> onMessage;        // every message after the handshake
+    std::function<void(const std::string&)> onClose;   // once, with the reason
+    std::function<void()> onReady;                     // once, when both ends speak the same version
+    std::function<void(const std::string&)> onEvent;   // commentary for the owner's log
+
+    void start();
+    // Never fails to the caller; the version message is always this end's first frame.
+    void send(Kind kind, ByteView payload);
+    // Does nothing once closed.
+    void close(const std::string& reason);
+
+    int pending() const { return pending_; }
+    const std::optional<Mismatch>& mismatch() const { return mismatch_; }
+
+private:
+    void stateChanged(Connection::State state, const std::optional<NetworkError>& error);
+    void readHeader();
+    void headerArrived(const Bytes& header, const std::optional<NetworkError>& error);
+    void handle(Kind kind, Bytes payload);
+    void versionArrived(ByteView payload);
+    void handshakeTimeUp();
+    void lost(const std::optional<NetworkError>& error);
+    void closeWith(const NetworkError& error);
+    void closeForVersion(Mismatch mismatch, std::string_view reason);
+    void emit(const std::string& text);
+    std::string pathDetails() const;
+
+    std::shared_ptr<Connection> connection_;
+    asio::io_context& queue_;
+    WireSettings settings_;
+    BufferPool frames_;
+    int pending_ = 0;
+    bool closed_ = false;
+    bool isReady_ = false;
+    bool isMatched_ = false;
+    std::optional<Mismatch> mismatch_;
+    bool isWaiting_ = false;
+    std::optional<NetworkError> lastError_;
+    asio::steady_timer handshakeTimer_;
+    asio::steady_timer waitingTimer_;
+};
+
+// The 4 bytes at offset `at` as a big-endian unsigned integer; the caller
+// guarantees they exist.
+constexpr std::uint32_t uint32(ByteView bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
+}
+
+}  // namespace kestrow

@@ -1,0 +1,101 @@
+#include "streaming/DuoHelper.h"
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "app/Log.h"
+#include "app/XcodeTools.h"
+#include "platform/Places.h"
+#include "platform/Spawn.h"
+#include "shared/Error.h"
+
+namespace kestrow {
+
+namespace {
+
+void logExit(pid_t pid) {
+    int raw = 0;
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    log("Duo helper stopped (exit " + std::to_string(exitStatusOf(raw)) +
+        "). Folding and side buttons won't work until this device is opened again");
+}
+
+// The exit is awaited on the queue, independent of the helper, so that a released
+// helper's agent is still reaped and its end logged.
+void watchExit(asio::io_context& io, pid_t pid) {
+    int notice = exitNoticeOf(pid);
+    if (notice < 0) {
+        std::thread(logExit, pid).detach();
+        return;
+    }
+    auto watch = std::make_shared<asio::posix::stream_descriptor>(io, notice);
+    watch->async_wait(asio::posix::stream_descriptor::wait_read,
+                      [watch, pid](const asio::error_code&) { logExit(pid); });
+}
+
+}  // namespace
+
+std::filesystem::path DuoHelper::defaultAgent() { return places::resourcesDir() / "posture-agent"; }
+
+std::shared_ptr<DuoHelper> DuoHelper::start(const std::string& udid, SerialQueue& queue,
+                                            std::function<void(float)> onHinge,
+                                            const std::filesystem::path& agent) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(agent, ignored)) {
+        throw Error("File", ENOENT, "posture-agent is missing from the app. Download Kestrow again");
+    }
+    auto input = makePipe();
+    auto output = input ? makePipe() : std::nullopt;
+    if (!output) throw Error("Process", errno, "Could not start the posture agent: " + std::string(std::strerror(errno)));
+
+    std::vector<std::string> command = simctl::spawnAgent(udid, agent).commandLine();
+    SpawnRequest request{.executable = command.front(),
+                         .arguments = {command.begin() + 1, command.end()},
+                         .input = input->read.get(),
+                         .output = output->write.get(),
+                         .error = -1};
+    pid_t pid = -1;
+    if (int failure = spawnChild(request, pid)) {
+        throw Error("Process", failure,
+                    "Could not run " + command.front() + ": " + std::string(std::strerror(failure)));
+    }
+    watchExit(queue.context(), pid);
+
+    std::shared_ptr<DuoHelper> helper(
+        new DuoHelper(queue, std::move(onHinge), std::move(input->write), std::move(output->read)));
+    queue.post([weak = std::weak_ptr<DuoHelper>(helper)] {
+        if (auto strong = weak.lock()) strong->readMore();
+    });
+    return helper;
+}
+
+DuoHelper::DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge, Descriptor input, Descriptor output)
+    : input_(std::move(input)), output_(queue.context(), output.release()), onHinge_(std::move(onHinge)) {}
+
+void DuoHelper::readMore() {
+    output_.async_read_some(asio::buffer(chunk_), [weak = weak_from_this()](asio::error_code error, std::size_t size) {
+        auto self = weak.lock();
+        if (!self || error) return;  // released, or the agent's output ended
+        for (float angle : self->lines_.feed({self->chunk_.data(), size})) self->onHinge_(angle);
+        self->readMore();
+    });
+}
+
+void DuoHelper::send(const std::string& line) {
+    std::string bytes = line + "\n";
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(input_.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            log("Duo helper: " + std::string(std::strerror(errno)));
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace kestrow

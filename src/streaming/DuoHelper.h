@@ -1,0 +1,48 @@
+#pragma once
+
+#include <asio/posix/stream_descriptor.hpp>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Descriptor.h"
+#include "platform/SerialQueue.h"
+#include "streaming/HingeLines.h"
+
+namespace kestrow {
+
+// The host's end of the posture agent, which runs inside a foldable simulator:
+// command lines go to its input, the hinge angles it prints come back to onHinge
+// on the host's queue. Releasing the helper closes the agent's input, which ends
+// the agent; its exit is logged whenever it comes. Used on the host's queue.
+class DuoHelper : public std::enable_shared_from_this<DuoHelper> {
+public:
+    // Starts the agent through the simulator tool. Throws kestrow::Error when the
+    // agent is not among the resources or the tool cannot be started.
+    static std::shared_ptr<DuoHelper> start(const std::string& udid, SerialQueue& queue,
+                                            std::function<void(float degrees)> onHinge,
+                                            const std::filesystem::path& agent = defaultAgent());
+
+    static std::filesystem::path defaultAgent();
+
+    // Writes one command line; a failed write is logged and the command lost.
+    void send(const std::string& line);
+
+    DuoHelper(const DuoHelper&) = delete;
+    DuoHelper& operator=(const DuoHelper&) = delete;
+
+private:
+    DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge, Descriptor input, Descriptor output);
+    void readMore();
+
+    Descriptor input_;
+    asio::posix::stream_descriptor output_;
+    std::array<char, 4096> chunk_{};
+    HingeLines lines_;
+    std::function<void(float)> onHinge_;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,49 @@
+#include "streaming/HingeLines.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "shared/Utf8.h"
+
+namespace kestrow {
+
+namespace {
+
+std::vector<std::string> pieces(const std::string& line) {
+    std::vector<std::string> result;
+    for (std::size_t start = 0; start <= line.size();) {
+        std::size_t end = std::min(line.find(' ', start), line.size());
+        if (end > start) result.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+// The whole text as a float, or nothing: no leading blanks, no trailing rest.
+std::optional<float> wholeFloat(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    float value = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::vector<float> HingeLines::feed(std::string_view bytes) {
+    buffer_.append(bytes);
+    std::vector<float> angles;
+    std::size_t start = 0;
+    for (std::size_t end; (end = buffer_.find('\n', start)) != std::string::npos; start = end + 1) {
+        auto words = pieces(repairedUTF8(std::string_view(buffer_).substr(start, end - start)));
+        if (words.size() != 2 || words[0] != "hinge") continue;
+        if (auto angle = wholeFloat(words[1])) angles.push_back(*angle);
+    }
+    buffer_.erase(0, start);
+    return angles;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,402 @@
+// Wires over real loopback TLS: one end is always the listener side's Wire; the
+// other is a Wire too, or a raw TLS peer that sends whatever bytes a test needs.
+
+#include <gtest/gtest.h>
+
+#include <asio/connect.hpp>
+#include <asio/read.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/stream.hpp>
+#include <asio/write.hpp>
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/SerialQueue.h"
+#include "platform/TransportConnection.h"
+#include "platform/TransportListener.h"
+#include "shared/AppVersion.h"
+#include "shared/Pairing.h"
+#include "shared/Wire.h"
+#include "support/TestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace kestrow {
+namespace {
+
+PreSharedKey keyOf(std::uint8_t fill) {
+    PreSharedKey key{};
+    key.fill(fill);
+    return key;
+}
+
+// What one Wire told its owner, in order. Touched on the queue only.
+struct Record {
+    std::vector<std::string> events;
+    std::vector<std::pair<Kind, Bytes>> messages;
+    std::vector<std::string> closes;
+    int readies = 0;
+    bool calledAfterClose = false;
+    std::optional<Mismatch> mismatch;
+};
+
+Bytes frame(std::uint8_t kind, std::uint32_t length, std::string_view payload = {}) {
+    std::string bytes = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                         static_cast<char>(length >> 8), static_cast<char>(length), static_cast<char>(kind)};
+    bytes += payload;
+    return toBytes(bytes);
+}
+
+Bytes versionFrame(std::string_view text) {
+    return frame(toByte(Kind::version), static_cast<std::uint32_t>(text.size()), text);
+}
+
+// A TLS client driven synchronously from the test thread.
+class RawPeer {
+public:
+    RawPeer(std::uint16_t port, const TlsSettings& tls, bool secure = true) : socket_(io_) {
+        socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+        if (!secure) return;
+        SSL_CTX_up_ref(tls.context());
+        asio::ssl::context context(tls.context());
+        stream_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, context);
+        stream_->handshake(asio::ssl::stream_base::client);
+    }
+
+    // The Wire may have closed already: a failed write is part of the test.
+    void write(const Bytes& bytes) {
+        asio::error_code ignored;
+        if (stream_) {
+            asio::write(*stream_, asio::buffer(bytes), ignored);
+        } else {
+            asio::write(socket_, asio::buffer(bytes), ignored);
+        }
+    }
+
+    // The next frame the Wire sent: kind and payload.
+    std::pair<std::uint8_t, std::string> readFrame() {
+        Bytes header(5);
+        asio::read(*stream_, asio::buffer(header));
+        std::string payload(uint32(header, 0), '\0');
+        asio::read(*stream_, asio::buffer(payload));
+        return {header[4], payload};
+    }
+
+    void finish() {
+        asio::error_code ignored;
+        if (stream_) stream_->shutdown(ignored);
+        socket_.shutdown(asio::socket_base::shutdown_send, ignored);
+    }
+
+private:
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_;
+    std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> stream_;
+};
+
+class WireTest : public ::testing::Test {
+protected:
+    WireTest() : tls(Pairing::tls(keyOf(1))) {
+        queue.sync([&] {
+            listener = std::make_shared<TransportListener>(queue.context(), tls);
+            listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
+                server = attach(std::move(connection), serverRecord);
+            };
+            listener->start();
+        });
+    }
+
+    ~WireTest() override {
+        queue.sync([&] {
+            listener->cancel();
+            listener.reset();
+            for (auto* wire : {&server, &client}) {
+                if (*wire) (*wire)->close("test over");
+                wire->reset();
+            }
+        });
+    }
+
+    // A started Wire that records into record; on the queue.
+    std::shared_ptr<Wire> attach(std::shared_ptr<Connection> connection, Record& record) {
+        auto wire = std::make_shared<Wire>(std::move(connection), queue.context(), settings);
+        std::weak_ptr<Wire> weak = wire;
+        auto closed = [&record] { return !record.closes.empty(); };
+        wire->onEvent = [&record](const std::string& text) { record.events.push_back(text); };
+        wire->onReady = [&record, closed] {
+            record.calledAfterClose |= closed();
+            ++record.readies;
+        };
+        wire->onMessage = [&record, closed](Kind kind, Bytes payload) {
+            record.calledAfterClose |= closed();
+            record.messages.emplace_back(kind, std::move(payload));
+        };
+        wire->onClose = [&record, weak](const std::string& reason) {
+            record.closes.push_back(reason);
+            if (auto self = weak.lock()) record.mismatch = self->mismatch();
+        };
+        wire->start();
+        return wire;
+    }
+
+    void connectClient(std::shared_ptr<const TlsSettings> clientTls) {
+        queue.sync([&] {
+            client = attach(TransportConnection::outgoing("127.0.0.1", listener->port(), std::move(clientTls)),
+                            clientRecord);
+        });
+    }
+
+    // Waits until record has closed, then returns a copy taken on the queue.
+    Record closedRecord(Record& record) {
+        EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return !record.closes.empty(); }); }));
+        return queue.sync([&] { return record; });
+    }
+
+    Record current(Record& record) {
+        return queue.sync([&] { return record; });
+    }
+
+    bool serverReady() {
+        return test::eventually([&] { return queue.sync([&] { return serverRecord.readies == 1; }); });
+    }
+
+    SerialQueue queue{"wire"};
+    WireSettings settings{.handshakeLimit = 12s, .waitingLimit = 4s};
+    std::shared_ptr<const TlsSettings> tls;
+    std::shared_ptr<TransportListener> listener;
+    std::shared_ptr<Wire> server;
+    std::shared_ptr<Wire> client;
+    Record serverRecord;
+    Record clientRecord;
+};
+
+TEST_F(WireTest, TwoWiresAgreeOnTheVersionAndCarryMessagesWhole) {
+    connectClient(tls);
+    ASSERT_TRUE(serverReady());
+    ASSERT_TRUE(test::eventually([&] { return current(clientRecord).readies == 1; }));
+    const std::string agreed = "both on wire version 2, app " + appVersion() + " here";
+    EXPECT_EQ(current(serverRecord).events.back(), agreed);
+    EXPECT_EQ(current(clientRecord).events.front(), "preparing");
+    EXPECT_TRUE(current(clientRecord).events.at(1).starts_with("ready, satisfied lo:loopback local 127.0.0.1:"));
+
+    Bytes big(100'000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+    queue.sync([&] {
+        client->send(Kind::ping, {});
+        client->send(Kind::frame, big);
+        client->send(Kind::version, toBytes("2 later"));  // after the handshake, just a message
+        EXPECT_EQ(client->pending(), 3);
+    });
+    ASSERT_TRUE(test::eventually([&] { return current(serverRecord).messages.size() == 3; }));
+    auto messages = current(serverRecord).messages;
+    EXPECT_EQ(messages[0], std::make_pair(Kind::ping, Bytes{}));
+    EXPECT_EQ(messages[1], std::make_pair(Kind::frame, big));
+    EXPECT_EQ(messages[2], std::make_pair(Kind::version, toBytes("2 later")));
+    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return client->pending() == 0; }); }));
+
+    queue.sync([&] {
+        client->close("Replaced by a newer connection");
+        client->close("again");
+    });
+    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(Wire::otherSideEnded)});
+    Record closed = closedRecord(clientRecord);
+    EXPECT_EQ(closed.closes, std::vector<std::string>{"Replaced by a newer connection"});
+    EXPECT_EQ(closed.events.back(), "closed: Replaced by a newer connection");
+    EXPECT_EQ(closed.mismatch, std::nullopt);
+    EXPECT_FALSE(closed.calledAfterClose);
+}
+
+TEST_F(WireTest, AnotherKeyIsRefusedOnBothEnds) {
+    connectClient(Pairing::tls(keyOf(2)));
+    EXPECT_EQ(closedRecord(clientRecord).closes, std::vector<std::string>{std::string(Wire::refusedCode)});
+    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(Wire::refusedCode)});
+    EXPECT_TRUE(current(clientRecord).events.at(1).starts_with("failed, TLS ")) << current(clientRecord).events.at(1);
+    EXPECT_EQ(current(serverRecord).readies + current(clientRecord).readies, 0);
+}
+
+TEST_F(WireTest, TheVersionTextDecidesWhoIsTooOld) {
+    struct Case {
+        std::string text;
+        bool ready;
+        std::string reason;
+        std::optional<Mismatch> mismatch;
+    };
+    const std::string peerOld(Wire::peerTooOld), thisOld(Wire::thisTooOld);
+    const std::vector<Case> cases = {
+        {"2", true, "", std::nullopt},
+        {"2 1.4 extra", true, "", std::nullopt},
+        {"  2   1.4", true, "", std::nullopt},
+        {"3 2.0", false, thisOld, Mismatch{true, "2.0"}},
+        {"7", false, thisOld, Mismatch{true, "7"}},
+        {"1 1.0", false, peerOld, Mismatch{false, "1.0"}},
+        {"two 1.0", false, peerOld, Mismatch{false, "1.0"}},
+        {"", false, peerOld, Mismatch{false, std::nullopt}},
+        {std::string(40, ' ') + "2 1.0", false, peerOld, Mismatch{false, std::nullopt}},  // judged on 40 bytes
+        {"2 \xff\xfe", true, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        serverRecord = {};
+        RawPeer peer(listener->port(), *tls);
+        EXPECT_EQ(peer.readFrame(), std::make_pair(toByte(Kind::version), "2 " + appVersion()));
+        peer.write(versionFrame(c.text));
+        if (c.ready) {
+            EXPECT_TRUE(serverReady()) << c.text;
+            queue.sync([&] { server->close("next"); });
+            continue;
+        }
+        Record record = closedRecord(serverRecord);
+        EXPECT_EQ(record.closes, std::vector<std::string>{c.reason}) << c.text;
+        EXPECT_EQ(record.mismatch, c.mismatch) << c.text;
+        EXPECT_EQ(record.readies, 0) << c.text;
+    }
+}
+
+TEST_F(WireTest, FramesAfterTheHandshakeUpToTheLimit) {
+    RawPeer peer(listener->port(), *tls);
+    peer.readFrame();
+    peer.write(versionFrame("2 raw"));
+    ASSERT_TRUE(serverReady());
+    peer.write(frame(toByte(Kind::touch), 0));
+    Bytes largest = frame(toByte(Kind::frame), Wire::maximumPayload);
+    largest.resize(largest.size() + Wire::maximumPayload, 0x5A);
+    peer.write(largest);
+    ASSERT_TRUE(test::eventually([&] { return current(serverRecord).messages.size() == 2; }, 30s));
+    auto messages = current(serverRecord).messages;
+    EXPECT_EQ(messages[0], std::make_pair(Kind::touch, Bytes{}));
+    EXPECT_EQ(messages[1].second.size(), Wire::maximumPayload);
+    EXPECT_EQ(messages[1].second.back(), 0x5A);
+}
+
+TEST_F(WireTest, ABadHeaderClosesAfterTheHandshakeAsBadMessageAndBeforeItAsTooOld) {
+    struct Case {
+        Bytes header;
+        bool afterHandshake;
+        std::string reason;
+    };
+    const std::string peerOld(Wire::peerTooOld), bad(Wire::badMessage);
+    const std::vector<Case> cases = {
+        {frame(toByte(Kind::frame), Wire::maximumPayload + 1), true, bad},
+        {frame(0, 1, "x"), true, bad},
+        {frame(16, 1, "x"), true, bad},
+        {frame(toByte(Kind::frame), Wire::maximumPayload + 1), false, peerOld},
+        {frame(0, 0), false, peerOld},
+        {frame(toByte(Kind::touch), 3, "abc"), false, peerOld},  // speaking before its version
+    };
+    for (const auto& c : cases) {
+        serverRecord = {};
+        RawPeer peer(listener->port(), *tls);
+        peer.readFrame();
+        if (c.afterHandshake) {
+            peer.write(versionFrame("2"));
+            ASSERT_TRUE(serverReady());
+        }
+        peer.write(c.header);
+        Record record = closedRecord(serverRecord);
+        EXPECT_EQ(record.closes, std::vector<std::string>{c.reason});
+        EXPECT_EQ(record.messages.size(), 0u);
+        EXPECT_EQ(record.mismatch.has_value(), !c.afterHandshake);
+    }
+}
+
+TEST_F(WireTest, ThePeerEndingTheStreamIsTooOldBeforeItsVersionAndEndedAfterIt) {
+    for (bool afterHandshake : {false, true}) {
+        for (Bytes partial : {Bytes{}, Bytes{0, 0}, frame(toByte(Kind::ping), 10, "abc")}) {
+            serverRecord = {};
+            RawPeer peer(listener->port(), *tls);
+            peer.readFrame();
+            if (afterHandshake) {
+                peer.write(versionFrame("2"));
+                ASSERT_TRUE(serverReady());
+            }
+            if (!partial.empty()) peer.write(partial);
+            peer.finish();
+            Record record = closedRecord(serverRecord);
+            EXPECT_EQ(record.closes.at(0), afterHandshake ? Wire::otherSideEnded : Wire::peerTooOld);
+            EXPECT_EQ(record.closes.size(), 1u);
+        }
+    }
+}
+
+TEST_F(WireTest, APeerThatNeverAnswersIsClosedByTheHandshakeTimer) {
+    settings.handshakeLimit = 200ms;
+    {
+        // TCP but never TLS: the 12-second text, after "no answer" with the path.
+        RawPeer silent(listener->port(), *tls, /*secure=*/false);
+        Record record = closedRecord(serverRecord);
+        EXPECT_EQ(record.closes, std::vector<std::string>{std::string(Wire::noSecureConnection)});
+        EXPECT_TRUE(record.events.at(record.events.size() - 2).starts_with("no answer, path satisfied"));
+        std::weak_ptr<Wire> weak = queue.sync([&] { return std::weak_ptr<Wire>(std::exchange(server, nullptr)); });
+        EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return weak.expired(); }); }));
+    }
+    {
+        // TLS, then half a frame and silence: too old, since no version came.
+        serverRecord = {};
+        RawPeer peer(listener->port(), *tls);
+        peer.readFrame();
+        peer.write(Bytes{0, 0});
+        Record record = closedRecord(serverRecord);
+        EXPECT_EQ(record.closes, std::vector<std::string>{std::string(Wire::peerTooOld)});
+        EXPECT_EQ(record.mismatch, (Mismatch{false, std::nullopt}));
+    }
+}
+
+TEST_F(WireTest, GarbageInsteadOfTlsIsARefusedKey) {
+    RawPeer peer(listener->port(), *tls, /*secure=*/false);
+    peer.write(toBytes("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(Wire::refusedCode)});
+}
+
+TEST_F(WireTest, NothingListeningWaitsThenClosesWithTheHintAndDetails) {
+    settings.waitingLimit = 300ms;
+    std::uint16_t closedPort = queue.sync([&] {
+        TransportListener probe(queue.context(), tls);
+        return probe.port();  // free again once probe is gone
+    });
+    queue.sync([&] { client = attach(TransportConnection::outgoing("127.0.0.1", closedPort, tls), clientRecord); });
+    Record record = closedRecord(clientRecord);
+    EXPECT_EQ(record.closes.at(0),
+              "Your Mac answered, but nothing is listening. Quit Kestrow on your Mac and open it again. "
+              "Error: POSIX 111 (Connection refused)");
+    EXPECT_TRUE(record.events.at(1).starts_with("waiting, POSIX 111 (Connection refused), path satisfied "))
+        << record.events.at(1);
+}
+
+TEST_F(WireTest, NoCallbackAfterCloseEvenWhenTheOwnerClosesFromACallback) {
+    // The owner closes as soon as TLS is ready: the peer's version then arrives at
+    // a closed Wire, so onReady and onMessage must stay silent.
+    queue.sync([&] {
+        listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
+            server = attach(std::move(connection), serverRecord);
+            auto record = server->onEvent;
+            server->onEvent = [this, record](const std::string& text) {
+                record(text);
+                if (text.starts_with("ready")) server->close("owner");
+            };
+        };
+    });
+    RawPeer peer(listener->port(), *tls);
+    peer.write(versionFrame("2"));
+    peer.write(frame(toByte(Kind::ping), 0));
+    Record record = closedRecord(serverRecord);
+    std::this_thread::sleep_for(100ms);
+    record = current(serverRecord);
+    EXPECT_EQ(record.closes, std::vector<std::string>{"owner"});
+    EXPECT_EQ(record.readies, 0);
+    EXPECT_TRUE(record.messages.empty());
+    // A send after the close still completes, so pending returns to 0.
+    queue.sync([&] { server->send(Kind::ping, toBytes("late")); });
+    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+}
+
+TEST(WireBytes, Uint32ReadsBigEndianAtAnOffset) {
+    const Bytes bytes = {9, 0x12, 0x34, 0x56, 0x78, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(uint32(bytes, 1), 0x12345678u);
+    EXPECT_EQ(uint32(bytes, 5), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <mutex>
+
+#include "app/FakeTool.h"
+#include "shared/Error.h"
+#include "streaming/DuoHelper.h"
+#include "streaming/HingeLines.h"
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(HingeLines, ReadsWholeHingeLinesOnly) {
+    HingeLines lines;
+    EXPECT_THAT(lines.feed("hinge 9"), ElementsAre());
+    EXPECT_THAT(lines.feed("2.5\nhinge 10.0\nhinge 11"), ElementsAre(92.5f, 10.0f));
+    EXPECT_THAT(lines.feed("\n"), ElementsAre(11.0f));
+    EXPECT_THAT(lines.feed("hinge\nhinge x\nhinge 1 2\nangle 5\nhinge 5x\n  hinge   7.5  \n"), ElementsAre(7.5f));
+    EXPECT_THAT(lines.feed("hinge \xff\nhinge -0.5\n"), ElementsAre(-0.5f));
+}
+
+// A simulator tool that runs the agent directly: "simctl spawn UDID AGENT".
+void runAgentsDirectly() { test::fakeXcrun("shift 3\nexec \"$@\"\n"); }
+
+// The agent notes its process id, so a test can wait until it has been reaped.
+fs::path agentScript(const std::string& body) {
+    fs::path agent = test::testRoot() / "posture-agent";
+    test::writeScript(agent, "echo $$ > '" + (test::testRoot() / "agent.pid").string() + "'\n" + body);
+    return agent;
+}
+
+bool agentReaped() {
+    return test::eventually([] {
+        std::string pid = test::readFile(test::testRoot() / "agent.pid");
+        return !pid.empty() && !fs::exists("/proc/" + pid.substr(0, pid.find('\n')));
+    });
+}
+
+struct Angles {
+    std::mutex mutex;
+    std::vector<float> seen;
+    std::function<void(float)> collector() {
+        return [this](float angle) {
+            std::lock_guard lock(mutex);
+            seen.push_back(angle);
+        };
+    }
+    std::vector<float> snapshot() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+};
+
+TEST(DuoHelper, TheAgentsHingeLinesBecomeCallbacksOnTheQueue) {
+    runAgentsDirectly();
+    fs::path agent = agentScript("printf 'hinge 12.5\\nhinge\\nfoo 1\\nhin'\nsleep 0.05\nprintf 'ge 30.0\\n'\ncat >/dev/null\n");
+    SerialQueue queue("host");
+    Angles angles;
+    auto helper = DuoHelper::start("UDID-1", queue, angles.collector(), agent);
+    ASSERT_TRUE(test::eventually([&] { return angles.snapshot().size() == 2; }));
+    EXPECT_THAT(angles.snapshot(), ElementsAre(12.5f, 30.0f));
+    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{{"simctl", "spawn", "UDID-1", agent}}));
+    queue.sync([&] { helper.reset(); });
+    EXPECT_TRUE(agentReaped());
+}
+
+TEST(DuoHelper, ReleasingItEndsTheAgentAndItsExitIsLogged) {
+    runAgentsDirectly();
+    fs::path received = test::testRoot() / "received";
+    fs::path agent = agentScript("cat > '" + received.string() + "'\nexit 3\n");
+    SerialQueue queue("host");
+    testing::internal::CaptureStdout();
+    auto helper = DuoHelper::start("UDID-2", queue, [](float) {}, agent);
+    queue.sync([&] {
+        helper->send("angle 90.0");
+        helper->send("turn pud");
+        helper.reset();
+    });
+    bool logged = test::eventually([&] { return fs::exists(received) && test::readFile(received).size() == 20; });
+    EXPECT_TRUE(agentReaped());
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(test::readFile(received), "angle 90.0\nturn pud\n");
+    EXPECT_THAT(log, HasSubstr(" Duo helper stopped (exit 3). Folding and side buttons won't work until this "
+                               "device is opened again\n"));
+}
+
+TEST(DuoHelper, WritesToAnAgentThatEndedAreLogged) {
+    std::signal(SIGPIPE, SIG_IGN);  // as the host process does
+    runAgentsDirectly();
+    fs::path agent = agentScript("exit 1\n");
+    SerialQueue queue("host");
+    testing::internal::CaptureStdout();
+    auto helper = DuoHelper::start("UDID-3", queue, [](float) {}, agent);
+    EXPECT_TRUE(agentReaped());
+    queue.sync([&] { helper->send("angle 0"); });
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr(" Duo helper stopped (exit 1). "));
+    EXPECT_THAT(log, HasSubstr(" Duo helper: Broken pipe\n"));
+    queue.sync([&] { helper.reset(); });
+}
+
+TEST(DuoHelper, AMissingAgentStartsNothing) {
+    runAgentsDirectly();
+    SerialQueue queue("host");
+    try {
+        DuoHelper::start("UDID-4", queue, [](float) {}, test::testRoot() / "no-agent");
+        FAIL() << "started without an agent";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "posture-agent is missing from the app. Download Kestrow again");
+    }
+    EXPECT_TRUE(test::xcrunCalls().empty());
+}
+
+}  // namespace
+}  // namespace kestrow
