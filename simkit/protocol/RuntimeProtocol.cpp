@@ -89,26 +89,10 @@ std::optional<Kind> kindOf(std::span<const std::uint8_t> packet) {
     return static_cast<Kind>(packet[0]);
 }
 
-#define KESTROW_SIMKIT_MESSAGE(Type)                                                                \
+#define KESTROW_SIMKIT_DEFINE(Type)                                                                \
     std::vector<std::uint8_t> encode(const Type& m) { return encodeMessage(m); }                    \
     bool decode(std::span<const std::uint8_t> packet, Type& m) { return decodeMessage(packet, m); }
-KESTROW_SIMKIT_MESSAGE(Hello)
-KESTROW_SIMKIT_MESSAGE(Release)
-KESTROW_SIMKIT_MESSAGE(Touch)
-KESTROW_SIMKIT_MESSAGE(Button)
-KESTROW_SIMKIT_MESSAGE(Usage)
-KESTROW_SIMKIT_MESSAGE(Crown)
-KESTROW_SIMKIT_MESSAGE(Command)
-KESTROW_SIMKIT_MESSAGE(RegisterService)
-KESTROW_SIMKIT_MESSAGE(Dispatch)
-KESTROW_SIMKIT_MESSAGE(WatchAngles)
-KESTROW_SIMKIT_MESSAGE(Welcome)
-KESTROW_SIMKIT_MESSAGE(SurfaceAdded)
-KESTROW_SIMKIT_MESSAGE(Frame)
-KESTROW_SIMKIT_MESSAGE(SurfaceRetired)
-KESTROW_SIMKIT_MESSAGE(Result)
-KESTROW_SIMKIT_MESSAGE(Registered)
-KESTROW_SIMKIT_MESSAGE(Angle)
-#undef KESTROW_SIMKIT_MESSAGE
+KESTROW_SIMKIT_MESSAGES(KESTROW_SIMKIT_DEFINE)
+#undef KESTROW_SIMKIT_DEFINE
 
 }  // namespace kestrow::simkit

@@ -197,27 +197,16 @@ struct Angle {
     double degrees = 0;
 };
 
-#define KESTROW_SIMKIT_MESSAGE(Type)                 \
+// Every message type, for declaring and defining their encoders once.
+#define KESTROW_SIMKIT_MESSAGES(X)                                                                           \
+    X(Hello) X(Release) X(Touch) X(Button) X(Usage) X(Crown) X(Command) X(RegisterService) X(Dispatch)       \
+    X(WatchAngles) X(Welcome) X(SurfaceAdded) X(Frame) X(SurfaceRetired) X(Result) X(Registered) X(Angle)
+
+#define KESTROW_SIMKIT_DECLARE(Type)                 \
     std::vector<std::uint8_t> encode(const Type& m); \
     bool decode(std::span<const std::uint8_t> packet, Type& m);
-KESTROW_SIMKIT_MESSAGE(Hello)
-KESTROW_SIMKIT_MESSAGE(Release)
-KESTROW_SIMKIT_MESSAGE(Touch)
-KESTROW_SIMKIT_MESSAGE(Button)
-KESTROW_SIMKIT_MESSAGE(Usage)
-KESTROW_SIMKIT_MESSAGE(Crown)
-KESTROW_SIMKIT_MESSAGE(Command)
-KESTROW_SIMKIT_MESSAGE(RegisterService)
-KESTROW_SIMKIT_MESSAGE(Dispatch)
-KESTROW_SIMKIT_MESSAGE(WatchAngles)
-KESTROW_SIMKIT_MESSAGE(Welcome)
-KESTROW_SIMKIT_MESSAGE(SurfaceAdded)
-KESTROW_SIMKIT_MESSAGE(Frame)
-KESTROW_SIMKIT_MESSAGE(SurfaceRetired)
-KESTROW_SIMKIT_MESSAGE(Result)
-KESTROW_SIMKIT_MESSAGE(Registered)
-KESTROW_SIMKIT_MESSAGE(Angle)
-#undef KESTROW_SIMKIT_MESSAGE
+KESTROW_SIMKIT_MESSAGES(KESTROW_SIMKIT_DECLARE)
+#undef KESTROW_SIMKIT_DECLARE
 
 // Decodes a packet as T, or nothing when it is not a well-formed T.
 template <class T>

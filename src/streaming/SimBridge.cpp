@@ -120,9 +120,16 @@ void SimBridge::startOnQueue(SerialQueue& queue, std::function<void(std::shared_
     registration->handler = std::move(handler);
     registration_ = registration;
     connection_->setListener([registration](std::uint32_t displayId, std::shared_ptr<Surface> surface) {
+        std::lock_guard lock(registration->mutex);
         if (displayId != registration->displayId || !registration->active) return;
         registration->queue->post([registration, surface = std::move(surface)] {
-            if (registration->active) registration->handler(surface);
+            // Once stop() has run, a picture already posted is dropped.
+            bool live;
+            {
+                std::lock_guard lock(registration->mutex);
+                live = registration->active;
+            }
+            if (live) registration->handler(surface);
         });
     });
 }
@@ -131,7 +138,10 @@ void SimBridge::stop() {
     if (!registration_) return;
     // After this no picture is posted, and one already posted is not delivered.
     connection_->setListener(nullptr);
-    registration_->active = false;
+    {
+        std::lock_guard lock(registration_->mutex);
+        registration_->active = false;
+    }
     registration_.reset();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -76,7 +76,8 @@ public:
 
 private:
     struct Registration {
-        std::atomic<bool> active{true};
+        std::mutex mutex;  // held while posting, so nothing reaches the queue after stop
+        bool active = true;
         std::uint32_t displayId = 0;
         SerialQueue* queue = nullptr;
         std::function<void(std::shared_ptr<Surface>)> handler;

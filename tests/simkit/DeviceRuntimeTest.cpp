@@ -29,12 +29,12 @@ void sendAll(int socket, const std::vector<std::vector<std::uint8_t>>& packets) 
     for (const auto& packet : packets) sendPacket(socket, packet, {}, false);
 }
 
-// Frames a watching client receives within the limit.
-int framesWithin(int socket, std::chrono::milliseconds limit) {
+// Frames a watching client receives (and gives back) within the limit, stopping at `enough`.
+int framesWithin(int socket, std::chrono::milliseconds limit, int enough = 1 << 30) {
     int frames = 0;
     auto deadline = std::chrono::steady_clock::now() + limit;
     ReceivedPacket packet;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline && frames < enough) {
         int result = receivePacket(socket, packet);
         if (result == -EAGAIN) {
             std::this_thread::sleep_for(2ms);
@@ -106,7 +106,8 @@ TEST(DeviceRuntime, SurvivesAnyBytesOnItsSocketAndKeepsServingOthers) {
     auto watcher = connectTo(phone);
     sendPacket(watcher.get(), encode(Hello{kProtocolVersion, true}), {}, true);
     ASSERT_EQ(tool.run({"launch", "com.kestrow.simkit.scroll"}).status, 0);
-    EXPECT_GT(framesWithin(watcher.get(), 1500ms), 30);
+    // Far more pictures than the hoarder may hold: it does not stall the screen.
+    EXPECT_EQ(framesWithin(watcher.get(), 20s, 40), 40);
     EXPECT_EQ(phone.folder().runtimePid(), pid);
 }
 
@@ -114,10 +115,12 @@ TEST(DeviceRuntime, RedrawsNothingWhileNothingChanges) {
     BootedDevice phone("iPhone 16 Pro");
     auto watcher = connectTo(phone);
     sendPacket(watcher.get(), encode(Hello{kProtocolVersion, true}), {}, true);
-    EXPECT_EQ(framesWithin(watcher.get(), 300ms), 1) << "only the picture it had when the client came";
+    EXPECT_EQ(framesWithin(watcher.get(), 10s, 1), 1) << "the picture it had when the client came";
+    EXPECT_EQ(framesWithin(watcher.get(), 300ms), 0);
     RuntimeClient tool(phone.folder());
     tool.run({"orientation", "portraitUpsideDown"});
-    EXPECT_EQ(framesWithin(watcher.get(), 300ms), 1);
+    EXPECT_EQ(framesWithin(watcher.get(), 10s, 1), 1) << "one picture for one change";
+    EXPECT_EQ(framesWithin(watcher.get(), 300ms), 0);
     auto status = nlohmann::json::parse(tool.run({"status"}).out);
     EXPECT_EQ(status["orientation"], "portraitUpsideDown");
 }

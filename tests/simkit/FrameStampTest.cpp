@@ -72,7 +72,8 @@ TEST(FrameStamp, ReadsNothingFromAPictureWithoutOne) {
 TEST(FrameStamp, MeasuresElapsedTimeAcrossTheClocksWrap) {
     FrameStamp stamp{1, (std::uint64_t{1} << 48) - 10};
     EXPECT_EQ(elapsedSince(stamp, (std::uint64_t{1} << 48) + 15), 25u);
-    EXPECT_LT(elapsedSince({1, nowMicroseconds()}, nowMicroseconds()), 1000000u);
+    FrameStamp drawn{1, nowMicroseconds()};
+    EXPECT_LT(elapsedSince(drawn, nowMicroseconds()), 1000000u);
 }
 
 }  // namespace
