@@ -45,6 +45,8 @@ class HermeticListener : public ::testing::EmptyTestEventListener {
         fs::permissions(root / "run", fs::perms::owner_all);
         dir("TMPDIR", "tmp");
         dir("KESTROW_SIMKIT_HOME", "simkit");
+        // Services are announced in the runtime folder, never by multicast.
+        ::setenv("KESTROW_ANNOUNCER", "local", 1);
         for (const char* name : {"KESTROW_HUB", "KESTROW_NAME", "KESTROW_XCRUN", "KESTROW_ENCODER",
                                  "KESTROW_CODE", "DEVELOPER_DIR"}) {
             ::unsetenv(name);
