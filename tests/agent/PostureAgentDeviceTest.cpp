@@ -16,7 +16,7 @@ std::string agentPath() { return test::buildDir() / "libexec" / "kestrow" / "pos
 
 // The agent inside a booted stand-in foldable, started as the streaming host does.
 TEST(PostureAgentInDevice, DrivesTheFoldableAndReportsItsHinge) {
-    test::BootedDevice duo("iPhone-Duo");
+    test::BootedDevice duo("iPhone Duo");  // the foldable, model "iPhone-Duo"
     fs::path output = test::testRoot() / "agent.out";
     test::Child agent({.arguments = {test::xcrunPath(), "simctl", "spawn", duo.udid(), agentPath()},
                        .pipeInput = true,
