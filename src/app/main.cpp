@@ -1,9 +1,11 @@
-#include <csignal>
-
 #include "app/Entry.h"
 #include "app/Roles.h"
+#include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
+    // Take SIGINT/SIGTERM first: a stop asked for while the process is still
+    // starting must end it in order too, not by the signal's default action.
+    kestrow::terminationFd();
     return kestrow::runEntry(argc, argv, kestrow::Roles{
         .hub = kestrow::runHub,
         .showPanel = kestrow::showHubPanel,
