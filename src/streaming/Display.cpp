@@ -1,6 +1,10 @@
 #include "streaming/Display.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <iterator>
@@ -25,7 +29,7 @@ struct RemoveOnExit {
     std::filesystem::path file;
     ~RemoveOnExit() {
         std::error_code ignored;
-        std::filesystem::remove(file, ignored);
+        if (!file.empty()) std::filesystem::remove(file, ignored);
     }
 };
 
@@ -65,6 +69,15 @@ DisplayListing decodeDisplays(ByteView json) {
 
 std::vector<Display> Display::all(const std::string& udid) {
     RemoveOnExit answer{places::tempDir() / ("kestrow-" + udid + "-" + std::to_string(::getpid()) + ".json")};
+    // The name is predictable and the folder may be shared: make the file ours
+    // first, so the tool never writes through a link someone planted there.
+    int fd = ::open(answer.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        log("devicectl: could not create " + answer.file.string() + ": " + std::strerror(errno));
+        answer.file.clear();  // not ours to delete
+        return {};
+    }
+    ::close(fd);
     XcrunResult run = devicectl::displays(udid, answer.file).run();
     if (run.error) {
         log("devicectl: " + *run.error);

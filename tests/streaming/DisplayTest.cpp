@@ -97,6 +97,19 @@ TEST(Display, AToolErrorIsLoggedAndGivesNothing) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+TEST(Display, NeverWritesThroughALinkPlantedUnderTheAnswersName) {
+    fakeDevicectl(R"({"result": {"displays": []}})");
+    fs::path victim = test::testRoot() / "victim";
+    std::ofstream(victim) << "keep";
+    fs::path planted = test::testRoot() / "tmp" / ("kestrow-UDID-" + std::to_string(::getpid()) + ".json");
+    fs::create_symlink(victim, planted);
+    Listed listed = listDisplays("UDID");
+    EXPECT_TRUE(listed.displays.empty());
+    EXPECT_THAT(listed.logged, HasSubstr(" devicectl: could not create "));
+    EXPECT_EQ(test::readFile(victim), "keep");
+    EXPECT_TRUE(test::xcrunCalls().empty()) << "the tool is not run";
+}
+
 TEST(Display, StandByDescriptionAssumes460PixelsPerInch) {
     Display display = Display::ofSize(1179, 2556);
     EXPECT_EQ(display.displayId, 1u);
