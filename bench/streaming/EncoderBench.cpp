@@ -1,17 +1,31 @@
 // The encoder's whole path, from encode() on the owner's queue to output back on
 // it (conversion on the "encoder" queue, libx264, payloads, both hops), against
 // libx264 alone on the same frames already converted, frame by frame in the same
-// run. Sizes: a phone's 1179×2556 screen streamed at 1178×2556, a tablet's 2064×2752 scaled to
-// 1524×2032, a watch at 396×484; each with a still screen, a small moving element
-// and full-screen scrolling. Targets: the path within 1.3 × libx264 alone, and a
-// median below 12 ms at phone size so that 60 fps holds with 2 frames in flight.
+// run. Sizes: a phone's 1179×2556 screen streamed at 1178×2556, a tablet's
+// 2064×2752 scaled to 1524×2032, a watch at 396×484; each with a still screen, a
+// small moving element and full-screen scrolling. Targets: the path within 1.3 ×
+// libx264 alone, and a median below 12 ms at phone size so that 60 fps holds with
+// 2 frames in flight.
 //
 // X264Settings is how the preset and the slice threads were chosen (scrolling,
-// the hardest content), and Conversion how the converter was: libyuv against
-// libswscale.
+// the hardest content; numbers in streaming/EncoderTuning.h), and Conversion how
+// the converter was: libyuv against libswscale.
 //
-// Measured on the 2-core build machine (median / 99th percentile, ms), release build:
-//   see the numbers recorded in the commit that last changed encoderTuning.
+// Measured on the 2-core build machine, release build, two runs (other builds were
+// starting again: load 1.4 to 3.7), median ms of the path / of libx264 alone:
+//
+//                     still                 moving element         scrolling
+//   phone            8.0 / 6.5, 8.7 / 6.4   5.9 / 6.7, 10.2 / 6.7  10.5 / 8.9, 11.3 / 9.8
+//   tablet, scaled  12.3 / 6.5, 13.2 / 6.9  13.3 / 9.3, 14.6 / 8.4  20.8 / 14.1, 20.7 / 13.2
+//   watch            0.50 / 0.40, 0.48 / 0.40  0.58 / 0.46, 0.49 / 0.42  0.67 / 0.56, 0.63 / 0.53
+//
+// Bytes per frame are the same on both sides (phone 1.6 / 3.8 / 6.1 KB, tablet
+// 2.9 / 5.3 / 46 KB, watch 0.1 / 1.5 / 0.8 KB); a key frame stays at 44-48 KB and
+// 8-18 ms at phone and tablet size thanks to the one-frame rate buffer. Conversion:
+// libyuv 0.83 ms at phone size against 8.2 ms for libswscale; scaling the tablet's
+// 22.7 MB surface costs 5.7 ms (8.7 in the busier run), bound by memory bandwidth
+// (neither a cheaper filter nor two threads helped), which is why the scaled tablet
+// path stays above 1.3 × libx264 alone on easy content.
 
 #include <benchmark/benchmark.h>
 

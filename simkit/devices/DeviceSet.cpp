@@ -86,14 +86,4 @@ std::optional<DeviceSet::Entry> DeviceSet::find(const std::string& key) const {
     return found;
 }
 
-DeviceSet::Entry DeviceSet::add(DeviceRecord record) const {
-    ensureCreated();
-    DeviceFolder folder(devicesFolder() / record.udid);
-    std::error_code error;
-    fs::create_directories(folder.bundles(), error);
-    if (error) throw std::runtime_error("Could not create " + folder.path().string() + ".");
-    folder.write(record);
-    return {folder, std::move(record), {}};
-}
-
 }  // namespace kestrow::simkit

@@ -34,9 +34,6 @@ public:
     // A device by UDID (in any case) or by name, when exactly one has that name.
     std::optional<Entry> find(const std::string& key) const;
 
-    // Adds a device to the set and returns it. Throws std::runtime_error.
-    Entry add(DeviceRecord record) const;
-
 private:
     void ensureCreated() const;
 

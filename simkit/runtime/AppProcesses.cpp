@@ -39,13 +39,6 @@ AppProcesses::App* AppProcesses::find(const std::string& bundleId) {
     return nullptr;
 }
 
-std::optional<pid_t> AppProcesses::running(const std::string& bundleId) const {
-    for (const auto& app : apps_) {
-        if (app.bundleId == bundleId) return app.pid;
-    }
-    return std::nullopt;
-}
-
 pid_t AppProcesses::launch(const AppBundle& bundle, const std::vector<std::string>& arguments, bool terminateRunning,
                            std::string& error) {
     App* app = find(bundle.bundleId);

@@ -39,7 +39,6 @@ public:
     // Reaps ended processes; returns the identifiers of the apps that ended.
     std::vector<std::string> reap();
 
-    std::optional<pid_t> running(const std::string& bundleId) const;
     const std::vector<App>& apps() const { return apps_; }
 
 private:

@@ -17,8 +17,6 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    std::uint8_t* pixels() const { return pixels_; }
-    int bytesPerRow() const { return bytesPerRow_; }
 
     void fill(Colour colour) { fillRect(0, 0, width_, height_, colour); }
     void fillRect(int x, int y, int width, int height, Colour colour);

@@ -109,6 +109,7 @@ Result status(DeviceRuntime& device) {
                            {"hinge", state.hinge},
                            {"activeDisplay", state.activeDisplay},
                            {"crown", state.crown},
+                           {"held", state.held},
                            {"foreground", state.foreground ? nlohmann::json(state.foreground->bundleId) : nlohmann::json()}};
     return {0, json.dump() + "\n", {}};
 }

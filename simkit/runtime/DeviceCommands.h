@@ -17,7 +17,7 @@ class DeviceRuntime;
 //   launch [--terminate-running-process] <bundle id> [arguments]
 //   terminate <bundle id>
 //   orientation <portrait|portraitUpsideDown|landscapeLeft|landscapeRight>
-//   status        JSON: orientation, hinge, activeDisplay, foreground, crown
+//   status        JSON: orientation, hinge, activeDisplay, foreground, crown, held
 //   installed     the installed apps changed
 //   shutdown
 Result runDeviceCommand(DeviceRuntime& device, const std::vector<std::string>& arguments);

@@ -222,9 +222,15 @@ TEST(SimctlDevice, TheFoldableShowsTheDisplayItsHingeSelects) {
     }));
 
     services.dispatchVendorEvent(vendor, 0xFF61, 0x5B, 0, controlRecord("orientation-picker-control", "landscape-right"));
+    auto buttons = services.registerService(0x0B, 0x01, true);
+    services.dispatchKeyboardEvent(buttons, 0x0C, 0xEA, true);
     EXPECT_TRUE(eventually([&] {
-        return json::parse(simkit::RuntimeClient(duo.folder()).run({"status"}).out)["orientation"] == "landscapeRight";
+        auto status = json::parse(simkit::RuntimeClient(duo.folder()).run({"status"}).out);
+        return status["orientation"] == "landscapeRight" && status["held"] == json({"VOL-"});
     }));
+    EXPECT_TRUE(services.setNotificationState("com.kestrow.gravity", 0x1000000000000) &&
+                services.postNotification("com.kestrow.gravity"));
+    EXPECT_EQ(services.notificationState("com.kestrow.gravity"), 0x1000000000000u);
 }
 
 }  // namespace
