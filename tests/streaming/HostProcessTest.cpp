@@ -36,7 +36,7 @@ using Message = std::pair<Kind, Bytes>;
 
 // A headset: connects to the streaming process and collects what it sends.
 class Headset {
-public:
+  public:
     Headset(std::uint16_t port, const PreSharedKey& key) {
         queue_.sync([&] {
             wire_ = std::make_shared<Wire>(
@@ -89,7 +89,7 @@ public:
         return closed_;
     }
 
-private:
+  private:
     SerialQueue queue_{"headset"};
     std::shared_ptr<Wire> wire_;
     std::mutex mutex_;
@@ -157,7 +157,7 @@ int changedNear(const DecodedPicture& a, const DecodedPicture& b, int x, int y, 
             int difference = 0;
             for (int channel = 0; channel < 3; ++channel) {
                 difference = std::max(difference, std::abs(int(a.pixel(column, row)[channel]) -
-                                                            int(b.pixel(column, row)[channel])));
+                                                           int(b.pixel(column, row)[channel])));
             }
             if (difference > 40) ++changed;
         }
