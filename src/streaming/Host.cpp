@@ -77,10 +77,6 @@ Host::~Host() {
     if (bridge_) bridge_->stop();
 }
 
-std::uint16_t Host::port() const {
-    return listener_->port();
-}
-
 void Host::start() {
     listener_->newConnectionHandler =
         weakly(shared_from_this(), [](Host& host, std::shared_ptr<Connection> connection) {

@@ -84,7 +84,6 @@ public:
     Host& operator=(const Host&) = delete;
 
     std::shared_ptr<SerialQueue> queue() const { return queue_; }
-    std::uint16_t port() const;
 
     // Announces the service, listens, watches the screen and starts the statistics. Once.
     void start();

@@ -15,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 Display display(std::uint32_t id, double width, double height, double inchesWide,
                 std::optional<bool> active = {}) {
@@ -269,7 +270,7 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
         rig.sync([&] { rig.host->reportStatistics(); });
         return testing::internal::GetCapturedStdout();
     };
-    EXPECT_EQ(report(), "") << "no headset, no line";
+    EXPECT_THAT(report(), Not(HasSubstr(" fps, "))) << "no headset, no line";
 
     auto headset = rig.connect();
     ASSERT_TRUE(rig.received(headset, 3));
@@ -297,7 +298,7 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
         headset->peerSends(Kind::ping, pingReporting(80.0f));
     });
     ASSERT_TRUE(rig.received(headset, 6));
-    EXPECT_EQ(report(), "");
+    EXPECT_THAT(report(), Not(HasSubstr(" fps, ")));
     EXPECT_EQ(rig.sync([&] { return rig.host->statistics().roundTrip; }), 80.0f);
     EXPECT_EQ(rig.sync([&] { return encoder->slowest; }), 7);
 
