@@ -78,24 +78,22 @@ int finish(pid_t pid) {
 
 void runTool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), (places::resourcesDir() / "xcrun").string());
-    if (finish(spawnProgram(arguments)) != 0)
+    int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int status = finish(spawnProgram(arguments, -1, quiet));
+    ::close(quiet);
+    if (status != 0)
         throw std::runtime_error("xcrun " + arguments[1] + " " + arguments[2] + " failed");
 }
 
-// A home of its own for everything the run writes.
+// A home of its own for everything the run writes; the environment is put back after.
 class ScratchHome {
 public:
     ScratchHome() {
         std::string pattern = (fs::temp_directory_path() / "kestrow-host-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
         root_ = pattern;
-        for (auto [variable, name] : {std::pair{"HOME", "home"},
-                                      {"XDG_CONFIG_HOME", "config"},
-                                      {"XDG_STATE_HOME", "state"},
-                                      {"XDG_DATA_HOME", "data"},
-                                      {"XDG_RUNTIME_DIR", "run"},
-                                      {"TMPDIR", "tmp"},
-                                      {"KESTROW_SIMKIT_HOME", "simkit"}}) {
+        for (auto [variable, name] : places_) {
+            if (const char* value = std::getenv(variable)) saved_.emplace_back(variable, value);
             fs::create_directories(root_ / name);
             setenv(variable, (root_ / name).c_str(), 1);
         }
@@ -103,13 +101,24 @@ public:
         setenv("KESTROW_ANNOUNCER", "local", 1);
     }
     ~ScratchHome() {
+        for (auto [variable, name] : places_) unsetenv(variable);
+        for (const auto& [variable, value] : saved_) setenv(variable.c_str(), value.c_str(), 1);
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
     const fs::path& root() const { return root_; }
 
 private:
+    static constexpr std::pair<const char*, const char*> places_[] = {
+        {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_STATE_HOME", "state"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_RUNTIME_DIR", "run"},
+        {"TMPDIR", "tmp"},
+        {"KESTROW_SIMKIT_HOME", "simkit"}};
     fs::path root_;
+    std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 // The named device booted with its scrolling app in front; shut down afterwards.
