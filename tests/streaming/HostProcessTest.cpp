@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -16,6 +17,7 @@
 #include "platform/LocalRegistry.h"
 #include "platform/Places.h"
 #include "platform/SerialQueue.h"
+#include "platform/Surface.h"
 #include "platform/TransportConnection.h"
 #include "shared/Hello.h"
 #include "shared/Pairing.h"
@@ -36,7 +38,7 @@ using Message = std::pair<Kind, Bytes>;
 
 // A headset: connects to the streaming process and collects what it sends.
 class Headset {
-  public:
+public:
     Headset(std::uint16_t port, const PreSharedKey& key) {
         queue_.sync([&] {
             wire_ = std::make_shared<Wire>(
@@ -89,7 +91,7 @@ class Headset {
         return closed_;
     }
 
-  private:
+private:
     SerialQueue queue_{"headset"};
     std::shared_ptr<Wire> wire_;
     std::mutex mutex_;
@@ -165,6 +167,27 @@ int changedNear(const DecodedPicture& a, const DecodedPicture& b, int x, int y, 
     return changed;
 }
 
+// The likeness of a decoded picture and the device's own, between the status bar
+// and the frame stamp: the clock may have moved on since the picture was sent.
+double psnrOfContent(const DecodedPicture& picture, const Surface& source) {
+    const int top = source.width() / 10;
+    const int bottom = stamp::area(source.width(), source.height()).y;
+    double squares = 0;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* original =
+            source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
+        for (int x = 0; x < picture.width; ++x) {
+            for (int channel = 0; channel < 3; ++channel) {
+                double difference =
+                    double(picture.pixel(x, y)[channel]) - original[x * 4 + channel];
+                squares += difference * difference;
+            }
+        }
+    }
+    const double meanSquare = squares / (3.0 * picture.width * (bottom - top));
+    return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
 TEST(HostProcess, StreamsABootedDeviceToTheHeadsetThatHoldsTheCode) {
     BootedDevice phone("iPhone 16 Pro");
     StreamingProcess stream(phone.udid());
@@ -204,7 +227,7 @@ TEST(HostProcess, StreamsABootedDeviceToTheHeadsetThatHoldsTheCode) {
     ASSERT_TRUE(stillStamp) << "the picture is the device's own";
     {
         SimBridge bridge(phone.udid());
-        EXPECT_GT(psnr(*still, *bridge.currentSurface()), 35);
+        EXPECT_GT(psnrOfContent(*still, *bridge.currentSurface()), 35);
     }
 
     // A tap shows its mark in the next pictures.
