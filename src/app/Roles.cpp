@@ -1,8 +1,7 @@
 #include "app/Roles.h"
 
-#include <cstdlib>
-
 #include "platform/TerminationSignals.h"
+#include "streaming/HostStartup.h"
 
 namespace kestrow {
 
@@ -13,9 +12,6 @@ int runHub() {
 
 void showHubPanel() {}
 
-void runHost(const std::string&) {
-    waitForTermination();
-    std::exit(0);
-}
+void runHost(const std::string& udid) { runStreamingHost(udid); }
 
 }  // namespace kestrow

@@ -1,0 +1,343 @@
+// A streaming process end to end, as a wearer sees it: `kestrow <UDID>` streams a
+// stand-in device whose scrolling app changes the whole screen every 1/60 s to a
+// headset on loopback, which decodes every frame with libavcodec. Per device size:
+//   glass-to-glass latency: from the device's frame stamp (its drawing time) to the
+//     decoded picture at the headset, median and 99th percentile;
+//   fps and Mbit/s that reach the headset;
+//   the streaming process's resident memory: after the first 5 seconds, at its
+//     highest, and at the end.
+// Each run lasts KESTROW_BENCH_SECONDS (60 by default). It works in a temporary
+// home of its own (pairing code, simulator kit, service registry), removed after.
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/PairingCodeStore.h"
+#include "platform/LocalRegistry.h"
+#include "platform/Places.h"
+#include "platform/SerialQueue.h"
+#include "platform/TransportConnection.h"
+#include "shared/Pairing.h"
+#include "shared/Wire.h"
+#include "simkit/devices/AppBundle.h"
+#include "simkit/devices/DeviceSet.h"
+#include "simkit/stamp/FrameStamp.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrow;
+using Clock = std::chrono::steady_clock;
+
+pid_t spawnProgram(std::vector<std::string> arguments, int input = -1, int output = -1) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    if (output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
+    pid_t pid = -1;
+    int failure = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failure != 0) throw std::runtime_error("could not start " + arguments[0]);
+    return pid;
+}
+
+int finish(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void runTool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), (places::resourcesDir() / "xcrun").string());
+    int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int status = finish(spawnProgram(arguments, -1, quiet));
+    ::close(quiet);
+    if (status != 0)
+        throw std::runtime_error("xcrun " + arguments[1] + " " + arguments[2] + " failed");
+}
+
+// A home of its own for everything the run writes; the environment is put back after.
+class ScratchHome {
+public:
+    ScratchHome() {
+        std::string pattern = (fs::temp_directory_path() / "kestrow-host-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        root_ = pattern;
+        for (auto [variable, name] : places_) {
+            if (const char* value = std::getenv(variable)) saved_.emplace_back(variable, value);
+            fs::create_directories(root_ / name);
+            setenv(variable, (root_ / name).c_str(), 1);
+        }
+        fs::permissions(root_ / "run", fs::perms::owner_all);
+        setenv("KESTROW_ANNOUNCER", "local", 1);
+    }
+    ~ScratchHome() {
+        for (auto [variable, name] : places_) unsetenv(variable);
+        for (const auto& [variable, value] : saved_) setenv(variable.c_str(), value.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& root() const { return root_; }
+
+private:
+    static constexpr std::pair<const char*, const char*> places_[] = {
+        {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_STATE_HOME", "state"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_RUNTIME_DIR", "run"},
+        {"TMPDIR", "tmp"},
+        {"KESTROW_SIMKIT_HOME", "simkit"}};
+    fs::path root_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// The named device booted with its scrolling app in front; shut down afterwards.
+class ScrollingDevice {
+public:
+    explicit ScrollingDevice(const std::string& name) {
+        udid_ = simkit::DeviceSet::standard().find(name)->folder.udid();
+        runTool({"simctl", "boot", udid_});
+        runTool({"simctl", "launch", udid_, simkit::kScrollAppId});
+    }
+    ~ScrollingDevice() {
+        try {
+            runTool({"simctl", "shutdown", udid_});
+        } catch (const std::exception&) {
+        }
+    }
+    const std::string& udid() const { return udid_; }
+
+private:
+    std::string udid_;
+};
+
+// `kestrow <UDID>` as the hub starts it: it ends when its input closes.
+class StreamingProcess {
+public:
+    StreamingProcess(const std::string& udid, const fs::path& log) {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        setenv("KESTROW_HUB", "1", 1);
+        pid_ = spawnProgram(
+            {(places::executable().parent_path().parent_path() / "bin" / "kestrow").string(), udid},
+            pipe[0], output);
+        unsetenv("KESTROW_HUB");
+        ::close(pipe[0]);
+        ::close(output);
+        input_ = pipe[1];
+    }
+    ~StreamingProcess() {
+        ::close(input_);
+        finish(pid_);
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+double residentMegabytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    }
+    return 0;
+}
+
+// What the headset measures: every frame decoded as it arrives, its stamp read.
+class Viewer {
+public:
+    Viewer() {
+        context_ = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+        if (!context_) throw std::runtime_error("no H.264 decoder");
+        context_->thread_count = 1;  // a picture as soon as its frame is in
+        if (avcodec_open2(context_, nullptr, nullptr) < 0)
+            throw std::runtime_error("the H.264 decoder did not open");
+        picture_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+    }
+    ~Viewer() {
+        av_packet_free(&packet_);
+        av_frame_free(&picture_);
+        avcodec_free_context(&context_);
+    }
+
+    // On the headset's queue.
+    void take(Kind kind, const Bytes& payload) {
+        if (kind == Kind::config) {
+            config_ = annexB(payload);
+        } else if (kind == Kind::frame) {
+            ++frames_;
+            bytes_ += payload.size();
+            Bytes stream = std::exchange(config_, {});
+            Bytes units = annexB(payload);
+            stream.insert(stream.end(), units.begin(), units.end());
+            decode(stream);
+        }
+    }
+
+    std::vector<double> latencies;  // milliseconds, one for each new picture
+    std::uint64_t frames_ = 0;
+    std::uint64_t bytes_ = 0;
+
+private:
+    // Length-prefixed units to start codes, which the decoder reads without a container.
+    static Bytes annexB(const Bytes& payload) {
+        Bytes stream;
+        for (std::size_t at = 0; at + 4 <= payload.size();) {
+            std::size_t length = uint32(payload, at);
+            at += 4;
+            if (length > payload.size() - at) break;
+            stream.insert(stream.end(), {0, 0, 0, 1});
+            stream.insert(stream.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
+                          payload.begin() + static_cast<std::ptrdiff_t>(at + length));
+            at += length;
+        }
+        return stream;
+    }
+
+    void decode(Bytes& stream) {
+        packet_->data = stream.data();
+        packet_->size = static_cast<int>(stream.size());
+        if (avcodec_send_packet(context_, packet_) < 0) return;
+        while (avcodec_receive_frame(context_, picture_) == 0) {
+            auto stamp = stamp::read(picture_->data[0], picture_->width, picture_->height,
+                                     picture_->linesize[0], stamp::Pixels::luma);
+            if (stamp && stamp->frame != lastFrame_) {
+                lastFrame_ = stamp->frame;
+                latencies.push_back(
+                    static_cast<double>(stamp::elapsedSince(*stamp, stamp::nowMicroseconds())) /
+                    1000);
+            }
+        }
+    }
+
+    AVCodecContext* context_ = nullptr;
+    AVFrame* picture_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    Bytes config_;
+    std::uint32_t lastFrame_ = 0;
+};
+
+std::uint16_t portOf(const std::string& udid) {
+    SerialQueue queue("resolve");
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        std::promise<std::uint16_t> port;
+        queue.post([&] {
+            LocalRegistry::standard()->resolve(
+                udid, "_kestrow._tcp", queue.context(),
+                [&](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) {
+                    port.set_value(endpoint ? endpoint->port : 0);
+                });
+        });
+        if (auto found = port.get_future().get()) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    throw std::runtime_error("the stream was never announced");
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(
+                                                  static_cast<double>(values.size()) * fraction))];
+}
+
+void GlassToGlass(benchmark::State& state, const char* deviceName) {
+    const char* configured = std::getenv("KESTROW_BENCH_SECONDS");
+    const auto duration = std::chrono::seconds(configured ? std::atoi(configured) : 60);
+    for (auto _ : state) {
+        ScratchHome home;
+        ScrollingDevice device(deviceName);
+        StreamingProcess stream(device.udid(), home.root() / "stream.log");
+        const std::uint16_t port = portOf(device.udid());
+
+        SerialQueue headset("headset");
+        Viewer viewer;
+        std::shared_ptr<Wire> wire;
+        headset.sync([&] {
+            wire = std::make_shared<Wire>(
+                TransportConnection::outgoing("127.0.0.1", port,
+                                              Pairing::tls(Pairing::key(pairingCode()))),
+                headset.context());
+            wire->onMessage = [&](Kind kind, const Bytes& payload) { viewer.take(kind, payload); };
+            wire->start();
+        });
+
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const auto [framesBefore, bytesBefore] = headset.sync([&] {
+            viewer.latencies.clear();
+            return std::pair{viewer.frames_, viewer.bytes_};
+        });
+        const double settledMemory = residentMegabytes(stream.pid());
+        double peakMemory = settledMemory;
+        const auto start = Clock::now();
+        while (Clock::now() - start < duration) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            peakMemory = std::max(peakMemory, residentMegabytes(stream.pid()));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double endMemory = residentMegabytes(stream.pid());
+        auto [latencies, frames, bytes] = headset.sync([&] {
+            return std::tuple{viewer.latencies, viewer.frames_ - framesBefore,
+                              viewer.bytes_ - bytesBefore};
+        });
+        headset.sync([&] {
+            wire->close("Disconnected");
+            wire.reset();
+        });
+        if (latencies.empty()) {
+            state.SkipWithError("no picture reached the headset");
+            return;
+        }
+        state.counters["latency_median_ms"] = percentile(latencies, 0.5);
+        state.counters["latency_p99_ms"] = percentile(latencies, 0.99);
+        state.counters["fps"] = static_cast<double>(frames) / seconds;
+        state.counters["Mbit_per_s"] = static_cast<double>(bytes) * 8 / seconds / 1e6;
+        state.counters["rss_settled_MB"] = settledMemory;
+        state.counters["rss_peak_MB"] = peakMemory;
+        state.counters["rss_end_MB"] = endMemory;
+    }
+}
+BENCHMARK_CAPTURE(GlassToGlass, iPhone, "iPhone 16 Pro")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(GlassToGlass, iPad, "iPad Pro 13-inch (M4)")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "streaming/HostStartup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Log.h"
+#include "app/PairingCodeStore.h"
+#include "catalogue/Simulators.h"
+#include "platform/TerminationSignals.h"
+#include "shared/Pairing.h"
+
+namespace kestrow {
+
+namespace {
+
+// The model text of the listed simulator with this identifier; empty when the
+// listing fails or lacks it.
+std::string modelOf(const std::string& udid) {
+    if (auto listed = simulators()) {
+        for (const auto& device : *listed) {
+            if (device.id == udid) return device.model;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::shared_ptr<Host> HostStartup::start(const std::string& requested) const {
+    const PreSharedKey key = Pairing::key(pairingCode());
+
+    auto bridge = HostBridge::attach(requested);
+    const bool repaired = repairInput(bridge->udid(), repair);
+    if (repaired) {
+        bridge.reset();  // the restarted home screen came with new screens
+        bridge = HostBridge::attach(requested);
+    }
+
+    const std::string model = modelOf(requested);
+    const auto [width, height] = bridge->pixelSize();
+    std::vector<Display> displays = Display::all(requested);
+    if (displays.empty()) {
+        log("Screen size unknown; assuming 460 pixels per inch");
+        displays.push_back(Display::ofSize(width, height));
+    }
+    log("Attached to " + bridge->name() + " (" + std::to_string(static_cast<long long>(width)) +
+        "x" + std::to_string(static_cast<long long>(height)) + ")");
+
+    auto host = Host::create(std::move(bridge), model, std::move(displays), key, this->host);
+    host->queue()->sync([&] {
+        if (model == "iPhone-Duo") host->startDuo(repaired);
+        host->start();
+    });
+    return host;
+}
+
+void runStreamingHost(const std::string& requested) {
+    std::shared_ptr<Host> host;
+    try {
+        host = HostStartup().start(requested);
+    } catch (const std::exception& failure) {
+        log("Could not start: " + std::string(failure.what()));
+        std::exit(1);
+    }
+    waitForTermination();
+    // The host's queues are still running: end without static destructors.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+}  // namespace kestrow

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/InputRepair.h"
+#include "streaming/Host.h"
+
+namespace kestrow {
+
+// The streaming process's start-up for one simulator, with the settings of the
+// parts it assembles.
+struct HostStartup {
+    InputRepairSettings repair;
+    Host::Settings host;
+
+    // Derives the key from the pairing code, attaches to the booted simulator
+    // (afresh after repairing its input daemon), learns its model and displays
+    // (460 pixels per inch when the device control tool lists none), creates the
+    // Host, starts the posture agent of an "iPhone-Duo" and starts the Host.
+    // Blocks while the tools run. Throws kestrow::Error (or another
+    // std::exception) with a description fit for "Could not start: ".
+    std::shared_ptr<Host> start(const std::string& requested) const;
+};
+
+// The host role: starts, then serves until SIGINT or SIGTERM (exit status 0). A
+// failed start logs "Could not start: " and the reason, and exits with status 1.
+[[noreturn]] void runStreamingHost(const std::string& requested);
+
+}  // namespace kestrow

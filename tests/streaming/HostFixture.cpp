@@ -1,0 +1,276 @@
+#include "HostFixture.h"
+
+#include <asio/post.hpp>
+
+#include <bit>
+
+#include "platform/LocalRegistry.h"
+#include "shared/Pairing.h"
+#include "shared/Wire.h"
+#include "support/TestSupport.h"
+
+namespace kestrow::test {
+
+using namespace std::chrono_literals;
+
+FakeBridge::FakeBridge(std::vector<std::pair<int, int>> screens, std::string udid)
+    : udid_(std::move(udid)) {
+    for (auto [width, height] : screens) surfaces_.push_back(Surface::create(width, height));
+}
+
+std::pair<double, double> FakeBridge::pixelSize() const {
+    return {surfaces_[selected_]->width(), surfaces_[selected_]->height()};
+}
+
+bool FakeBridge::selectScreenOfSize(double width, double height, std::uint32_t target) {
+    for (std::size_t i = 0; i < surfaces_.size(); ++i) {
+        if (width != 0 && (surfaces_[i]->width() != width || surfaces_[i]->height() != height))
+            continue;
+        handler_ = nullptr;
+        selected_ = i;
+        touchTarget = target;
+        return true;
+    }
+    return false;
+}
+
+void FakeBridge::startOnQueue(SerialQueue&, std::function<void(std::shared_ptr<Surface>)> handler) {
+    handler_ = std::move(handler);
+}
+
+void FakeBridge::update() {
+    if (handler_) handler_(surfaces_[selected_]);
+}
+
+void FakeBridge::touch(int phase, double x, double y) {
+    events.push_back({.type = BridgeEvent::Type::touch,
+                      .phase = phase,
+                      .x = x,
+                      .y = y,
+                      .at = std::chrono::steady_clock::now()});
+}
+
+void FakeBridge::button(std::int32_t button, bool down) {
+    events.push_back({.type = BridgeEvent::Type::button,
+                      .button = button,
+                      .down = down,
+                      .at = std::chrono::steady_clock::now()});
+}
+
+void FakeBridge::usage(std::uint32_t usage, std::uint32_t page, bool down) {
+    events.push_back({.type = BridgeEvent::Type::usage,
+                      .usage = usage,
+                      .page = page,
+                      .down = down,
+                      .at = std::chrono::steady_clock::now()});
+}
+
+void FakeBridge::turnCrown(double amount) {
+    events.push_back({.type = BridgeEvent::Type::crown,
+                      .amount = amount,
+                      .at = std::chrono::steady_clock::now()});
+}
+
+void FakeEncoderState::emit(bool isKey) {
+    --inFlight;
+    std::optional<HostEncoder::Payload> config;
+    if (isKey && configsToWithhold > 0) {
+        --configsToWithhold;
+    } else if (isKey) {
+        config = HostEncoder::Payload{0, 0, 0, 1, 0x67, 0, 0, 0, 1, 0x68};
+    }
+    output(std::move(config), HostEncoder::Payload(1000, isKey ? 0x65 : 0x41));
+}
+
+void FakeEncoderState::finish() {
+    bool isKey = waiting.front();
+    waiting.pop_front();
+    emit(isKey);
+}
+
+void FakeEncoder::encode(std::shared_ptr<const Surface>, bool forceKeyframe) {
+    state_->requests.push_back(forceKeyframe);
+    ++state_->inFlight;
+    if (state_->hold) {
+        state_->waiting.push_back(forceKeyframe);
+        return;
+    }
+    // Like the real one, the frame comes back later on the host's queue.
+    if (auto queue = state_->queue.lock())
+        queue->post([state = state_, forceKeyframe] { state->emit(forceKeyframe); });
+}
+
+namespace {
+
+Bytes frameOf(Kind kind, ByteView payload) {
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    Bytes frame;
+    frame.reserve(5 + payload.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame.push_back(static_cast<std::uint8_t>(length >> shift));
+    frame.push_back(toByte(kind));
+    for (std::uint8_t byte : payload) frame.push_back(byte);
+    return frame;
+}
+
+}  // namespace
+
+FakeConnection::FakeConnection(const std::string& version) {
+    inbound_ = frameOf(Kind::version, toBytes(version));
+}
+
+void FakeConnection::start(asio::io_context& queue) {
+    queue_ = &queue;
+    asio::post(queue, [self = shared_from_this()] {
+        if (self->stateHandler_) self->stateHandler_(State::ready, std::nullopt);
+    });
+}
+
+void FakeConnection::receive(std::size_t length, ReceiveHandler handler) {
+    reading_.emplace(length, std::move(handler));
+    deliver();
+}
+
+void FakeConnection::deliver() {
+    if (!reading_ || (!ended_ && inbound_.size() < reading_->first)) return;
+    auto [length, handler] = std::move(*reading_);
+    reading_.reset();
+    Bytes bytes;
+    if (inbound_.size() >= length) {
+        bytes.assign(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(length));
+        inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    asio::post(*queue_, [handler = std::move(handler), bytes = std::move(bytes)]() mutable {
+        handler(std::move(bytes), std::nullopt);
+    });
+}
+
+void FakeConnection::send(Bytes message, SendHandler handler) {
+    const Kind kind = static_cast<Kind>(message[4]);
+    if (kind != Kind::version)
+        messages.emplace_back(kind, Bytes(message.begin() + 5, message.end()));
+    if (holding_) {
+        held_.emplace_back(std::move(message), std::move(handler));
+        return;
+    }
+    asio::post(*queue_, [handler = std::move(handler), message = std::move(message)]() mutable {
+        handler(std::move(message), std::nullopt);
+    });
+}
+
+void FakeConnection::cancel() {
+    cancelled = true;
+    asio::post(*queue_, [self = shared_from_this()] {
+        if (self->stateHandler_) self->stateHandler_(State::cancelled, std::nullopt);
+    });
+}
+
+void FakeConnection::peerSends(Kind kind, ByteView payload) {
+    Bytes frame = frameOf(kind, payload);
+    inbound_.insert(inbound_.end(), frame.begin(), frame.end());
+    deliver();
+}
+
+void FakeConnection::peerEnds() {
+    ended_ = true;
+    deliver();
+}
+
+void FakeConnection::holdSends(bool hold) {
+    holding_ = hold;
+    if (hold) return;
+    for (auto& [message, handler] : std::exchange(held_, {})) {
+        asio::post(*queue_, [handler = std::move(handler), message = std::move(message)]() mutable {
+            handler(std::move(message), std::nullopt);
+        });
+    }
+}
+
+std::vector<Kind> FakeConnection::kinds() const {
+    std::vector<Kind> kinds;
+    for (const auto& message : messages) kinds.push_back(message.first);
+    return kinds;
+}
+
+HostSettings HostRig::quiet() {
+    HostSettings settings;
+    settings.settleDelay = 1h;
+    settings.keyframeRetry = 1h;
+    settings.statisticsPeriod = 1h;
+    settings.hingeRecheck = 1h;
+    settings.hingeReset = 1h;
+    settings.screenCheckFirst = 1h;
+    settings.screenCheckPeriod = 1h;
+    return settings;
+}
+
+HostRig::HostRig(Options options) {
+    auto bridgeOwned = std::make_unique<FakeBridge>(options.screens);
+    bridge = bridgeOwned.get();
+    options.settings.announcer = std::make_shared<LocalRegistry>(testRoot() / "services");
+    options.settings.makeEncoder = [this](
+                                       int width, int height, std::shared_ptr<SerialQueue> queue,
+                                       HostEncoder::Output output) -> std::unique_ptr<HostEncoder> {
+        auto state = std::make_shared<FakeEncoderState>();
+        state->width = width;
+        state->height = height;
+        state->output = std::move(output);
+        state->queue = queue;
+        encoders.push_back(state);
+        return std::make_unique<FakeEncoder>(state);
+    };
+    PreSharedKey key{};
+    key.fill(7);
+    host = Host::create(std::move(bridgeOwned), options.model, options.displays, key,
+                        options.settings);
+    sync([&] { host->start(); });
+}
+
+HostRig::~HostRig() {
+    auto queue = host->queue();
+    queue->sync([&] { host.reset(); });
+}
+
+std::shared_ptr<FakeConnection> HostRig::connect() {
+    auto connection = std::make_shared<FakeConnection>();
+    sync([&] { host->accept(connection); });
+    received(connection, 1);  // the hello
+    return connection;
+}
+
+bool HostRig::received(const std::shared_ptr<FakeConnection>& connection, std::size_t count) {
+    return eventually([&] { return sync([&] { return connection->messages.size() >= count; }); });
+}
+
+std::vector<Kind> HostRig::kinds(const std::shared_ptr<FakeConnection>& connection) {
+    return sync([&] { return connection->kinds(); });
+}
+
+std::vector<BridgeEvent> HostRig::events() {
+    return sync([&] { return bridge->events; });
+}
+
+std::shared_ptr<FakeEncoderState> HostRig::encoder() {
+    return sync([&] { return encoders.back(); });
+}
+
+std::vector<bool> HostRig::requests() {
+    return sync([&] { return encoders.back()->requests; });
+}
+
+Hello helloOf(const Bytes& payload) {
+    auto hello = decodeJSON<Hello>(payload);
+    return hello.value_or(Hello{});
+}
+
+Bytes floatBytes(std::initializer_list<float> values) {
+    Bytes bytes;
+    for (float value : values) {
+        auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+    return bytes;
+}
+
+}  // namespace kestrow::test

@@ -1,0 +1,307 @@
+// The streaming process end to end: `kestrow <UDID>` for a booted stand-in device,
+// and headsets made of the project's own Wire that hold the pairing code.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+
+#include "H264Decoder.h"
+#include "SimkitFixture.h"
+#include "app/FakeTool.h"
+#include "platform/LocalRegistry.h"
+#include "platform/Places.h"
+#include "platform/SerialQueue.h"
+#include "platform/Surface.h"
+#include "platform/TransportConnection.h"
+#include "shared/Hello.h"
+#include "shared/Pairing.h"
+#include "shared/Wire.h"
+#include "simkit/stamp/FrameStamp.h"
+#include "streaming/SimBridge.h"
+#include "streaming/TouchPhase.h"
+#include "support/TestSupport.h"
+
+namespace kestrow::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+using Message = std::pair<Kind, Bytes>;
+
+// A headset: connects to the streaming process and collects what it sends.
+class Headset {
+public:
+    Headset(std::uint16_t port, const PreSharedKey& key) {
+        queue_.sync([&] {
+            wire_ = std::make_shared<Wire>(
+                TransportConnection::outgoing("127.0.0.1", port, Pairing::tls(key)),
+                queue_.context());
+            wire_->onMessage = [this](Kind kind, Bytes payload) {
+                std::lock_guard lock(mutex_);
+                messages_.emplace_back(kind, std::move(payload));
+                changed_.notify_all();
+            };
+            wire_->onClose = [this](const std::string& reason) {
+                std::lock_guard lock(mutex_);
+                closed_ = reason;
+                changed_.notify_all();
+            };
+            wire_->start();
+        });
+    }
+    ~Headset() {
+        queue_.sync([&] {
+            wire_->close("Disconnected");
+            wire_.reset();
+        });
+    }
+
+    // The next message, or nothing within the limit.
+    std::optional<Message> next(std::chrono::milliseconds limit = 20s) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, limit, [&] { return !messages_.empty(); }))
+            return std::nullopt;
+        Message message = std::move(messages_.front());
+        messages_.pop_front();
+        return message;
+    }
+    // The next message of that kind, skipping others.
+    std::optional<Bytes> next(Kind kind) {
+        while (auto message = next()) {
+            if (message->first == kind) return message->second;
+        }
+        return std::nullopt;
+    }
+
+    void send(Kind kind, const Bytes& payload) {
+        queue_.sync([&] { wire_->send(kind, payload); });
+    }
+
+    std::optional<std::string> closedReason(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [&] { return closed_.has_value(); });
+        return closed_;
+    }
+
+private:
+    SerialQueue queue_{"headset"};
+    std::shared_ptr<Wire> wire_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Message> messages_;
+    std::optional<std::string> closed_;
+};
+
+// One streaming process, as the hub starts it.
+struct StreamingProcess {
+    fs::path log = testRoot() / "stream.log";
+    Child child;
+
+    explicit StreamingProcess(const std::string& udid, std::vector<std::string> environment = {})
+        : child(Child::Options{.arguments = {(buildDir() / "bin" / "kestrow").string(), udid},
+                               .environment = withHub(std::move(environment)),
+                               .pipeInput = true,
+                               .output = testRoot() / "stream.log"}) {}
+
+    static std::vector<std::string> withHub(std::vector<std::string> environment) {
+        environment.insert(environment.end(),
+                           {"KESTROW_HUB=1", "KESTROW_NAME=Stream", "KESTROW_ANNOUNCER=local"});
+        return environment;
+    }
+
+    std::string logged() { return readFile(log); }
+    bool logs(const std::string& text, std::chrono::milliseconds limit = 30s) {
+        return eventually([&] { return logged().find(text) != std::string::npos; }, limit);
+    }
+};
+
+std::uint16_t portOf(const std::string& udid) {
+    SerialQueue queue("resolve");
+    std::promise<std::uint16_t> port;
+    queue.sync([&] {
+        LocalRegistry::standard()->resolve(
+            udid, "_kestrow._tcp", queue.context(),
+            [&](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) {
+                port.set_value(endpoint ? endpoint->port : 0);
+            });
+    });
+    return port.get_future().get();
+}
+
+PreSharedKey pairingKey() {
+    return Pairing::key(
+        Pairing::normalize(readFile(places::configHome() / "kestrow" / "pairing-code")));
+}
+
+Bytes touchPayload(TouchPhase phase, float x, float y) {
+    Bytes payload{static_cast<std::uint8_t>(phase)};
+    for (float value : {x, y}) {
+        auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            payload.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+    return payload;
+}
+
+// Pixels that differ clearly between two pictures within a square around (x, y).
+int changedNear(const DecodedPicture& a, const DecodedPicture& b, int x, int y, int radius) {
+    int changed = 0;
+    for (int row = y - radius; row < y + radius; ++row) {
+        for (int column = x - radius; column < x + radius; ++column) {
+            int difference = 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                difference = std::max(difference, std::abs(int(a.pixel(column, row)[channel]) -
+                                                           int(b.pixel(column, row)[channel])));
+            }
+            if (difference > 40) ++changed;
+        }
+    }
+    return changed;
+}
+
+// The likeness of a decoded picture and the device's own, between the status bar
+// and the frame stamp: the clock may have moved on since the picture was sent.
+double psnrOfContent(const DecodedPicture& picture, const Surface& source) {
+    const int top = source.width() / 10;
+    const int bottom = stamp::area(source.width(), source.height()).y;
+    double squares = 0;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* original =
+            source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
+        for (int x = 0; x < picture.width; ++x) {
+            for (int channel = 0; channel < 3; ++channel) {
+                double difference =
+                    double(picture.pixel(x, y)[channel]) - original[x * 4 + channel];
+                squares += difference * difference;
+            }
+        }
+    }
+    const double meanSquare = squares / (3.0 * picture.width * (bottom - top));
+    return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+TEST(HostProcess, StreamsABootedDeviceToTheHeadsetThatHoldsTheCode) {
+    BootedDevice phone("iPhone 16 Pro");
+    StreamingProcess stream(phone.udid());
+    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
+    EXPECT_THAT(stream.logged(), HasSubstr("[Stream] Attached to iPhone 16 Pro (1179x2556)\n"));
+    const std::uint16_t port = portOf(phone.udid());
+    ASSERT_NE(port, 0);
+
+    auto first = std::make_unique<Headset>(port, pairingKey());
+    auto hello = first->next();
+    ASSERT_TRUE(hello) << stream.logged();
+    ASSERT_EQ(hello->first, Kind::hello);
+    auto greeting = decodeJSON<Hello>(hello->second);
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->name, "iPhone 16 Pro");
+    EXPECT_EQ(greeting->model, "iPhone-16-Pro");
+    EXPECT_EQ(greeting->width, 1178);
+    EXPECT_EQ(greeting->height, 2556);
+    ASSERT_EQ(greeting->inches.size(), 2u);
+    EXPECT_NEAR(greeting->inches[0], 1179 / 460.0, 0.01);
+
+    // A key frame of the still screen, without any change on it.
+    auto config = first->next();
+    ASSERT_TRUE(config);
+    ASSERT_EQ(config->first, Kind::config);
+    auto keyFrame = first->next();
+    ASSERT_TRUE(keyFrame);
+    ASSERT_EQ(keyFrame->first, Kind::frame);
+    H264Decoder decoder(config->second);
+    ASSERT_TRUE(decoder.ready());
+    auto still = decoder.decode(keyFrame->second);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->width, 1178);
+    EXPECT_EQ(still->height, 2556);
+    auto stillStamp = stamp::read(still->bgra.data(), still->width, still->height, still->width * 4,
+                                  stamp::Pixels::bgra);
+    ASSERT_TRUE(stillStamp) << "the picture is the device's own";
+    {
+        SimBridge bridge(phone.udid());
+        EXPECT_GT(psnrOfContent(*still, *bridge.currentSurface()), 35);
+    }
+
+    // A tap shows its mark in the next pictures.
+    first->send(Kind::touch, touchPayload(TouchPhase::down, 0.25f, 0.75f));
+    first->send(Kind::touch, touchPayload(TouchPhase::up, 0.25f, 0.75f));
+    std::optional<DecodedPicture> touched;
+    for (int frames = 0;
+         frames < 50 && !(touched && changedNear(*still, *touched, 294, 1916, 60) > 2000);
+         ++frames) {
+        auto frame = first->next(Kind::frame);
+        ASSERT_TRUE(frame) << stream.logged();
+        if (auto picture = decoder.decode(*frame)) touched = std::move(picture);
+    }
+    ASSERT_TRUE(touched);
+    EXPECT_GT(changedNear(*still, *touched, 294, 1916, 60), 2000) << "the mark of the tap";
+    auto touchedStamp = stamp::read(touched->bgra.data(), touched->width, touched->height,
+                                    touched->width * 4, stamp::Pixels::bgra);
+    ASSERT_TRUE(touchedStamp);
+    EXPECT_GT(touchedStamp->frame, stillStamp->frame);
+    EXPECT_TRUE(stream.logs("touch down 0.250, 0.750\n"));
+    EXPECT_TRUE(stream.logs(" fps, ", 10s)) << "the statistics line";
+
+    // A second headset takes over.
+    Headset second(port, pairingKey());
+    auto secondHello = second.next();
+    ASSERT_TRUE(secondHello);
+    EXPECT_EQ(secondHello->first, Kind::hello);
+    EXPECT_EQ(second.next()->first, Kind::config);
+    EXPECT_EQ(second.next()->first, Kind::frame);
+    EXPECT_TRUE(first->closedReason(10s));
+    EXPECT_TRUE(stream.logs("Disconnected: Replaced by a newer connection\n"));
+
+    stream.child.closeInput();
+    EXPECT_EQ(stream.child.wait(10s), 0);
+}
+
+TEST(HostProcess, AHeadsetWithAnotherCodeGetsNothing) {
+    BootedDevice phone("iPhone 16 Pro");
+    StreamingProcess stream(phone.udid());
+    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
+    PreSharedKey wrong = pairingKey();
+    wrong[0] ^= 1;
+    Headset stranger(portOf(phone.udid()), wrong);
+    EXPECT_EQ(stranger.closedReason(15s), std::string(Wire::refusedCode));
+    EXPECT_FALSE(stranger.next(100ms));
+}
+
+TEST(HostProcess, AShutDownSimulatorCannotBeStreamed) {
+    std::string udid = device("iPhone 16 Pro").folder.udid();
+    StreamingProcess stream(udid);
+    EXPECT_EQ(stream.child.wait(30s), 1);
+    EXPECT_THAT(stream.logged(),
+                HasSubstr("[Stream] Could not start: That simulator is not booted\n"));
+}
+
+TEST(HostProcess, WithoutAScreenListingItAssumes460PixelsPerInch) {
+    BootedDevice phone("iPhone 16 Pro");
+    writeScript(testRoot() / "xcrun",
+                "if [ \"$1\" = devicectl ] && [ \"$3\" = info ]; then\n"
+                "  echo 'No displays here.' >&2; exit 1\nfi\n"
+                "exec '" +
+                    xcrunPath() + "' \"$@\"\n");
+    StreamingProcess stream(phone.udid(), {"KESTROW_XCRUN=" + (testRoot() / "xcrun").string()});
+    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
+    EXPECT_THAT(stream.logged(), HasSubstr("Screen size unknown; assuming 460 pixels per inch\n"));
+    Headset headset(portOf(phone.udid()), pairingKey());
+    auto hello = headset.next(Kind::hello);
+    ASSERT_TRUE(hello);
+    auto greeting = decodeJSON<Hello>(*hello);
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->display, 1u);
+    EXPECT_NEAR(greeting->inches[0], 1179 / 460.0, 1e-9);
+    EXPECT_NEAR(greeting->inches[1], 2556 / 460.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace kestrow::test
