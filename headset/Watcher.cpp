@@ -159,7 +159,7 @@ void Watcher::ping(ByteView payload) {
     auto milliseconds = roundTrip_.echoed(payload, Clock::now());
     if (!milliseconds) return;
     statistics_.roundTrip(*milliseconds);
-    if (quitting_ && roundTrip_.settled()) wrapUp(exitStatus::done);
+    if (confirming_ && roundTrip_.settled()) wrapUp(exitStatus::done);
 }
 
 void Watcher::hinge(ByteView payload) {
@@ -173,7 +173,7 @@ void Watcher::hinge(ByteView payload) {
 }
 
 void Watcher::typed(const std::string& line) {
-    if (wrappingUp_) return;
+    if (wrappingUp_ || quitting_) return;
     std::vector<std::string> words = wordsOf(line);
     if (words.empty() || words[0].starts_with('#')) return;
     const std::string& command = words[0];
@@ -187,7 +187,9 @@ void Watcher::typed(const std::string& line) {
         } else if (command == "png") {
             if (words.size() > 2) throw UsageError("usage: png [FILE]");
             if (words.size() == 1 && !options_.png) throw UsageError("png needs a FILE when watch has no --png");
-            writeNow(words.size() == 2 ? std::filesystem::path(words[1]) : *options_.png);
+            // In turn with the commands typed before it, as quit is.
+            const std::filesystem::path file = words.size() == 2 ? std::filesystem::path(words[1]) : *options_.png;
+            sender_->whenIdle(weakly(shared_from_this(), [file](Watcher& watcher) { watcher.writeNow(file); }));
         } else {
             sender_->play(InputCommand::parse(std::move(words)));
         }
@@ -199,9 +201,10 @@ void Watcher::typed(const std::string& line) {
 // Commands are played in order: quitting waits for those typed before it, and for
 // the host to have taken them.
 void Watcher::quitWhenTaken() {
+    quitting_ = true;
     sender_->whenIdle(weakly(shared_from_this(), [](Watcher& watcher) {
-        if (watcher.wrappingUp_ || watcher.quitting_) return;
-        watcher.quitting_ = true;
+        if (watcher.wrappingUp_) return;
+        watcher.confirming_ = true;
         watcher.pingTimer_.cancel();
         watcher.session_->send(Kind::ping, watcher.roundTrip_.probe(Clock::now()));
         watcher.confirmTimer_ = watcher.queue_.after(
@@ -213,6 +216,7 @@ void Watcher::quitWhenTaken() {
 }
 
 void Watcher::writeNow(const std::filesystem::path& file) {
+    if (wrappingUp_) return;
     if (!latest_) {
         warn("No picture yet.");
         return;
@@ -226,6 +230,8 @@ void Watcher::writeNow(const std::filesystem::path& file) {
 }
 
 void Watcher::pictureFailed(const std::string& why) {
+    if (pictureFailed_) return;  // pictures still waiting fail the same way: one message says it
+    pictureFailed_ = true;
     warn(why);
     if (wrappingUp_) {
         status_ = exitStatus::localFailure;

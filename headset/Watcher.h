@@ -79,6 +79,7 @@ private:
     std::set<std::string> reported_;  // kinds of skipped message already reported
     std::shared_ptr<const Picture> latest_;
     bool latestWritten_ = false;
+    bool pictureFailed_ = false;
     long pictures_ = 0;
     std::optional<float> hinge_;
     std::chrono::steady_clock::time_point periodStart_;
@@ -86,7 +87,8 @@ private:
     Timer pingTimer_;
     Timer durationTimer_;
     Timer confirmTimer_;
-    bool quitting_ = false;
+    bool quitting_ = false;    // quit was typed: later lines are not read
+    bool confirming_ = false;  // the ping that confirms the input is out
     int status_ = 0;
     bool wrappingUp_ = false;
 };
