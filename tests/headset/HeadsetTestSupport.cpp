@@ -231,10 +231,10 @@ double psnr(const PngPicture& picture, const Surface& source) {
     return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
-ToolRun runHeadset(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                   const std::optional<std::filesystem::path>& input, std::chrono::milliseconds limit) {
+HeadsetProcess::HeadsetProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                               const std::optional<std::filesystem::path>& input) {
     static int runs = 0;
-    const auto log = testRoot() / ("headset-" + std::to_string(++runs) + ".log");
+    log_ = testRoot() / ("headset-" + std::to_string(++runs) + ".log");
     // The shell only sets up standard input, then becomes the tool.
     std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$HEADSET_INPUT\"",
                                         (buildDir() / "bin" / "kestrow-headset").string()};
@@ -242,11 +242,21 @@ ToolRun runHeadset(const std::vector<std::string>& arguments, const std::vector<
     std::vector<std::string> variables = {"KESTROW_ANNOUNCER=local",
                                           "HEADSET_INPUT=" + input.value_or("/dev/null").string()};
     variables.insert(variables.end(), environment.begin(), environment.end());
-    Child child({.arguments = command, .environment = variables, .output = log});
+    child_ = std::make_unique<Child>(Child::Options{.arguments = command, .environment = variables, .output = log_});
+}
+
+std::string HeadsetProcess::output() const { return readFile(log_); }
+
+ToolRun HeadsetProcess::wait(std::chrono::milliseconds limit) {
     ToolRun run;
-    run.status = child.wait(limit);
-    run.output = readFile(log);
+    run.status = child_->wait(limit);
+    run.output = output();
     return run;
+}
+
+ToolRun runHeadset(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::optional<std::filesystem::path>& input, std::chrono::milliseconds limit) {
+    return HeadsetProcess(arguments, environment, input).wait(limit);
 }
 
 int occurrences(const std::string& output, const std::string& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "shared/Bytes.h"
 #include "shared/Kind.h"
 #include "shared/TlsSettings.h"
+#include "support/TestSupport.h"
 
 namespace kestrow {
 class Connection;
@@ -103,8 +106,23 @@ struct ToolRun {
     std::string output;         // standard output and error
 };
 
-// Runs the built kestrow-headset with these arguments, standard input from `input`
-// (default: nothing), discovery through the local registry only, and waits for it.
+// The built kestrow-headset, running with standard input from `input` (default:
+// nothing) and discovery through the local registry only.
+class HeadsetProcess {
+public:
+    HeadsetProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                   const std::optional<std::filesystem::path>& input = std::nullopt);
+
+    pid_t pid() const { return child_->pid(); }
+    std::string output() const;  // standard output and error so far
+    ToolRun wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+private:
+    std::filesystem::path log_;
+    std::unique_ptr<Child> child_;
+};
+
+// Runs kestrow-headset as HeadsetProcess does and waits for it.
 ToolRun runHeadset(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                    const std::optional<std::filesystem::path>& input = std::nullopt,
                    std::chrono::milliseconds limit = std::chrono::seconds(30));

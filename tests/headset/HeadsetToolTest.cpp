@@ -6,9 +6,12 @@
 
 #include <asio/ip/tcp.hpp>
 
+#include <signal.h>
+
 #include <cmath>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "HeadsetTestSupport.h"
 #include "headset/ControlPayloads.h"
@@ -191,6 +194,25 @@ TEST(HeadsetTool, StatisticsMeasureTheStreamAndPingsCarryTheLastRoundTrip) {
     ASSERT_EQ(pings[1].size(), 12u);
     const float reported = headset::payload::float32(pings[1], 8);
     EXPECT_TRUE(std::isfinite(reported) && reported > 0 && reported < 1000) << reported;
+}
+
+TEST(HeadsetTool, CtrlCStopsWatchingInOrderWithTheLatestPictureWritten) {
+    const auto& stream = test::recordedStream();
+    TestHost host({.greeting = greeting(stream)});
+    const auto png = test::testRoot() / "screen.png";
+    // Every 100th picture: only the first is written while watching.
+    test::HeadsetProcess watch({"--code", test::typedCode, "--to", host.address(), "watch", "--png", png.string(),
+                                "--every", "100", "--stats", "0"});
+    ASSERT_TRUE(test::eventually([&] { return test::occurrences(watch.output(), "hello {") == 1; }));
+    ASSERT_TRUE(test::eventually([&] { return test::readPng(png).has_value(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for the second picture
+    ::kill(watch.pid(), SIGINT);
+    auto run = watch.wait();
+    EXPECT_EQ(run.status, 0) << run.output;
+    auto picture = test::readPng(png);
+    ASSERT_TRUE(picture);
+    EXPECT_GE(test::psnr(*picture, *stream.second), 35.0);
+    EXPECT_TRUE(test::eventually([&] { return host.closes().size() == 1; }));  // the connection is closed
 }
 
 TEST(HeadsetTool, EveryWayAConnectionEndsHasItsMessageAndExitStatus) {
