@@ -47,14 +47,13 @@ void Discovery::browse(std::vector<std::string> types, std::function<void(std::v
     auto gathering = std::make_shared<Gathering>();
     gathering->done = std::move(done);
     gathering->outstanding = 1;  // held until every browse has started
-    auto self = shared_from_this();
     for (const Backend& backend : backends_) {
         for (const std::string& type : types) {
             ++gathering->outstanding;
-            backend.announcer->browse(type, queue_.context(), [self, gathering, backend, type](std::vector<std::string> names) {
+            backend.announcer->browse(type, queue_.context(), [&queue = queue_, gathering, backend, type](std::vector<std::string> names) {
                 gathering->outstanding += static_cast<int>(names.size());
                 for (const std::string& name : names) {
-                    backend.announcer->resolve(name, type, self->queue_.context(),
+                    backend.announcer->resolve(name, type, queue.context(),
                                                [gathering, backend, type, name](std::optional<Announcer::Endpoint> at,
                                                                                 std::optional<NetworkError>) {
                                                    if (at) {
@@ -81,11 +80,13 @@ void Discovery::findFrom(std::size_t backend, std::string type, std::string name
         queue_.post([done = std::move(done)] { done(std::nullopt); });
         return;
     }
+    // Held weakly: a lookup still out when the Discovery goes must not keep its backends alive.
     backends_[backend].announcer->resolve(
         name, type, queue_.context(),
-        [self = shared_from_this(), backend, type, name, done = std::move(done)](
+        [weak = weak_from_this(), backend, type, name, done = std::move(done)](
             std::optional<Announcer::Endpoint> at, std::optional<NetworkError>) mutable {
-            if (at) {
+            auto self = weak.lock();
+            if (at || !self) {
                 done(at);
             } else {
                 self->findFrom(backend + 1, std::move(type), std::move(name), std::move(done));

@@ -16,8 +16,8 @@ constexpr std::size_t longestLine = 64 * 1024;
 
 }  // namespace
 
-LineReader::LineReader(SerialQueue& queue, std::function<void(std::string)> line, std::function<void()> ended)
-    : queue_(queue), line_(std::move(line)), ended_(std::move(ended)) {
+LineReader::LineReader(SerialQueue& queue, std::function<void(std::string)> line)
+    : queue_(queue), line_(std::move(line)) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw Error("LineReader", errno, "Could not read standard input.");
     thread_ = std::thread([this] { run(); });
 }
@@ -54,7 +54,6 @@ void LineReader::run() {
         }
     }
     if (!pending.empty()) queue_.post([line = line_, text = std::move(pending)] { line(text); });
-    queue_.post(ended_);
 }
 
 }  // namespace kestrow::headset

@@ -6,13 +6,10 @@
 
 namespace kestrow::headset {
 
-OneShot::OneShot(SerialQueue& queue, std::shared_ptr<Discovery> discovery, Target target,
-                 std::shared_ptr<const TlsSettings> tls, InputCommand command, Settings settings,
+OneShot::OneShot(SerialQueue& queue, SessionSetup setup, InputCommand command, Settings settings,
                  std::function<void(int)> finish)
     : queue_(queue),
-      discovery_(std::move(discovery)),
-      target_(std::move(target)),
-      tls_(std::move(tls)),
+      setup_(std::move(setup)),
       command_(std::move(command)),
       finish_(std::move(finish)),
       settings_(settings) {}
@@ -27,10 +24,8 @@ void OneShot::start() {
                             warn(ending.message);
                             shot.end(ending.status);
                         }),
-        .event = nullptr,
     };
-    if (settings_.verbose) handlers.event = [](const std::string& text) { warn("connection: " + text); };
-    session_ = std::make_shared<Session>(queue_, discovery_, target_, tls_, std::move(handlers), settings_.session);
+    session_ = std::make_shared<Session>(queue_, setup_, std::move(handlers));
     sender_ = std::make_shared<InputSender>(
         queue_, weakly(self, [](OneShot& shot, Kind kind, ByteView payload) { shot.session_->send(kind, payload); }));
     session_->start();

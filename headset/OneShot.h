@@ -18,12 +18,9 @@ class OneShot : public std::enable_shared_from_this<OneShot> {
 public:
     struct Settings {
         std::chrono::milliseconds confirmLimit{5000};  // for the ping's echo
-        Session::Settings session;
-        bool verbose = false;
     };
 
-    OneShot(SerialQueue& queue, std::shared_ptr<Discovery> discovery, Target target,
-            std::shared_ptr<const TlsSettings> tls, InputCommand command, Settings settings,
+    OneShot(SerialQueue& queue, SessionSetup setup, InputCommand command, Settings settings,
             std::function<void(int)> finish);
 
     void start();
@@ -37,9 +34,7 @@ private:
     void end(int status);
 
     SerialQueue& queue_;
-    std::shared_ptr<Discovery> discovery_;
-    Target target_;
-    std::shared_ptr<const TlsSettings> tls_;
+    SessionSetup setup_;
     InputCommand command_;
     std::function<void(int)> finish_;
     Settings settings_;

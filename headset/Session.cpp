@@ -19,44 +19,38 @@ std::string notFound(const Target& target) {
 
 }  // namespace
 
-Session::Session(SerialQueue& queue, std::shared_ptr<Discovery> discovery, Target target,
-                 std::shared_ptr<const TlsSettings> tls, Handlers handlers, Settings settings)
-    : queue_(queue),
-      discovery_(std::move(discovery)),
-      target_(std::move(target)),
-      tls_(std::move(tls)),
-      handlers_(std::move(handlers)),
-      settings_(settings) {}
+Session::Session(SerialQueue& queue, SessionSetup setup, Handlers handlers)
+    : queue_(queue), setup_(std::move(setup)), handlers_(std::move(handlers)) {}
 
 void Session::start() {
-    if (target_.to) {
-        connect(*target_.to);
+    if (setup_.target.to) {
+        connect(*setup_.target.to);
     } else {
-        lookUp(std::chrono::steady_clock::now() + target_.lookFor);
+        lookUp(std::chrono::steady_clock::now() + setup_.target.lookFor);
     }
 }
 
 void Session::lookUp(std::chrono::steady_clock::time_point deadline) {
-    discovery_->find(target_.type, target_.name,
+    setup_.discovery->find(setup_.target.type, setup_.target.name,
                      weakly(shared_from_this(), [deadline](Session& self, std::optional<Announcer::Endpoint> at) {
                          if (self.closed_) return;
                          if (at) {
                              self.connect(*at);
-                         } else if (std::chrono::steady_clock::now() + self.settings_.lookAgain > deadline) {
-                             self.end({exitStatus::notFound, notFound(self.target_)});
+                         } else if (std::chrono::steady_clock::now() + self.setup_.lookAgain > deadline) {
+                             self.end({exitStatus::notFound, notFound(self.setup_.target)});
                          } else {
-                             if (!self.waitingSaid_) warn("Waiting for " + self.target_.name + " to appear…");
+                             if (!self.waitingSaid_) warn("Waiting for " + self.setup_.target.name + " to appear…");
                              self.waitingSaid_ = true;
                              self.retry_ = self.queue_.after(
-                                 self.settings_.lookAgain,
+                                 self.setup_.lookAgain,
                                  weakly(self.shared_from_this(), [deadline](Session& again) { again.lookUp(deadline); }));
                          }
                      }));
 }
 
 void Session::connect(const Announcer::Endpoint& endpoint) {
-    wire_ = std::make_shared<Wire>(TransportConnection::outgoing(endpoint.host, endpoint.port, tls_), queue_.context(),
-                                   settings_.wire);
+    wire_ = std::make_shared<Wire>(TransportConnection::outgoing(endpoint.host, endpoint.port, setup_.tls),
+                                   queue_.context(), setup_.wire);
     std::weak_ptr<Wire> weakWire = wire_;
     wire_->onReady = weakly(shared_from_this(), [](Session& self) {
         if (self.handlers_.ready) self.handlers_.ready();
@@ -64,9 +58,7 @@ void Session::connect(const Announcer::Endpoint& endpoint) {
     wire_->onMessage = weakly(shared_from_this(), [](Session& self, Kind kind, Bytes payload) {
         if (self.handlers_.message) self.handlers_.message(kind, std::move(payload));
     });
-    wire_->onEvent = weakly(shared_from_this(), [](Session& self, const std::string& text) {
-        if (self.handlers_.event) self.handlers_.event(text);
-    });
+    if (setup_.verbose) wire_->onEvent = [](const std::string& text) { warn("connection: " + text); };
     wire_->onClose = weakly(shared_from_this(), [weakWire](Session& self, const std::string& reason) {
         auto wire = weakWire.lock();
         self.end(endingFor(reason, wire ? wire->mismatch() : std::nullopt));

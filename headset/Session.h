@@ -22,28 +22,32 @@ struct Target {
     std::chrono::milliseconds lookFor{5000};  // how long the service may take to appear
 };
 
+// Where and how a session connects.
+struct SessionSetup {
+    std::shared_ptr<Discovery> discovery;
+    Target target;
+    std::shared_ptr<const TlsSettings> tls;
+    WireSettings wire = {};
+    std::chrono::milliseconds lookAgain{250};  // between lookups while waiting for the service
+    bool verbose = false;                      // the connection's commentary on standard error
+};
+
 // One connection of the headset to a Mac service: looks the service up, connects
 // with the pairing key, does the handshake and carries messages, as the headset's
 // end of a Wire. Everything runs on the queue given; the handlers too.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     struct Handlers {
-        std::function<void()> ready;                     // the handshake succeeded
-        std::function<void(Kind, Bytes)> message;        // every message after it
-        std::function<void(const Ending&)> ended;        // once, unless the owner closed it
-        std::function<void(const std::string&)> event;   // the Wire's commentary (optional)
+        std::function<void()> ready;               // the handshake succeeded
+        std::function<void(Kind, Bytes)> message;  // every message after it
+        std::function<void(const Ending&)> ended;  // once, unless the owner closed it
     };
 
-    struct Settings {
-        WireSettings wire;
-        std::chrono::milliseconds lookAgain{250};  // between lookups while waiting for the service
-    };
-
-    Session(SerialQueue& queue, std::shared_ptr<Discovery> discovery, Target target,
-            std::shared_ptr<const TlsSettings> tls, Handlers handlers, Settings settings);
+    Session(SerialQueue& queue, SessionSetup setup, Handlers handlers);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    const Target& target() const { return setup_.target; }
     void start();
     void send(Kind kind, ByteView payload);
     int pending() const { return wire_ ? wire_->pending() : 0; }
@@ -56,11 +60,8 @@ private:
     void end(const Ending& ending);
 
     SerialQueue& queue_;
-    std::shared_ptr<Discovery> discovery_;
-    Target target_;
-    std::shared_ptr<const TlsSettings> tls_;
+    SessionSetup setup_;
     Handlers handlers_;
-    Settings settings_;
     std::shared_ptr<Wire> wire_;
     Timer retry_;
     bool waitingSaid_ = false;

@@ -74,15 +74,20 @@ Target hostTarget(const CommandLine& line, std::optional<std::string> udid) {
 // Runs one session-holding program on a queue of its own until it finishes.
 template <class Program, class... Arguments>
 int runOnQueue(const CommandLine& line, Target target, Arguments&&... arguments) {
-    auto tls = Pairing::tls(line.key(std::getenv("KESTROW_CODE")));
+    SessionSetup setup{.discovery = nullptr,
+                       .target = std::move(target),
+                       .tls = Pairing::tls(line.key(std::getenv("KESTROW_CODE"))),
+                       .verbose = line.verbose};
     Outcome outcome;
     SerialQueue queue("headset");
+    // Made and started on its queue; what fails there is rethrown here.
     std::shared_ptr<Program> program = queue.sync([&] {
-        return std::make_shared<Program>(queue, Discovery::standard(queue), std::move(target), std::move(tls),
-                                         std::forward<Arguments>(arguments)...,
-                                         [&outcome](int status) { outcome.finish(status); });
+        setup.discovery = Discovery::standard(queue);
+        auto made = std::make_shared<Program>(queue, std::move(setup), std::forward<Arguments>(arguments)...,
+                                              [&outcome](int status) { outcome.finish(status); });
+        made->start();
+        return made;
     });
-    queue.post([program] { program->start(); });
     const int status = outcome.wait([&] { queue.post([program] { program->stop(); }); });
     queue.sync([&] { program.reset(); });
     return status;
@@ -97,18 +102,12 @@ int watch(CommandLine& line) {
         if (udid && *udid != line.words[1]) throw UsageError("watch got two simulators: " + line.words[1] + " and " + *udid);
         udid = line.words[1];
     }
-    Target target = hostTarget(line, udid);
-    Watcher::Settings settings;
-    settings.verbose = line.verbose;
-    return runOnQueue<Watcher>(line, std::move(target), std::move(options), settings);
+    return runOnQueue<Watcher>(line, hostTarget(line, udid), std::move(options), Watcher::Settings{});
 }
 
 int input(CommandLine& line) {
     InputCommand command = InputCommand::parse(line.words);
-    Target target = hostTarget(line, line.udid);
-    OneShot::Settings settings;
-    settings.verbose = line.verbose;
-    return runOnQueue<OneShot>(line, std::move(target), std::move(command), settings);
+    return runOnQueue<OneShot>(line, hostTarget(line, line.udid), std::move(command), OneShot::Settings{});
 }
 
 std::string padded(std::string text, std::size_t width) {

@@ -10,6 +10,7 @@
 #include "headset/ExitStatus.h"
 #include "headset/Picture.h"
 #include "platform/Weak.h"
+#include "shared/Error.h"
 #include "shared/Hello.h"
 #include "simkit/stamp/FrameStamp.h"
 
@@ -41,13 +42,10 @@ std::optional<double> stampLatency(const Picture& picture) {
 
 }  // namespace
 
-Watcher::Watcher(SerialQueue& queue, std::shared_ptr<Discovery> discovery, Target target,
-                 std::shared_ptr<const TlsSettings> tls, WatchOptions options, Settings settings,
+Watcher::Watcher(SerialQueue& queue, SessionSetup setup, WatchOptions options, Settings settings,
                  std::function<void(int)> finish)
     : queue_(queue),
-      discovery_(std::move(discovery)),
-      target_(std::move(target)),
-      tls_(std::move(tls)),
+      setup_(std::move(setup)),
       options_(std::move(options)),
       finish_(std::move(finish)),
       settings_(settings) {}
@@ -58,10 +56,8 @@ void Watcher::start() {
         .ready = weakly(self, [](Watcher& watcher) { watcher.ready(); }),
         .message = weakly(self, [](Watcher& watcher, Kind kind, Bytes payload) { watcher.message(kind, std::move(payload)); }),
         .ended = weakly(self, [](Watcher& watcher, const Ending& ending) { watcher.ended(ending); }),
-        .event = nullptr,
     };
-    if (settings_.verbose) handlers.event = [](const std::string& text) { warn("connection: " + text); };
-    session_ = std::make_shared<Session>(queue_, discovery_, target_, tls_, std::move(handlers), settings_.session);
+    session_ = std::make_shared<Session>(queue_, setup_, std::move(handlers));
     sender_ = std::make_shared<InputSender>(queue_, weakly(self, [](Watcher& watcher, Kind kind, ByteView payload) {
                                                 watcher.session_->send(kind, payload);
                                             }));
@@ -75,8 +71,9 @@ void Watcher::start() {
 void Watcher::stop() { wrapUp(exitStatus::done); }
 
 void Watcher::ready() {
-    say("Connected to " + (target_.name.empty() ? target_.to->host + ":" + std::to_string(target_.to->port)
-                                                 : target_.name));
+    const Target& target = setup_.target;
+    say("Connected to " +
+        (target.name.empty() ? target.to->host + ":" + std::to_string(target.to->port) : target.name));
     auto self = shared_from_this();
     const auto now = Clock::now();
     periodStart_ = now;
@@ -91,9 +88,12 @@ void Watcher::ready() {
         durationTimer_ = queue_.after(std::chrono::duration_cast<Duration>(*options_.duration),
                                       weakly(self, [](Watcher& watcher) { watcher.wrapUp(exitStatus::done); }));
     }
-    if (settings_.readInput) {
+    try {
         input_ = std::make_unique<LineReader>(
-            queue_, weakly(self, [](Watcher& watcher, const std::string& line) { watcher.typed(line); }), [] {});
+            queue_, weakly(self, [](Watcher& watcher, const std::string& line) { watcher.typed(line); }));
+    } catch (const Error& error) {
+        warn(error.what());
+        wrapUp(exitStatus::localFailure);
     }
 }
 

@@ -28,14 +28,10 @@ public:
     struct Settings {
         std::chrono::milliseconds pingPeriod{1000};
         std::chrono::milliseconds confirmLimit{5000};  // for the host to take the input before quitting
-        Session::Settings session;
-        bool readInput = true;  // typed commands from standard input
-        bool verbose = false;   // the connection's commentary on standard error
     };
 
     // finish receives the exit status once, when watching is over.
-    Watcher(SerialQueue& queue, std::shared_ptr<Discovery> discovery, Target target,
-            std::shared_ptr<const TlsSettings> tls, WatchOptions options, Settings settings,
+    Watcher(SerialQueue& queue, SessionSetup setup, WatchOptions options, Settings settings,
             std::function<void(int)> finish);
 
     void start();
@@ -63,9 +59,7 @@ private:
     void wrapUp(int status);
 
     SerialQueue& queue_;
-    std::shared_ptr<Discovery> discovery_;
-    Target target_;
-    std::shared_ptr<const TlsSettings> tls_;
+    SessionSetup setup_;
     WatchOptions options_;
     std::function<void(int)> finish_;
     Settings settings_;
