@@ -10,9 +10,6 @@ namespace kestrow::headset {
 namespace {
 
 std::string notFound(const Target& target) {
-    if (target.type == Discovery::hubType) {
-        return "No Kestrow hub named \"" + target.name + "\" was found. Is Kestrow running on the Mac?";
-    }
     return "No streaming host for simulator " + target.name + " was found. Start one with `kestrow " + target.name +
            "` (the simulator must be booted), or open the simulator from a headset.";
 }
