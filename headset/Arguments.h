@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrow::headset {
+
+// A command line or a typed command that cannot be carried out as written; what()
+// says what is wrong, for the user.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Removes "--name VALUE" or "--name=VALUE" from words and returns the value, or
+// nothing when the option is not there. Throws UsageError when it has no value or
+// is given twice.
+std::optional<std::string> takeOption(std::vector<std::string>& words, std::string_view name);
+
+// Throws UsageError naming the first word that looks like an option ("--x").
+void refuseOptions(const std::vector<std::string>& words, std::string_view command);
+
+// A finite number that fits a 32-bit real ("0.5", "-90", "1e-3").
+float realArgument(std::string_view word, std::string_view what);
+
+// A whole number from minimum to maximum.
+long wholeArgument(std::string_view word, std::string_view what, long minimum, long maximum);
+
+// A positive number of seconds, or zero when allowed.
+double secondsArgument(std::string_view word, std::string_view what, bool zeroAllowed);
+
+}  // namespace kestrow::headset

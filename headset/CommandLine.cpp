@@ -1,0 +1,78 @@
+#include "headset/CommandLine.h"
+
+#include <algorithm>
+
+#include "headset/Arguments.h"
+#include "shared/Pairing.h"
+
+namespace kestrow::headset {
+
+namespace {
+
+bool takeFlag(std::vector<std::string>& words, std::initializer_list<std::string_view> names) {
+    bool found = false;
+    for (auto it = words.begin(); it != words.end();) {
+        if (std::find(names.begin(), names.end(), *it) != names.end()) {
+            found = true;
+            it = words.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+Announcer::Endpoint endpointArgument(const std::string& text) {
+    const std::string problem = "--to needs HOST:PORT, such as 127.0.0.1:50123 or [::1]:50123, not \"" + text + "\"";
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) throw UsageError(problem);
+    std::string host = text.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') throw UsageError(problem);
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string::npos) {
+        throw UsageError(problem);  // an IPv6 address needs its brackets
+    }
+    const long port = wholeArgument(text.substr(colon + 1), "The port of --to", 1, 65535);
+    return {host, static_cast<std::uint16_t>(port)};
+}
+
+CommandLine CommandLine::parse(std::vector<std::string> arguments) {
+    CommandLine line;
+    line.help = takeFlag(arguments, {"-h", "--help"});
+    line.verbose = takeFlag(arguments, {"-v", "--verbose"});
+    line.code = takeOption(arguments, "code");
+    if (auto to = takeOption(arguments, "to")) line.to = endpointArgument(*to);
+    line.udid = takeOption(arguments, "udid");
+    if (line.udid && line.udid->empty()) throw UsageError("--udid needs a simulator's identifier");
+    if (auto wait = takeOption(arguments, "wait")) line.wait = secondsArgument(*wait, "--wait", true);
+    line.words = std::move(arguments);
+    if (!line.words.empty() && line.words[0].starts_with("-") && line.words[0] != "-") {
+        throw UsageError(line.words[0] + " is no option");
+    }
+    return line;
+}
+
+const std::string& CommandLine::command() const {
+    static const std::string none;
+    return words.empty() ? none : words[0];
+}
+
+PreSharedKey CommandLine::key(const char* environment) const {
+    std::optional<std::string> given = code;
+    if (!given && environment) given = environment;
+    if (!given || given->empty()) {
+        throw UsageError("No pairing code: give the code Kestrow shows on the Mac with --code or KESTROW_CODE.");
+    }
+    const std::string normalized = Pairing::normalize(*given);
+    if (normalized.size() != Pairing::codeLength) {
+        // The code is a secret: say what is wrong with it without repeating it.
+        throw UsageError("The pairing code must have 8 characters from " + std::string(Pairing::alphabet) +
+                         "; the one given has " + std::to_string(normalized.size()) + ".");
+    }
+    return Pairing::key(normalized);
+}
+
+}  // namespace kestrow::headset

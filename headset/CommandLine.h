@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Announcer.h"
+#include "shared/TlsSettings.h"
+
+namespace kestrow::headset {
+
+// kestrow-headset's command line: the options every command takes, wherever they
+// stand, and the command with its own words.
+//   --code CODE      the pairing code (else KESTROW_CODE)
+//   --to HOST:PORT   connect there instead of looking the service up
+//   --udid UDID      the simulator whose streaming host input commands go to
+//   --wait SECONDS   how long the service may take to appear (5)
+//   -v, --verbose    the connection's commentary on standard error
+struct CommandLine {
+    std::vector<std::string> words;  // the command, then its arguments and options
+    std::optional<std::string> code;
+    std::optional<Announcer::Endpoint> to;
+    std::optional<std::string> udid;
+    std::optional<double> wait;
+    bool verbose = false;
+    bool help = false;
+
+    // arguments without the program's name. Throws UsageError.
+    static CommandLine parse(std::vector<std::string> arguments);
+
+    const std::string& command() const;
+
+    // The key of the code given with --code, else in `environment` (KESTROW_CODE's
+    // value), normalised as the headset does. Throws UsageError without a usable code.
+    PreSharedKey key(const char* environment) const;
+};
+
+// "HOST:PORT" or "[IPv6]:PORT". Throws UsageError.
+Announcer::Endpoint endpointArgument(const std::string& text);
+
+}  // namespace kestrow::headset

@@ -1,0 +1,165 @@
+#include "headset/InputCommand.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "headset/Arguments.h"
+#include "headset/ControlPayloads.h"
+
+namespace kestrow::headset {
+
+namespace {
+
+using std::chrono::milliseconds;
+using Words = std::vector<std::string>;
+
+constexpr long longestDuration = 600'000;  // ten minutes, in milliseconds
+
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
+    return result;
+}
+
+// A touch position: a fraction of the picture, so that a position in pixels
+// (a common slip) is refused rather than pinned to the screen's edge.
+float fraction(const std::string& word, std::string_view what) {
+    float value = realArgument(word, what);
+    if (value < 0 || value > 1) {
+        throw UsageError(std::string(what) + " must be a fraction of the screen from 0 to 1 (0.5 is the middle), not " +
+                         word);
+    }
+    return value;
+}
+
+void expectArguments(const Words& words, std::size_t count, std::string_view form) {
+    refuseOptions(words, words[0]);
+    if (words.size() != count + 1) throw UsageError("usage: " + std::string(form));
+}
+
+std::vector<InputStep> tap(Words words) {
+    expectArguments(words, 2, "tap X Y");
+    float x = fraction(words[1], "X");
+    float y = fraction(words[2], "Y");
+    return {{milliseconds(0), Kind::touch, payload::touch(payload::TouchPhase::down, x, y)},
+            {milliseconds(0), Kind::touch, payload::touch(payload::TouchPhase::up, x, y)}};
+}
+
+std::vector<InputStep> drag(Words words) {
+    auto ms = takeOption(words, "ms");
+    expectArguments(words, 4, "drag X1 Y1 X2 Y2 [--ms N]");
+    const float x1 = fraction(words[1], "X1");
+    const float y1 = fraction(words[2], "Y1");
+    const float x2 = fraction(words[3], "X2");
+    const float y2 = fraction(words[4], "Y2");
+    const long duration = ms ? wholeArgument(*ms, "--ms", 0, longestDuration) : InputCommand::dragDefault.count();
+    const long moves = std::max(1L, std::lround(double(duration) * InputCommand::movesPerSecond / 1000));
+    std::vector<InputStep> steps{{milliseconds(0), Kind::touch, payload::touch(payload::TouchPhase::down, x1, y1)}};
+    for (long move = 1; move <= moves; ++move) {
+        const double done = double(move) / double(moves);
+        const auto x = static_cast<float>(x1 + (double(x2) - x1) * done);
+        const auto y = static_cast<float>(y1 + (double(y2) - y1) * done);
+        steps.push_back({milliseconds(std::lround(duration * done)), Kind::touch,
+                         payload::touch(payload::TouchPhase::moved, move == moves ? x2 : x, move == moves ? y2 : y)});
+    }
+    steps.push_back({milliseconds(duration), Kind::touch, payload::touch(payload::TouchPhase::up, x2, y2)});
+    return steps;
+}
+
+constexpr std::array<std::pair<std::string_view, SimButton>, 8> buttons = {{
+    {"home", SimButton::home},
+    {"power", SimButton::power},
+    {"volumeUp", SimButton::volumeUp},
+    {"volumeDown", SimButton::volumeDown},
+    {"action", SimButton::action},
+    {"camera", SimButton::camera},
+    {"crown", SimButton::crown},
+    {"side", SimButton::side},
+}};
+
+SimButton buttonNamed(const std::string& word) {
+    std::string names;
+    for (const auto& [name, button] : buttons) {
+        if (lowered(name) == lowered(word)) return button;
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    throw UsageError("\"" + word + "\" is no button; the buttons are " + names);
+}
+
+std::vector<InputStep> button(Words words) {
+    auto hold = takeOption(words, "hold");
+    expectArguments(words, 1, "button NAME [--hold MS]");
+    const SimButton which = buttonNamed(words[1]);
+    const long held = hold ? wholeArgument(*hold, "--hold", 0, longestDuration) : InputCommand::holdDefault.count();
+    return {{milliseconds(0), Kind::button, payload::button(which, true)},
+            {milliseconds(held), Kind::button, payload::button(which, false)}};
+}
+
+std::vector<InputStep> turn(Words words) {
+    expectArguments(words, 1, "turn ORIENTATION");
+    for (auto orientation : {SimOrientation::portrait, SimOrientation::portraitUpsideDown,
+                             SimOrientation::landscapeLeft, SimOrientation::landscapeRight}) {
+        if (lowered(toText(orientation)) == lowered(words[1])) {
+            return {{milliseconds(0), Kind::turn, payload::turn(orientation)}};
+        }
+    }
+    throw UsageError("\"" + words[1] +
+                     "\" is no orientation; they are portrait, portraitUpsideDown, landscapeLeft, landscapeRight");
+}
+
+std::vector<InputStep> hinge(Words words) {
+    expectArguments(words, 1, "hinge DEGREES");
+    return {{milliseconds(0), Kind::hinge, payload::hinge(realArgument(words[1], "DEGREES"))}};
+}
+
+std::vector<InputStep> gravity(Words words) {
+    expectArguments(words, 3, "gravity X Y Z");
+    return {{milliseconds(0), Kind::gravity,
+             payload::gravity(realArgument(words[1], "X"), realArgument(words[2], "Y"), realArgument(words[3], "Z"))}};
+}
+
+std::vector<InputStep> crown(Words words) {
+    expectArguments(words, 1, "crown AMOUNT");
+    const float amount = realArgument(words[1], "AMOUNT");
+    // The host drops turns this large without a word; say so here instead.
+    if (std::abs(amount) >= 1000) throw UsageError("AMOUNT must be between -1000 and 1000, not " + words[1]);
+    return {{milliseconds(0), Kind::crown, payload::crown(amount)}};
+}
+
+using Parser = std::function<std::vector<InputStep>(Words)>;
+
+const std::map<std::string, Parser, std::less<>>& parsers() {
+    static const std::map<std::string, Parser, std::less<>> table = {
+        {"tap", tap},       {"drag", drag},       {"button", button}, {"turn", turn},
+        {"hinge", hinge},   {"gravity", gravity}, {"crown", crown},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool InputCommand::isInputCommand(std::string_view name) { return parsers().contains(name); }
+
+InputCommand InputCommand::parse(std::vector<std::string> words) {
+    if (words.empty()) throw UsageError("no command");
+    auto parser = parsers().find(words[0]);
+    if (parser == parsers().end()) throw UsageError("\"" + words[0] + "\" is no command");
+    return InputCommand{parser->second(std::move(words))};
+}
+
+std::string_view InputCommand::usage() {
+    return "  tap X Y                    touch down and up at X, Y: fractions of the screen, 0 to 1\n"
+           "  drag X1 Y1 X2 Y2 [--ms N]  touch down, move for N milliseconds (300), lift\n"
+           "  button NAME [--hold MS]    press and release a button after MS milliseconds (100):\n"
+           "                             home, power, volumeUp, volumeDown, action, camera, crown, side\n"
+           "  turn ORIENTATION           portrait, portraitUpsideDown, landscapeLeft, landscapeRight\n"
+           "  hinge DEGREES              the foldable's hinge angle, 0 to 180\n"
+           "  gravity X Y Z              the gravity vector the foldable feels\n"
+           "  crown AMOUNT               turn a watch's Digital Crown\n";
+}
+
+}  // namespace kestrow::headset

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/Bytes.h"
+#include "shared/Kind.h"
+
+namespace kestrow::headset {
+
+// One message of an input command, due `at` after the command starts.
+struct InputStep {
+    std::chrono::milliseconds at{0};
+    Kind kind = Kind::touch;
+    Bytes payload;
+
+    bool operator==(const InputStep&) const = default;
+};
+
+// What the wearer does, as the control messages a headset sends for it:
+//   tap X Y                      touch down and up at X, Y (fractions of the screen, 0 to 1)
+//   drag X1 Y1 X2 Y2 [--ms N]    down, moves 60 times a second for N ms (300), up
+//   button NAME [--hold MS]      press, release MS later (100)
+//   turn ORIENTATION             portrait, portraitUpsideDown, landscapeLeft, landscapeRight
+//   hinge DEGREES                the foldable's wanted hinge angle
+//   gravity X Y Z                the gravity vector the foldable feels
+//   crown AMOUNT                 a Digital Crown turn (watches)
+struct InputCommand {
+    static constexpr std::chrono::milliseconds dragDefault{300};
+    static constexpr std::chrono::milliseconds holdDefault{100};
+    static constexpr int movesPerSecond = 60;
+
+    std::vector<InputStep> steps;  // in time order
+
+    static bool isInputCommand(std::string_view name);
+    // words[0] is the command's name. Throws UsageError with what is wrong.
+    static InputCommand parse(std::vector<std::string> words);
+    // One line per command, for the help text.
+    static std::string_view usage();
+};
+
+}  // namespace kestrow::headset

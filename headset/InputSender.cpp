@@ -1,0 +1,56 @@
+#include "headset/InputSender.h"
+
+#include "platform/Weak.h"
+
+namespace kestrow::headset {
+
+InputSender::InputSender(SerialQueue& queue, Send send) : queue_(queue), send_(std::move(send)) {}
+
+void InputSender::play(InputCommand command) {
+    if (stopped_) return;
+    commands_.push_back(std::move(command));
+    if (commands_.size() == 1) {
+        step_ = 0;
+        started_ = Clock::now();
+        advance();
+    }
+}
+
+void InputSender::whenIdle(std::function<void()> done) {
+    if (commands_.empty()) {
+        queue_.post(std::move(done));
+        return;
+    }
+    whenIdle_.push_back(std::move(done));
+}
+
+void InputSender::stop() {
+    stopped_ = true;
+    timer_.cancel();
+    commands_.clear();
+    whenIdle_.clear();
+}
+
+void InputSender::advance() {
+    while (!commands_.empty()) {
+        const auto& steps = commands_.front().steps;
+        while (step_ < steps.size() && started_ + steps[step_].at <= Clock::now()) {
+            send_(steps[step_].kind, steps[step_].payload);
+            ++step_;
+        }
+        if (step_ < steps.size()) {
+            timer_ = queue_.after(started_ + steps[step_].at - Clock::now(),
+                                  weakly(shared_from_this(), [](InputSender& self) { self.advance(); }));
+            return;
+        }
+        // The next command starts when this one has ended.
+        started_ = started_ + (steps.empty() ? std::chrono::milliseconds(0) : steps.back().at);
+        commands_.pop_front();
+        step_ = 0;
+    }
+    auto done = std::move(whenIdle_);
+    whenIdle_.clear();
+    for (auto& callback : done) callback();
+}
+
+}  // namespace kestrow::headset

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "headset/InputCommand.h"
+#include "platform/SerialQueue.h"
+#include "shared/Bytes.h"
+
+namespace kestrow::headset {
+
+// Sends input commands' messages at their times, one command after the other, so
+// that a tap typed during a drag follows the drag instead of cutting into it.
+// Everything runs on the queue given.
+class InputSender : public std::enable_shared_from_this<InputSender> {
+public:
+    using Send = std::function<void(Kind, ByteView)>;
+
+    InputSender(SerialQueue& queue, Send send);
+
+    void play(InputCommand command);
+    // done runs once every command played so far has been sent.
+    void whenIdle(std::function<void()> done);
+    // Sends nothing more.
+    void stop();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void advance();
+
+    SerialQueue& queue_;
+    Send send_;
+    std::deque<InputCommand> commands_;  // the front one is playing
+    std::size_t step_ = 0;
+    Clock::time_point started_;
+    Timer timer_;
+    std::vector<std::function<void()>> whenIdle_;
+    bool stopped_ = false;
+};
+
+}  // namespace kestrow::headset

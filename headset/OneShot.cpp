@@ -1,0 +1,65 @@
+#include "headset/OneShot.h"
+
+#include "headset/Console.h"
+#include "headset/ExitStatus.h"
+#include "platform/Weak.h"
+
+namespace kestrow::headset {
+
+OneShot::OneShot(SerialQueue& queue, SessionSetup setup, InputCommand command, Settings settings,
+                 std::function<void(int)> finish)
+    : queue_(queue),
+      setup_(std::move(setup)),
+      command_(std::move(command)),
+      finish_(std::move(finish)),
+      settings_(settings) {}
+
+void OneShot::start() {
+    auto self = shared_from_this();
+    Session::Handlers handlers{
+        .ready = weakly(self, [](OneShot& shot) { shot.ready(); }),
+        .message = weakly(self, [](OneShot& shot, Kind kind, Bytes payload) { shot.message(kind, payload); }),
+        .ended = weakly(self,
+                        [](OneShot& shot, const Ending& ending) {
+                            warn(ending.message);
+                            shot.end(ending.status);
+                        }),
+    };
+    session_ = std::make_shared<Session>(queue_, setup_, std::move(handlers));
+    sender_ = std::make_shared<InputSender>(
+        queue_, weakly(self, [](OneShot& shot, Kind kind, ByteView payload) { shot.session_->send(kind, payload); }));
+    session_->start();
+}
+
+void OneShot::stop() { end(exitStatus::interrupted); }
+
+void OneShot::ready() {
+    sender_->play(std::move(command_));
+    sender_->whenIdle(weakly(shared_from_this(), [](OneShot& shot) { shot.confirm(); }));
+}
+
+void OneShot::confirm() {
+    if (ended_) return;
+    confirming_ = true;
+    session_->send(Kind::ping, roundTrip_.probe(RoundTrip::Clock::now()));
+    confirmTimer_ = queue_.after(settings_.confirmLimit, weakly(shared_from_this(), [](OneShot& shot) {
+                                     warn("The host did not confirm the input in time; it may not have arrived.");
+                                     shot.end(exitStatus::connectionEnded);
+                                 }));
+}
+
+void OneShot::message(Kind kind, ByteView payload) {
+    if (kind != Kind::ping || !roundTrip_.echoed(payload, RoundTrip::Clock::now())) return;
+    if (confirming_ && roundTrip_.settled()) end(exitStatus::done);
+}
+
+void OneShot::end(int status) {
+    if (ended_) return;
+    ended_ = true;
+    confirmTimer_.cancel();
+    if (sender_) sender_->stop();
+    if (session_) session_->close();
+    finish_(status);
+}
+
+}  // namespace kestrow::headset

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "headset/InputCommand.h"
+#include "headset/InputSender.h"
+#include "headset/RoundTrip.h"
+#include "headset/Session.h"
+
+namespace kestrow::headset {
+
+// One input command from the command line: connect, send its messages at their
+// times, then make sure the host has taken them before leaving. The host answers
+// a ping only after everything sent before it, so its echo is that proof.
+class OneShot : public std::enable_shared_from_this<OneShot> {
+public:
+    struct Settings {
+        std::chrono::milliseconds confirmLimit{5000};  // for the ping's echo
+    };
+
+    OneShot(SerialQueue& queue, SessionSetup setup, InputCommand command, Settings settings,
+            std::function<void(int)> finish);
+
+    void start();
+    // Interrupted by the user before the host confirmed.
+    void stop();
+
+private:
+    void ready();
+    void confirm();
+    void message(Kind kind, ByteView payload);
+    void end(int status);
+
+    SerialQueue& queue_;
+    SessionSetup setup_;
+    InputCommand command_;
+    std::function<void(int)> finish_;
+    Settings settings_;
+    std::shared_ptr<Session> session_;
+    std::shared_ptr<InputSender> sender_;
+    RoundTrip roundTrip_;
+    bool confirming_ = false;
+    Timer confirmTimer_;
+    bool ended_ = false;
+};
+
+}  // namespace kestrow::headset

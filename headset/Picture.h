@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+extern "C" {
+struct AVFrame;
+}
+
+namespace kestrow::headset {
+
+// One decoded video picture: 8-bit 4:2:0 Y'CbCr as the decoder made it. Holds a
+// reference to the decoder's buffers, so it may outlive the decoder and be read
+// on any thread; it never changes.
+class Picture {
+public:
+    // Takes over frame, which must be 8-bit 4:2:0 (see isSupported).
+    explicit Picture(AVFrame* frame);
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    static bool isSupported(const AVFrame& frame);
+
+    int width() const;
+    int height() const;
+    const std::uint8_t* luma() const;
+    int lumaStride() const;
+
+    // Blue, green, red, 3 bytes a pixel, rows width × 3 apart, converted with the
+    // matrix and range the stream declares (BT.709 and BT.2020; BT.601 otherwise).
+    std::vector<std::uint8_t> bgr() const;
+
+private:
+    AVFrame* frame_;
+};
+
+}  // namespace kestrow::headset

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestrow::headset {
+
+class Picture;
+
+// Writes the picture as an 8-bit RGB PNG. The file is written beside its place
+// and renamed into it, so a viewer never reads half a picture. Returns why it
+// could not be written, or nothing.
+std::optional<std::string> writePicture(const Picture& picture, const std::filesystem::path& file);
+
+}  // namespace kestrow::headset

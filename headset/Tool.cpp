@@ -1,0 +1,172 @@
+#include "headset/Tool.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <future>
+#include <memory>
+
+#include "headset/Arguments.h"
+#include "headset/CommandLine.h"
+#include "headset/Console.h"
+#include "headset/Discovery.h"
+#include "headset/ExitStatus.h"
+#include "headset/InputCommand.h"
+#include "headset/OneShot.h"
+#include "headset/Outcome.h"
+#include "headset/Watcher.h"
+#include "shared/Error.h"
+#include "shared/Pairing.h"
+
+namespace kestrow::headset {
+
+namespace {
+
+constexpr std::string_view usageText =
+    "usage: kestrow-headset [options] COMMAND [arguments]\n"
+    "\n"
+    "Does what a headset does, from a terminal.\n"
+    "\n"
+    "  browse                     list the hubs and streaming hosts that discovery finds\n"
+    "  watch UDID                 stream that simulator: print its hello, decode the video,\n"
+    "                             print statistics, send the commands typed on standard input\n"
+    "      --png FILE             keep FILE showing the latest picture (PNG)\n"
+    "      --every N              write only every Nth picture\n"
+    "      --frames N             stop after N pictures\n"
+    "      --for SECONDS          stop after watching this long\n"
+    "      --stats SECONDS        a statistics line this often (2; 0 for none)\n"
+    "\n"
+    "Input, sent once to the streaming host of --udid UDID (or typed while watching):\n"
+    "%INPUT%"
+    "\n"
+    "Options:\n"
+    "  --code CODE                the pairing code Kestrow shows on the Mac (or KESTROW_CODE;\n"
+    "                             the variable keeps it out of the process list)\n"
+    "  --to HOST:PORT             connect there instead of looking the service up\n"
+    "  --udid UDID                the simulator input commands go to\n"
+    "  --wait SECONDS             how long the service may take to appear (5)\n"
+    "  -v, --verbose              the connection's commentary on standard error\n"
+    "\n"
+    "Exit status: 0 done, 1 connection failed or ended, 2 usage, 3 pairing code refused,\n"
+    "4 not found, 5 one side must be updated, 6 local failure (picture file, decoder).\n";
+
+std::string usage() {
+    std::string text(usageText);
+    const std::string marker = "%INPUT%";
+    text.replace(text.find(marker), marker.size(), InputCommand::usage());
+    return text;
+}
+
+// The streaming host a command goes to: the UDID given, or --to.
+Target hostTarget(const CommandLine& line, std::optional<std::string> udid) {
+    if (!udid && !line.to) throw UsageError(line.command() + " needs a simulator: give its UDID, or --to HOST:PORT");
+    Target target;
+    target.name = udid.value_or("");
+    target.to = line.to;
+    if (line.wait) target.lookFor = std::chrono::milliseconds(std::lround(*line.wait * 1000));
+    return target;
+}
+
+// Runs one session-holding program on a queue of its own until it finishes.
+template <class Program, class... Arguments>
+int runOnQueue(const CommandLine& line, Target target, Arguments&&... arguments) {
+    SessionSetup setup{.discovery = nullptr,
+                       .target = std::move(target),
+                       .tls = Pairing::tls(line.key(std::getenv("KESTROW_CODE"))),
+                       .verbose = line.verbose};
+    Outcome outcome;
+    SerialQueue queue("headset");
+    // Made and started on its queue; what fails there is rethrown here.
+    std::shared_ptr<Program> program = queue.sync([&] {
+        setup.discovery = Discovery::standard(queue);
+        auto made = std::make_shared<Program>(queue, std::move(setup), std::forward<Arguments>(arguments)...,
+                                              [&outcome](int status) { outcome.finish(status); });
+        made->start();
+        return made;
+    });
+    const int status = outcome.wait([&] { queue.post([program] { program->stop(); }); });
+    queue.sync([&] { program.reset(); });
+    return status;
+}
+
+int watch(CommandLine& line) {
+    WatchOptions options = WatchOptions::take(line.words);
+    refuseOptions(line.words, "watch");
+    if (line.words.size() > 2) throw UsageError("usage: kestrow-headset watch UDID [options]");
+    std::optional<std::string> udid = line.udid;
+    if (line.words.size() == 2) {
+        if (udid && *udid != line.words[1]) throw UsageError("watch got two simulators: " + line.words[1] + " and " + *udid);
+        udid = line.words[1];
+    }
+    return runOnQueue<Watcher>(line, hostTarget(line, udid), std::move(options), Watcher::Settings{});
+}
+
+int input(CommandLine& line) {
+    InputCommand command = InputCommand::parse(line.words);
+    return runOnQueue<OneShot>(line, hostTarget(line, line.udid), std::move(command), OneShot::Settings{});
+}
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size()), ' ');
+    return text;
+}
+
+int browse(CommandLine& line) {
+    refuseOptions(line.words, "browse");
+    if (line.words.size() > 1) throw UsageError("usage: kestrow-headset browse");
+    SerialQueue queue("headset");
+    std::promise<std::vector<FoundService>> found;
+    auto discovery = Discovery::standard(queue);
+    queue.post([&] {
+        discovery->browse({std::string(Discovery::hubType), std::string(Discovery::hostType)},
+                          [&found](std::vector<FoundService> services) { found.set_value(std::move(services)); });
+    });
+    const std::vector<FoundService> services = found.get_future().get();
+    queue.sync([&] { discovery.reset(); });
+    if (services.empty()) {
+        say("No Kestrow hub or streaming host was found.");
+        return exitStatus::done;
+    }
+    std::size_t nameWidth = 0;
+    for (const auto& service : services) nameWidth = std::max(nameWidth, service.name.size());
+    for (const auto& service : services) {
+        const bool ipv6 = service.host.find(':') != std::string::npos;
+        const std::string address = (ipv6 ? "[" + service.host + "]" : service.host) + ":" + std::to_string(service.port);
+        say(padded(service.type == Discovery::hubType ? "hub" : "host", 6) + padded(service.name, nameWidth + 2) +
+            padded(address, 24) + service.source);
+    }
+    return exitStatus::done;
+}
+
+}  // namespace
+
+int runTool(std::vector<std::string> arguments) {
+    // Problems with the video are reported here once each; the decoder's own
+    // messages would repeat them for every frame.
+    av_log_set_level(AV_LOG_QUIET);
+    try {
+        CommandLine line = CommandLine::parse(std::move(arguments));
+        const std::string command = line.command();
+        if (line.help || command == "help") {
+            say(usage());
+            return exitStatus::done;
+        }
+        if (command.empty()) throw UsageError("no command; try kestrow-headset --help");
+        if (command == "browse") return browse(line);
+        if (command == "watch") return watch(line);
+        if (InputCommand::isInputCommand(command)) return input(line);
+        throw UsageError("\"" + command + "\" is no command; try kestrow-headset --help");
+    } catch (const UsageError& error) {
+        warn(std::string("kestrow-headset: ") + error.what());
+        return exitStatus::usage;
+    } catch (const Error& error) {
+        warn(std::string("kestrow-headset: ") + error.what());
+        return exitStatus::localFailure;
+    }
+}
+
+}  // namespace kestrow::headset

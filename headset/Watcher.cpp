@@ -1,0 +1,275 @@
+#include "headset/Watcher.h"
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+#include "headset/Arguments.h"
+#include "headset/Console.h"
+#include "headset/ControlPayloads.h"
+#include "headset/ExitStatus.h"
+#include "headset/Picture.h"
+#include "platform/Weak.h"
+#include "shared/Error.h"
+#include "shared/Hello.h"
+#include "simkit/stamp/FrameStamp.h"
+
+namespace kestrow::headset {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Glass to glass: from the moment the stand-in simulator drew the picture (its
+// stamp) to now, when it has been decoded here; nothing without a stamp.
+std::optional<double> stampLatency(const Picture& picture) {
+    if (picture.width() < stamp::kMinimumWidth) return std::nullopt;
+    auto found = stamp::read(picture.luma(), picture.width(), picture.height(), picture.lumaStride(), stamp::Pixels::luma);
+    if (!found) return std::nullopt;
+    return double(stamp::elapsedSince(*found, stamp::nowMicroseconds())) / 1000;
+}
+
+}  // namespace
+
+Watcher::Watcher(SerialQueue& queue, SessionSetup setup, WatchOptions options, Settings settings,
+                 std::function<void(int)> finish)
+    : queue_(queue),
+      setup_(std::move(setup)),
+      options_(std::move(options)),
+      finish_(std::move(finish)),
+      settings_(settings) {}
+
+void Watcher::start() {
+    auto self = shared_from_this();
+    Session::Handlers handlers{
+        .ready = weakly(self, [](Watcher& watcher) { watcher.ready(); }),
+        .message = weakly(self, [](Watcher& watcher, Kind kind, Bytes payload) { watcher.message(kind, std::move(payload)); }),
+        .ended = weakly(self, [](Watcher& watcher, const Ending& ending) { watcher.ended(ending); }),
+    };
+    session_ = std::make_shared<Session>(queue_, setup_, std::move(handlers));
+    sender_ = std::make_shared<InputSender>(queue_, weakly(self, [](Watcher& watcher, Kind kind, ByteView payload) {
+                                                watcher.session_->send(kind, payload);
+                                            }));
+    if (options_.png) {
+        writer_ = std::make_shared<PictureWriter>(
+            queue_, weakly(self, [](Watcher& watcher, const std::string& why) { watcher.pictureFailed(why); }));
+    }
+    session_->start();
+}
+
+void Watcher::stop() { wrapUp(exitStatus::done); }
+
+void Watcher::ready() {
+    const Target& target = setup_.target;
+    say("Connected to " +
+        (target.name.empty() ? target.to->host + ":" + std::to_string(target.to->port) : target.name));
+    auto self = shared_from_this();
+    const auto now = Clock::now();
+    periodStart_ = now;
+    if (options_.statsPeriod.count() > 0) {
+        const auto period = std::chrono::duration_cast<Duration>(options_.statsPeriod);
+        statsTimer_ = queue_.every(period, period, weakly(self, [](Watcher& watcher) { watcher.statistics(); }));
+    }
+    pingTimer_ = queue_.every(Duration::zero(), settings_.pingPeriod, weakly(self, [](Watcher& watcher) {
+        watcher.session_->send(Kind::ping, watcher.roundTrip_.probe(Clock::now()));
+    }));
+    if (options_.duration) {
+        durationTimer_ = queue_.after(std::chrono::duration_cast<Duration>(*options_.duration),
+                                      weakly(self, [](Watcher& watcher) { watcher.wrapUp(exitStatus::done); }));
+    }
+    try {
+        input_ = std::make_unique<LineReader>(
+            queue_, weakly(self, [](Watcher& watcher, const std::string& line) { watcher.typed(line); }));
+    } catch (const Error& error) {
+        warn(error.what());
+        wrapUp(exitStatus::localFailure);
+    }
+}
+
+void Watcher::message(Kind kind, Bytes payload) {
+    if (wrappingUp_) return;
+    switch (kind) {
+        case Kind::hello: hello(payload); break;
+        case Kind::config: config(payload); break;
+        case Kind::frame: frame(payload); break;
+        case Kind::ping: ping(payload); break;
+        case Kind::hinge: hinge(payload); break;
+        default: break;  // nothing else is for a headset from a streaming host
+    }
+}
+
+void Watcher::ended(const Ending& ending) {
+    warn(ending.message);
+    wrapUp(ending.status);
+}
+
+void Watcher::hello(ByteView payload) {
+    auto decoded = decodeJSON<Hello>(payload);
+    if (!decoded) {
+        skip("hello", "a hello that does not decode");
+        return;
+    }
+    say("hello " + std::string(asText(dumpJSON(decoded->toJSON()))));
+}
+
+void Watcher::config(ByteView payload) {
+    statistics_.received(payload.size());
+    if (auto problem = decoder_.configure(payload)) skip("config", *problem);
+}
+
+void Watcher::frame(ByteView payload) {
+    statistics_.received(payload.size());
+    if (!decoder_.configured()) {
+        skip("early frame", "a frame before any config");
+        return;
+    }
+    const auto start = Clock::now();
+    VideoDecoder::Result result = decoder_.decode(payload);
+    if (result.problem) {
+        skip("frame", *result.problem);
+    } else if (result.picture) {
+        shown(std::move(result.picture), millisecondsBetween(start, Clock::now()));
+    }
+}
+
+void Watcher::shown(std::shared_ptr<const Picture> picture, double decodeMilliseconds) {
+    statistics_.decoded(decodeMilliseconds, stampLatency(*picture));
+    latest_ = std::move(picture);
+    latestWritten_ = false;
+    ++pictures_;
+    if (writer_ && (pictures_ - 1) % options_.every == 0) {
+        writer_->offer(latest_, *options_.png);
+        latestWritten_ = true;
+    }
+    if (options_.frames && pictures_ >= *options_.frames) wrapUp(exitStatus::done);
+}
+
+void Watcher::ping(ByteView payload) {
+    auto milliseconds = roundTrip_.echoed(payload, Clock::now());
+    if (!milliseconds) return;
+    statistics_.roundTrip(*milliseconds);
+    if (confirming_ && roundTrip_.settled()) wrapUp(exitStatus::done);
+}
+
+void Watcher::hinge(ByteView payload) {
+    if (payload.size() != 4) return;
+    const float angle = payload::float32(payload, 0);
+    if (hinge_ == angle) return;
+    hinge_ = angle;
+    char text[48];
+    std::snprintf(text, sizeof text, "hinge %.1f", double(angle));
+    say(text);
+}
+
+void Watcher::typed(const std::string& line) {
+    if (wrappingUp_ || quitting_) return;
+    std::vector<std::string> words = wordsOf(line);
+    if (words.empty() || words[0].starts_with('#')) return;
+    const std::string& command = words[0];
+    try {
+        if (command == "quit" || command == "exit") {
+            quitWhenTaken();
+        } else if (command == "help") {
+            say("Commands, one a line:\n" + std::string(InputCommand::usage()) +
+                "  png [FILE]                 write the latest picture now\n"
+                "  quit                       stop watching");
+        } else if (command == "png") {
+            if (words.size() > 2) throw UsageError("usage: png [FILE]");
+            if (words.size() == 1 && !options_.png) throw UsageError("png needs a FILE when watch has no --png");
+            // In turn with the commands typed before it, as quit is.
+            const std::filesystem::path file = words.size() == 2 ? std::filesystem::path(words[1]) : *options_.png;
+            sender_->whenIdle(weakly(shared_from_this(), [file](Watcher& watcher) { watcher.writeNow(file); }));
+        } else {
+            sender_->play(InputCommand::parse(std::move(words)));
+        }
+    } catch (const UsageError& error) {
+        warn(error.what());
+    }
+}
+
+// Commands are played in order: quitting waits for those typed before it, and for
+// the host to have taken them.
+void Watcher::quitWhenTaken() {
+    quitting_ = true;
+    sender_->whenIdle(weakly(shared_from_this(), [](Watcher& watcher) {
+        if (watcher.wrappingUp_) return;
+        watcher.confirming_ = true;
+        watcher.pingTimer_.cancel();
+        watcher.session_->send(Kind::ping, watcher.roundTrip_.probe(Clock::now()));
+        watcher.confirmTimer_ = watcher.queue_.after(
+            watcher.settings_.confirmLimit, weakly(watcher.shared_from_this(), [](Watcher& late) {
+                warn("The host did not confirm the input in time; it may not have arrived.");
+                late.wrapUp(exitStatus::connectionEnded);
+            }));
+    }));
+}
+
+void Watcher::writeNow(const std::filesystem::path& file) {
+    if (wrappingUp_) return;
+    if (!latest_) {
+        warn("No picture yet.");
+        return;
+    }
+    if (!writer_) {
+        writer_ = std::make_shared<PictureWriter>(
+            queue_, weakly(shared_from_this(), [](Watcher& watcher, const std::string& why) { watcher.pictureFailed(why); }));
+    }
+    writer_->offer(latest_, file);
+    if (options_.png && file == *options_.png) latestWritten_ = true;
+}
+
+void Watcher::pictureFailed(const std::string& why) {
+    if (pictureFailed_) return;  // pictures still waiting fail the same way: one message says it
+    pictureFailed_ = true;
+    warn(why);
+    if (wrappingUp_) {
+        status_ = exitStatus::localFailure;
+    } else {
+        wrapUp(exitStatus::localFailure);
+    }
+}
+
+void Watcher::skip(const std::string& kind, const std::string& what) {
+    statistics_.skipped();
+    if (!reported_.insert(kind).second) return;
+    warn("Skipping " + what + " (reported once; the statistics count the rest).");
+}
+
+void Watcher::statistics() {
+    const auto now = Clock::now();
+    say(statistics_.line(now - periodStart_));
+    periodStart_ = now;
+}
+
+void Watcher::wrapUp(int status) {
+    if (wrappingUp_) return;
+    wrappingUp_ = true;
+    status_ = status;
+    statsTimer_.cancel();
+    pingTimer_.cancel();
+    durationTimer_.cancel();
+    confirmTimer_.cancel();
+    if (sender_) sender_->stop();
+    input_.reset();
+    if (session_) session_->close();
+    if (options_.png && latest_ && !latestWritten_) writer_->offer(latest_, *options_.png);
+    auto done = weakly(shared_from_this(), [](Watcher& watcher) { watcher.finish_(watcher.status_); });
+    if (writer_) {
+        writer_->whenWritten(std::move(done));
+    } else {
+        queue_.post(std::move(done));
+    }
+}
+
+}  // namespace kestrow::headset

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "headset/InputSender.h"
+#include "headset/LineReader.h"
+#include "headset/PictureWriter.h"
+#include "headset/RoundTrip.h"
+#include "headset/Session.h"
+#include "headset/StreamStatistics.h"
+#include "headset/VideoDecoder.h"
+#include "headset/WatchOptions.h"
+
+namespace kestrow::headset {
+
+// `watch`: what a headset does with a streaming host. It prints the hello, plays
+// the video, measures it (a statistics line every period), pings with the last
+// round trip, writes pictures when asked, and sends the input commands typed on
+// standard input, one per line. Messages it cannot use are reported once each
+// kind, skipped and counted, and watching goes on. Everything runs on the queue.
+class Watcher : public std::enable_shared_from_this<Watcher> {
+public:
+    struct Settings {
+        std::chrono::milliseconds pingPeriod{1000};
+        std::chrono::milliseconds confirmLimit{5000};  // for the host to take the input before quitting
+    };
+
+    // finish receives the exit status once, when watching is over.
+    Watcher(SerialQueue& queue, SessionSetup setup, WatchOptions options, Settings settings,
+            std::function<void(int)> finish);
+
+    void start();
+    // The user wants to stop: the latest picture is written, then finish(0).
+    void stop();
+
+private:
+    void ready();
+    void message(Kind kind, Bytes payload);
+    void ended(const Ending& ending);
+
+    void hello(ByteView payload);
+    void config(ByteView payload);
+    void frame(ByteView payload);
+    void ping(ByteView payload);
+    void hinge(ByteView payload);
+    void shown(std::shared_ptr<const Picture> picture, double decodeMilliseconds);
+
+    void typed(const std::string& line);
+    void quitWhenTaken();
+    void writeNow(const std::filesystem::path& file);
+    void pictureFailed(const std::string& why);
+    void skip(const std::string& kind, const std::string& what);
+    void statistics();
+    void wrapUp(int status);
+
+    SerialQueue& queue_;
+    SessionSetup setup_;
+    WatchOptions options_;
+    std::function<void(int)> finish_;
+    Settings settings_;
+    std::shared_ptr<Session> session_;
+    VideoDecoder decoder_;
+    StreamStatistics statistics_;
+    RoundTrip roundTrip_;
+    std::shared_ptr<InputSender> sender_;
+    std::shared_ptr<PictureWriter> writer_;
+    std::unique_ptr<LineReader> input_;
+    std::set<std::string> reported_;  // kinds of skipped message already reported
+    std::shared_ptr<const Picture> latest_;
+    bool latestWritten_ = false;
+    bool pictureFailed_ = false;
+    long pictures_ = 0;
+    std::optional<float> hinge_;
+    std::chrono::steady_clock::time_point periodStart_;
+    Timer statsTimer_;
+    Timer pingTimer_;
+    Timer durationTimer_;
+    Timer confirmTimer_;
+    bool quitting_ = false;    // quit was typed: later lines are not read
+    bool confirming_ = false;  // the ping that confirms the input is out
+    int status_ = 0;
+    bool wrappingUp_ = false;
+};
+
+}  // namespace kestrow::headset

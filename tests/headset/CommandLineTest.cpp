@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "HeadsetTestSupport.h"
+#include "headset/Arguments.h"
+#include "headset/CommandLine.h"
+
+namespace kestrow::headset {
+namespace {
+
+TEST(CommandLine, OptionsStandAnywhereAndTheRestIsTheCommand) {
+    auto line = CommandLine::parse({"watch", "--to=[::1]:50123", "UDID", "-v", "--png", "a.png", "--code", "x"});
+    EXPECT_EQ(line.words, (std::vector<std::string>{"watch", "UDID", "--png", "a.png"}));
+    EXPECT_EQ(line.code, "x");
+    ASSERT_TRUE(line.to);
+    EXPECT_EQ(line.to->host, "::1");
+    EXPECT_EQ(line.to->port, 50123);
+    EXPECT_TRUE(line.verbose);
+    // A negative number is an argument, not an option.
+    EXPECT_EQ(CommandLine::parse({"crown", "-0.5"}).words, (std::vector<std::string>{"crown", "-0.5"}));
+}
+
+TEST(CommandLine, AnAddressNeedsAHostAndAPort) {
+    const std::vector<std::pair<std::string, std::optional<std::pair<std::string, int>>>> cases = {
+        {"127.0.0.1:50123", std::pair{"127.0.0.1", 50123}},
+        {"studio.local:1", std::pair{"studio.local", 1}},
+        {"[fe80::1]:65535", std::pair{"fe80::1", 65535}},
+        {"fe80::1:50", std::nullopt},  // an IPv6 address needs its brackets
+        {"localhost", std::nullopt},
+        {":50", std::nullopt},
+        {"[]:50", std::nullopt},
+        {"host:0", std::nullopt},
+        {"host:65536", std::nullopt},
+        {"host:5x", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        if (!expected) {
+            EXPECT_THROW(endpointArgument(text), UsageError) << text;
+            continue;
+        }
+        auto endpoint = endpointArgument(text);
+        EXPECT_EQ(endpoint.host, expected->first) << text;
+        EXPECT_EQ(endpoint.port, expected->second) << text;
+    }
+}
+
+TEST(CommandLine, TheCodeFromTheOptionWinsOverTheEnvironment) {
+    const PreSharedKey documented = test::documentedKey();
+    EXPECT_EQ(CommandLine::parse({"--code", "abcd 2345"}).key("WXYZ2345"), documented);
+    EXPECT_EQ(CommandLine::parse({}).key("ab-cd-23-45"), documented);
+    EXPECT_THROW(CommandLine::parse({"--code", ""}).key("ABCD2345"), UsageError);
+}
+
+}  // namespace
+}  // namespace kestrow::headset

@@ -1,0 +1,268 @@
+#include "HeadsetTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+
+#include "TestScreen.h"
+#include "platform/Places.h"
+#include "platform/Surface.h"
+#include "shared/Hello.h"
+#include "shared/Pairing.h"
+#include "shared/Wire.h"
+#include "simkit/stamp/FrameStamp.h"
+#include "streaming/Encoder.h"
+#include "support/TestSupport.h"
+
+namespace kestrow::test {
+
+std::string hex(ByteView bytes) {
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+PreSharedKey documentedKey() {
+    // docs/protocol.md: "ABCD2345" gives this key.
+    const std::string text = "b57476a9cedd66ea271d2323b4fd06029672f544ca7b9b397d6cc9a103d2ce0e";
+    PreSharedKey key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(std::stoi(text.substr(i * 2, 2), nullptr, 16));
+    return key;
+}
+
+TestHost::TestHost(Options options) : options_(std::move(options)) {
+    queue_.sync([&] {
+        listener_ = std::make_shared<TransportListener>(queue_.context(), Pairing::tls(options_.key), options_.service);
+        listener_->newConnectionHandler = [this](std::shared_ptr<Connection> connection) { accept(std::move(connection)); };
+        listener_->start();
+    });
+    if (options_.service) {
+        // The announcement follows the listener's ready state: wait for it.
+        EXPECT_TRUE(eventually([&] {
+            return std::filesystem::exists(places::runtimeDir() / "services" / options_.service->type /
+                                           options_.service->name);
+        }));
+    }
+}
+
+TestHost::~TestHost() {
+    queue_.sync([&] {
+        listener_->cancel();
+        listener_.reset();
+        for (auto& wire : wires_) wire->close("test over");
+        wires_.clear();
+        for (auto& connection : raw_) connection->cancel();
+        raw_.clear();
+    });
+}
+
+std::string TestHost::address() const { return "127.0.0.1:" + std::to_string(listener_->port()); }
+
+std::vector<Message> TestHost::received() {
+    return queue_.sync([&] { return received_; });
+}
+
+std::vector<Message> TestHost::input() {
+    std::vector<Message> result;
+    for (auto& message : received()) {
+        if (message.first != Kind::ping) result.push_back(std::move(message));
+    }
+    return result;
+}
+
+std::vector<std::string> TestHost::closes() {
+    return queue_.sync([&] { return closes_; });
+}
+
+void TestHost::accept(std::shared_ptr<Connection> connection) {
+    if (options_.rawVersion) {
+        Bytes frame(5);
+        const auto length = static_cast<std::uint32_t>(options_.rawVersion->size());
+        frame = {std::uint8_t(length >> 24), std::uint8_t(length >> 16), std::uint8_t(length >> 8), std::uint8_t(length),
+                 toByte(Kind::version)};
+        frame.insert(frame.end(), options_.rawVersion->begin(), options_.rawVersion->end());
+        std::weak_ptr<Connection> weak = connection;
+        connection->setStateHandler([weak, frame](Connection::State state, const std::optional<NetworkError>&) {
+            auto strong = weak.lock();
+            if (state == Connection::State::ready && strong) strong->send(frame, [](Bytes, const std::optional<NetworkError>&) {});
+        });
+        connection->start(queue_.context());
+        raw_.push_back(std::move(connection));
+        return;
+    }
+    auto wire = std::make_shared<Wire>(std::move(connection), queue_.context());
+    std::weak_ptr<Wire> weak = wire;
+    wire->onReady = [this, weak] {
+        auto self = weak.lock();
+        for (const auto& [kind, payload] : options_.greeting) self->send(kind, payload);
+        if (options_.endAfterGreeting) self->close("greeted");
+    };
+    wire->onMessage = [this, weak](Kind kind, Bytes payload) {
+        if (kind == Kind::ping) {
+            if (auto self = weak.lock()) self->send(Kind::ping, payload);
+        }
+        received_.emplace_back(kind, std::move(payload));
+    };
+    wire->onClose = [this](const std::string& reason) { closes_.push_back(reason); };
+    wire->start();
+    wires_.push_back(std::move(wire));
+}
+
+namespace {
+
+std::shared_ptr<Surface> stampedScreen(int width, int height, int frameNumber) {
+    auto surface = Surface::create(width, height);
+    drawScreen(*surface, frameNumber);
+    stamp::draw(surface->mutableData(), width, height, surface->bytesPerRow(),
+                {static_cast<std::uint32_t>(frameNumber), stamp::nowMicroseconds()});
+    return surface;
+}
+
+// The encoder's outputs, in order, as the test thread waits for them.
+class Outputs {
+public:
+    void add(std::optional<Encoder::Payload> config, Encoder::Payload frame) {
+        std::lock_guard lock(mutex_);
+        outputs_.push_back({std::move(config), std::move(frame)});
+        changed_.notify_all();
+    }
+
+    std::pair<std::optional<Bytes>, Bytes> next() {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return !outputs_.empty(); })) {
+            ADD_FAILURE() << "the encoder gave nothing";
+            return {};
+        }
+        auto output = std::move(outputs_.front());
+        outputs_.erase(outputs_.begin());
+        return output;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::pair<std::optional<Bytes>, Bytes>> outputs_;
+};
+
+RecordedStream record() {
+    RecordedStream stream;
+    stream.width = 384;  // wide enough for a readable frame stamp
+    stream.height = 640;
+    stream.first = stampedScreen(stream.width, stream.height, 0);
+    stream.second = stampedScreen(stream.width, stream.height, 3);
+    auto queue = std::make_shared<SerialQueue>("host");
+    auto outputs = std::make_shared<Outputs>();
+    auto encoder = Encoder::create(stream.width, stream.height, queue,
+                                   [outputs](Encoder&, std::optional<Encoder::Payload> config, Encoder::Payload frame) {
+                                       outputs->add(std::move(config), std::move(frame));
+                                   });
+    auto encode = [&](std::shared_ptr<const Surface> surface, bool key) {
+        queue->post([encoder, surface, key] { encoder->encode(surface, key); });
+        return outputs->next();
+    };
+    auto [config, firstKey] = encode(stream.first, true);
+    auto [noConfig, secondDelta] = encode(stream.second, false);
+    auto [secondConfig, secondKey] = encode(stream.second, true);
+    EXPECT_TRUE(config && !noConfig && secondConfig);
+    stream.config = config.value_or(Bytes{});
+    stream.firstKey = std::move(firstKey);
+    stream.secondDelta = std::move(secondDelta);
+    stream.secondConfig = secondConfig.value_or(Bytes{});
+    stream.secondKey = std::move(secondKey);
+    queue->sync([&] { encoder.reset(); });
+    return stream;
+}
+
+}  // namespace
+
+const RecordedStream& recordedStream() {
+    static const RecordedStream stream = record();
+    return stream;
+}
+
+Bytes helloPayload(const RecordedStream& stream) {
+    Hello hello{"iPhone 16 Pro", "iPhone-16-Pro", 1, stream.width, stream.height, {2.78, 5.81}};
+    return encodeJSON(hello);
+}
+
+std::optional<PngPicture> readPng(const std::filesystem::path& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return std::nullopt;
+    image.format = PNG_FORMAT_BGR;
+    PngPicture picture{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+    picture.bgr.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.bgr.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return picture;
+}
+
+double psnr(const PngPicture& picture, const Surface& source) {
+    double squares = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint8_t* original = source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
+        const std::uint8_t* shown = picture.bgr.data() + static_cast<std::size_t>(y) * picture.width * 3;
+        for (int x = 0; x < picture.width; ++x) {
+            for (int channel = 0; channel < 3; ++channel) {
+                const double difference = double(shown[x * 3 + channel]) - original[x * 4 + channel];
+                squares += difference * difference;
+            }
+        }
+    }
+    const double meanSquare = squares / (3.0 * picture.width * picture.height);
+    return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+HeadsetProcess::HeadsetProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                               const std::optional<std::filesystem::path>& input) {
+    static int runs = 0;
+    log_ = testRoot() / ("headset-" + std::to_string(++runs) + ".log");
+    // The shell only sets up standard input, then becomes the tool.
+    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$HEADSET_INPUT\"",
+                                        (buildDir() / "bin" / "kestrow-headset").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> variables = {"KESTROW_ANNOUNCER=local",
+                                          "HEADSET_INPUT=" + input.value_or("/dev/null").string()};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    child_ = std::make_unique<Child>(Child::Options{.arguments = command, .environment = variables, .output = log_});
+}
+
+std::string HeadsetProcess::output() const { return readFile(log_); }
+
+ToolRun HeadsetProcess::wait(std::chrono::milliseconds limit) {
+    ToolRun run;
+    run.status = child_->wait(limit);
+    run.output = output();
+    return run;
+}
+
+ToolRun runHeadset(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::optional<std::filesystem::path>& input, std::chrono::milliseconds limit) {
+    return HeadsetProcess(arguments, environment, input).wait(limit);
+}
+
+int occurrences(const std::string& output, const std::string& text) {
+    int count = 0;
+    for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) ++count;
+    return count;
+}
+
+}  // namespace kestrow::test

@@ -1,0 +1,312 @@
+// kestrow-headset as people and scripts run it, against a streaming host made of
+// the project's own Wire over loopback TLS, with video from the project's Encoder.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <asio/ip/tcp.hpp>
+
+#include <signal.h>
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "HeadsetTestSupport.h"
+#include "headset/ControlPayloads.h"
+#include "platform/LocalRegistry.h"
+#include "platform/Places.h"
+#include "shared/Wire.h"
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+using ::testing::HasSubstr;
+using test::Message;
+using test::TestHost;
+
+constexpr const char* udid = "A1B2C3D4-E5F6-4789-ABCD-EF0123456789";
+
+Message message(Kind kind, Bytes payload) { return {kind, std::move(payload)}; }
+
+Message fromHex(Kind kind, const std::string& hex) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return {kind, bytes};
+}
+
+std::vector<std::string> hexOf(const std::vector<Message>& messages) {
+    std::vector<std::string> result;
+    for (const auto& [kind, payload] : messages) result.push_back(std::to_string(toByte(kind)) + ":" + test::hex(payload));
+    return result;
+}
+
+std::filesystem::path writeLines(const std::string& name, const std::string& text) {
+    const auto file = test::testRoot() / name;
+    std::ofstream(file) << text;
+    return file;
+}
+
+std::vector<Message> greeting(const test::RecordedStream& stream) {
+    return {message(Kind::hello, test::helloPayload(stream)), message(Kind::config, stream.config),
+            message(Kind::frame, stream.firstKey), message(Kind::frame, stream.secondDelta)};
+}
+
+TEST(HeadsetTool, WatchFindsTheHostDecodesItsVideoAndWritesTheLatestPicture) {
+    const auto& stream = test::recordedStream();
+    TestHost host({.greeting = greeting(stream), .service = TransportListener::Service{udid, "_kestrow._tcp"}});
+    const auto png = test::testRoot() / "screen.png";
+
+    auto run = test::runHeadset({"--code", test::typedCode, "watch", udid, "--png", png.string(), "--frames", "2",
+                                 "--stats", "0"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Connected to " + std::string(udid)));
+    EXPECT_THAT(run.output, HasSubstr("hello {\"name\":\"iPhone 16 Pro\",\"model\":\"iPhone-16-Pro\",\"display\":1,"
+                                      "\"width\":384,\"height\":640,\"inches\":[2.78,5.81]}"));
+    auto picture = test::readPng(png);
+    ASSERT_TRUE(picture) << run.output;
+    EXPECT_EQ(picture->width, stream.width);
+    EXPECT_EQ(picture->height, stream.height);
+    // The delta frame decoded on top of the key frame: the second picture, not the first.
+    EXPECT_GE(test::psnr(*picture, *stream.second), 35.0);
+    EXPECT_LT(test::psnr(*picture, *stream.first), 30.0);
+    EXPECT_EQ(test::occurrences(run.output, "Skipping"), 0) << run.output;
+}
+
+TEST(HeadsetTool, BadMessagesAreReportedOnceSkippedAndWatchingGoesOn) {
+    const auto& stream = test::recordedStream();
+    Bytes truncated(stream.firstKey.begin(), stream.firstKey.begin() + 3);  // not even one length
+    Bytes overlong = {0, 0, 1, 0, 0x65, 1, 2, 3};                          // says 256 bytes, has 4
+    Bytes onlySequenceSet(stream.config.begin(), stream.config.begin() + 4 + uint32(stream.config, 0));
+    Bytes slice = {0, 0, 0, 6, 0x41, 0x9a, 0xff, 0x13, 0x07, 0x42};  // a delta slice of noise
+    const auto png = test::testRoot() / "screen.png";
+    TestHost host({.greeting = {
+                       message(Kind::frame, stream.firstKey),        // before any config
+                       message(Kind::frame, stream.secondDelta),
+                       message(Kind::hello, toBytes("{\"name\":")),  // malformed
+                       message(Kind::hello, toBytes("{}")),
+                       message(Kind::config, onlySequenceSet),       // no picture parameter set
+                       message(Kind::config, truncated),
+                       message(Kind::config, stream.config),
+                       message(Kind::frame, overlong),               // lengths that do not add up
+                       message(Kind::frame, slice),
+                       message(Kind::frame, truncated),
+                       message(Kind::hello, test::helloPayload(stream)),
+                       message(Kind::config, stream.secondConfig),
+                       message(Kind::frame, stream.secondKey),
+                   }});
+
+    auto run = test::runHeadset({"watch", "--to", host.address(), "--png", png.string(), "--frames", "1", "--stats", "0"},
+                                {std::string("KESTROW_CODE=") + test::typedCode});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "Skipping a frame before any config (reported once"), 1) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "Skipping a hello that does not decode (reported once"), 1) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "Skipping a config without both parameter sets (reported once"), 1)
+        << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "Skipping a frame whose unit lengths do not add up (reported once"), 1)
+        << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "Skipping"), 4) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "hello {"), 1) << run.output;
+    auto picture = test::readPng(png);
+    ASSERT_TRUE(picture) << run.output;
+    EXPECT_GE(test::psnr(*picture, *stream.second), 35.0);
+}
+
+TEST(HeadsetTool, AnInputCommandReachesTheHostAsItsExactBytesBeforeTheToolEnds) {
+    TestHost host({});
+    const std::vector<std::pair<std::vector<std::string>, std::vector<Message>>> cases = {
+        {{"tap", "0.25", "0.75"},
+         {fromHex(Kind::touch, "003e8000003f400000"), fromHex(Kind::touch, "023e8000003f400000")}},
+        {{"button", "power", "--hold", "30"}, {fromHex(Kind::button, "0101"), fromHex(Kind::button, "0100")}},
+        {{"crown", "2.5"}, {fromHex(Kind::crown, "40200000")}},
+    };
+    std::size_t before = 0;
+    for (const auto& [words, expected] : cases) {
+        std::vector<std::string> arguments = {"--code", test::typedCode, "--to", host.address()};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        auto run = test::runHeadset(arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        // Everything is there when the tool ends: the host confirmed it.
+        auto received = host.input();
+        ASSERT_GE(received.size(), before);
+        EXPECT_EQ(hexOf({received.begin() + static_cast<long>(before), received.end()}), hexOf(expected)) << words[0];
+        before = received.size();
+    }
+}
+
+TEST(HeadsetTool, TypedCommandsAreSentInOrderAndQuitWaitsForThem) {
+    const auto& stream = test::recordedStream();
+    TestHost host({.greeting = greeting(stream)});
+    const auto shot = test::testRoot() / "shot.png";
+    const auto input = writeLines("commands", "tap 0.25 0.75\n"
+                                              "# a comment, then an empty line\n"
+                                              "\n"
+                                              "swipe 1 2\n"
+                                              "drag 0.1 0.5 0.9 0.5 --ms 50\n"
+                                              "button volumeDown --hold 400\r\n"  // time for the video to arrive
+                                              "turn landscapeLeft\n"
+                                              "hinge 90\n"
+                                              "gravity 0 -9.81 2.5\n"
+                                              "crown -0.25\n"
+                                              "png " + shot.string() + "\n"
+                                              "quit\n"
+                                              "tap 0.5 0.5\n");
+    auto run = test::runHeadset({"--code", test::typedCode, "--to", host.address(), "watch", "--stats", "0"}, {}, input);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "\"swipe\" is no command"), 1) << run.output;
+    const std::vector<Message> expected = {
+        fromHex(Kind::touch, "003e8000003f400000"), fromHex(Kind::touch, "023e8000003f400000"),
+        fromHex(Kind::touch, "003dcccccd3f000000"), fromHex(Kind::touch, "013ebbbbbc3f000000"),
+        fromHex(Kind::touch, "013f2222223f000000"), fromHex(Kind::touch, "013f6666663f000000"),
+        fromHex(Kind::touch, "023f6666663f000000"), fromHex(Kind::button, "0301"),
+        fromHex(Kind::button, "0300"),              message(Kind::turn, toBytes("landscapeLeft")),
+        fromHex(Kind::hinge, "42b40000"),           fromHex(Kind::gravity, "00000000c11cf5c340200000"),
+        fromHex(Kind::crown, "be800000"),
+    };
+    EXPECT_EQ(hexOf(host.input()), hexOf(expected));
+    // The picture shown when the commands before it were sent.
+    auto picture = test::readPng(shot);
+    ASSERT_TRUE(picture) << run.output;
+    EXPECT_GE(test::psnr(*picture, *stream.second), 35.0);
+}
+
+TEST(HeadsetTool, StatisticsMeasureTheStreamAndPingsCarryTheLastRoundTrip) {
+    const auto& stream = test::recordedStream();
+    TestHost host({.greeting = greeting(stream)});
+    auto run = test::runHeadset(
+        {"--code", test::typedCode, "--to", host.address(), "watch", "--for", "1.6", "--stats", "0.5"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The stand-in simulator's frame stamp gives glass-to-glass; the pings the round trip.
+    const std::regex line(R"(2 frames \(\d+ fps\), [\d.]+ Mbit/s, decode [\d.]+ ms \(worst [\d.]+ ms\), )"
+                          R"(glass-to-glass \d+ ms \(worst \d+ ms\), round trip [\d.]+ ms)");
+    EXPECT_TRUE(std::regex_search(run.output, line)) << run.output;
+    EXPECT_GE(test::occurrences(run.output, " frames ("), 3) << run.output;
+
+    std::vector<Bytes> pings;
+    for (const auto& [kind, payload] : host.received()) {
+        if (kind == Kind::ping) pings.push_back(payload);
+    }
+    ASSERT_GE(pings.size(), 2u);
+    EXPECT_EQ(pings[0].size(), 8u);  // nothing measured yet
+    ASSERT_EQ(pings[1].size(), 12u);
+    const float reported = headset::payload::float32(pings[1], 8);
+    EXPECT_TRUE(std::isfinite(reported) && reported > 0 && reported < 1000) << reported;
+}
+
+TEST(HeadsetTool, CtrlCStopsWatchingInOrderWithTheLatestPictureWritten) {
+    const auto& stream = test::recordedStream();
+    TestHost host({.greeting = greeting(stream)});
+    const auto png = test::testRoot() / "screen.png";
+    // Every 100th picture: only the first is written while watching.
+    test::HeadsetProcess watch({"--code", test::typedCode, "--to", host.address(), "watch", "--png", png.string(),
+                                "--every", "100", "--stats", "0"});
+    ASSERT_TRUE(test::eventually([&] { return test::occurrences(watch.output(), "hello {") == 1; }));
+    ASSERT_TRUE(test::eventually([&] { return test::readPng(png).has_value(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for the second picture
+    ::kill(watch.pid(), SIGINT);
+    auto run = watch.wait();
+    EXPECT_EQ(run.status, 0) << run.output;
+    auto picture = test::readPng(png);
+    ASSERT_TRUE(picture);
+    EXPECT_GE(test::psnr(*picture, *stream.second), 35.0);
+    EXPECT_TRUE(test::eventually([&] { return host.closes().size() == 1; }));  // the connection is closed
+}
+
+TEST(HeadsetTool, EveryWayAConnectionEndsHasItsMessageAndExitStatus) {
+    std::uint16_t closedPort = [] {
+        asio::io_context io;
+        asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+        return acceptor.local_endpoint().port();
+    }();
+    PreSharedKey otherKey{};
+    otherKey.fill(7);
+    struct Case {
+        TestHost::Options host;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{.key = otherKey}, {}, 3,
+         "The Mac refused the pairing code. Check the code Kestrow shows on the Mac and give it with --code or "
+         "KESTROW_CODE."},
+        {{.rawVersion = "3 9.9"}, {}, 5,
+         "This headset stand-in is too old for Kestrow on the Mac (the Mac has 9.9, this stand-in has"},
+        {{.rawVersion = "1 0.9"}, {}, 5,
+         "Kestrow on the Mac is too old for this headset stand-in (the Mac has 0.9, this stand-in has"},
+        {{.greeting = {message(Kind::hello, toBytes("{}"))}, .endAfterGreeting = true}, {}, 1,
+         "The other side ended the connection: the Mac stopped this stream, or another headset took it over."},
+        {{}, {"--to", "127.0.0.1:" + std::to_string(closedPort)}, 1,
+         "Your Mac answered, but nothing is listening. Quit Kestrow on your Mac and open it again. Error: POSIX 111 "
+         "(Connection refused)"},
+        {{}, {"--udid", "0A1B2C3D-0000-4000-8000-000000000000", "--wait", "0"}, 4,
+         "No streaming host for simulator 0A1B2C3D-0000-4000-8000-000000000000 was found."},
+    };
+    for (const auto& c : cases) {
+        TestHost host(c.host);
+        std::vector<std::string> arguments = {"--code", test::typedCode, "watch", "--stats", "0"};
+        if (c.arguments.empty()) arguments.insert(arguments.end(), {"--to", host.address()});
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        auto run = test::runHeadset(arguments);
+        EXPECT_EQ(run.status, c.status) << c.message << "\n" << run.output;
+        EXPECT_EQ(test::occurrences(run.output, c.message), 1) << run.output;
+    }
+}
+
+TEST(HeadsetTool, APictureThatCannotBeWrittenEndsWatchingWithALocalFailure) {
+    const auto& stream = test::recordedStream();
+    TestHost host({.greeting = greeting(stream)});
+    const auto png = test::testRoot() / "missing" / "screen.png";
+    auto run = test::runHeadset({"--code", test::typedCode, "--to", host.address(), "watch", "--png", png.string(),
+                                 "--stats", "0"});
+    EXPECT_EQ(run.status, 6) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "Could not write " + png.string() + ": No such file or directory"), 1)
+        << run.output;
+}
+
+TEST(HeadsetTool, ACommandLineThatCannotBeCarriedOutExitsWithStatusTwo) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"watch", "--to", "127.0.0.1:1"}, "No pairing code: give the code Kestrow shows on the Mac"},
+        {{"--code", "ab-cd-10", "watch", "--to", "127.0.0.1:1"},
+         "The pairing code must have 8 characters from ABCDEFGHJKMNPQRSTUVWXYZ23456789; the one given has 4."},
+        {{"--code", test::typedCode, "watch"}, "watch needs a simulator: give its UDID, or --to HOST:PORT"},
+        {{"--code", test::typedCode, "tap", "0.5", "0.5"}, "tap needs a simulator"},
+        {{"watch", udid, "--to", "localhost"}, "--to needs HOST:PORT"},
+        {{"watch", udid, "--every", "2"}, "--every needs --png"},
+        {{"watch", udid, "--frames", "0"}, "--frames must be a whole number from 1"},
+        {{"watch", udid, "--colour"}, "--colour is not an option of watch"},
+        {{"fly"}, "\"fly\" is no command"},
+        {{}, "no command"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        auto run = test::runHeadset(arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_EQ(test::occurrences(run.output, "kestrow-headset: " + message), 1) << run.output;
+    }
+}
+
+TEST(HeadsetTool, BrowseListsHubsAndHostsWithWhereTheyListen) {
+    SerialQueue queue("registry");
+    auto registry = LocalRegistry::standard();
+    std::vector<std::unique_ptr<Announcer::Registration>> registrations;
+    queue.sync([&] {
+        registrations.push_back(registry->add("Studio Mac", "_kestrow-hub._tcp", 41234, queue.context(), {}, {}));
+        registrations.push_back(registry->add(udid, "_kestrow._tcp", 41235, queue.context(), {}, {}));
+    });
+
+    auto run = test::runHeadset({"browse"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string name = "Studio Mac";
+    const std::string padding(std::string(udid).size() - name.size(), ' ');
+    EXPECT_EQ(run.output, "hub   Studio Mac" + padding + "  127.0.0.1:41234         local\n"
+                          "host  " + udid + "  127.0.0.1:41235         local\n");
+
+    queue.sync([&] { registrations.clear(); });
+    EXPECT_EQ(test::runHeadset({"browse"}).output, "No Kestrow hub or streaming host was found.\n");
+}
+
+}  // namespace
+}  // namespace kestrow

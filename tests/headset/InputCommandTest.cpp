@@ -1,0 +1,115 @@
+// Each input command against the control payloads a streaming host reads, written
+// out byte by byte: numbers big-endian, reals as 32-bit IEEE 754 bit patterns.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "HeadsetTestSupport.h"
+#include "headset/Arguments.h"
+#include "headset/InputCommand.h"
+
+namespace kestrow::headset {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Expected {
+    int at;
+    Kind kind;
+    std::string hex;
+};
+
+std::vector<Expected> stepsOf(const std::string& line) {
+    std::vector<Expected> steps;
+    for (const InputStep& step : InputCommand::parse(test::wordsOf(line)).steps) {
+        steps.push_back({static_cast<int>(step.at.count()), step.kind, test::hex(step.payload)});
+    }
+    return steps;
+}
+
+bool operator==(const Expected& a, const Expected& b) { return a.at == b.at && a.kind == b.kind && a.hex == b.hex; }
+
+std::ostream& operator<<(std::ostream& out, const Expected& step) {
+    return out << "{" << step.at << " ms, kind " << int(toByte(step.kind)) << ", " << step.hex << "}";
+}
+
+TEST(InputCommand, EachCommandIsTheHostsPayloadsAtTheirTimes) {
+    const std::vector<std::pair<std::string, std::vector<Expected>>> cases = {
+        {"tap 0.25 0.75", {{0, Kind::touch, "003e8000003f400000"}, {0, Kind::touch, "023e8000003f400000"}}},
+        {"tap 0 1", {{0, Kind::touch, "00000000003f800000"}, {0, Kind::touch, "02000000003f800000"}}},
+        // 50 ms at 60 moves a second: three moves, the last one exactly at the end.
+        {"drag 0.1 0.5 0.9 0.5 --ms 50",
+         {{0, Kind::touch, "003dcccccd3f000000"},
+          {17, Kind::touch, "013ebbbbbc3f000000"},
+          {33, Kind::touch, "013f2222223f000000"},
+          {50, Kind::touch, "013f6666663f000000"},
+          {50, Kind::touch, "023f6666663f000000"}}},
+        {"drag 0.5 0.5 0.5 0.25 --ms=0",
+         {{0, Kind::touch, "003f0000003f000000"},
+          {0, Kind::touch, "013f0000003e800000"},
+          {0, Kind::touch, "023f0000003e800000"}}},
+        {"button home", {{0, Kind::button, "0001"}, {100, Kind::button, "0000"}}},
+        {"button volumeDown --hold 0", {{0, Kind::button, "0301"}, {0, Kind::button, "0300"}}},
+        {"button SIDE --hold 1500", {{0, Kind::button, "0701"}, {1500, Kind::button, "0700"}}},
+        {"button crown", {{0, Kind::button, "0601"}, {100, Kind::button, "0600"}}},
+        {"turn landscapeLeft", {{0, Kind::turn, test::hex(toBytes("landscapeLeft"))}}},
+        {"turn portraitupsidedown", {{0, Kind::turn, test::hex(toBytes("portraitUpsideDown"))}}},
+        {"hinge 90", {{0, Kind::hinge, "42b40000"}}},
+        {"hinge 200", {{0, Kind::hinge, "43480000"}}},  // the host clamps it, not the headset
+        {"gravity 0 -9.81 +2.5", {{0, Kind::gravity, "00000000c11cf5c340200000"}}},
+        {"crown -0.25", {{0, Kind::crown, "be800000"}}},
+        {"crown 999.5", {{0, Kind::crown, "4479e000"}}},
+    };
+    for (const auto& [line, expected] : cases) {
+        EXPECT_EQ(stepsOf(line), expected) << line;
+    }
+}
+
+TEST(InputCommand, ALongDragMovesSixtyTimesASecond) {
+    auto steps = InputCommand::parse(test::wordsOf("drag 0 0 1 1")).steps;
+    ASSERT_EQ(steps.size(), 1 + 18 + 1);  // the default 300 ms
+    for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1].at, steps[i].at);
+    EXPECT_EQ(steps.back().at, milliseconds(300));
+}
+
+TEST(InputCommand, WhatCannotBeSentIsRefusedWithTheReason) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"tap 0.5", "usage: tap X Y"},
+        {"tap 0.5 0.5 0.5", "usage: tap X Y"},
+        {"tap 300 700", "X must be a fraction of the screen from 0 to 1"},
+        {"tap 0.5 -0.1", "Y must be a fraction"},
+        {"tap nan 0.5", "X must be a number, not \"nan\""},
+        {"tap 0.5x 0.5", "X must be a number"},
+        {"drag 0 0 1 1 --ms -5", "--ms must be a whole number from 0 to 600000"},
+        {"drag 0 0 1 1 --ms 10 --ms 20", "--ms is given twice"},
+        {"drag 0 0 1 1 --hold 5", "--hold is not an option of drag"},
+        {"button", "usage: button NAME"},
+        {"button menu", "\"menu\" is no button; the buttons are home, power, volumeUp, volumeDown, action, camera, "
+                        "crown, side"},
+        {"button home --hold", "--hold needs a value"},
+        {"turn sideways", "\"sideways\" is no orientation"},
+        {"turn landscapeLeft\n", ""},  // the line feed is not part of the word
+        {"hinge inf", "DEGREES must be a number"},
+        {"hinge 1e39", "DEGREES must be a number"},  // no 32-bit real
+        {"gravity 0 0", "usage: gravity X Y Z"},
+        {"crown 1000", "AMOUNT must be between -1000 and 1000"},
+        {"crown -1000", "AMOUNT must be between -1000 and 1000"},
+        {"swipe 0 0", "\"swipe\" is no command"},
+    };
+    for (const auto& [line, reason] : cases) {
+        if (reason.empty()) {
+            EXPECT_NO_THROW(InputCommand::parse(test::wordsOf(line))) << line;
+            continue;
+        }
+        try {
+            InputCommand::parse(test::wordsOf(line));
+            ADD_FAILURE() << line << " was accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << line << ": " << error.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrow::headset
