@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/Log.h"
 #include "platform/Weak.h"
@@ -43,16 +44,25 @@ void Host::show(const Display& display) {
     if (!bridge_->selectScreenOfSize(width, height, target)) {
         throw Error("Host", 1, "Screen " + std::to_string(display.displayId) + " has no picture");
     }
-    display_ = display;
-    auto [videoWidth, videoHeight] = videoSize();
-    const std::uint64_t generation = ++encoderGeneration_;
-    encoder_ = settings_.makeEncoder(
-        videoWidth, videoHeight, queue_,
-        weakly(shared_from_this(),
-               [generation](Host& host, std::optional<HostEncoder::Payload> config,
-                            HostEncoder::Payload frame) {
-                   host.encoded(generation, std::move(config), std::move(frame));
-               }));
+    // The display and the encoder change together: when no encoder can be made for
+    // the new screen, the old display stays current, so the next screen check tries
+    // again instead of leaving the stream on an encoder whose output is ignored.
+    const Display previous = std::exchange(display_, display);
+    const std::uint64_t generation = encoderGeneration_ + 1;
+    try {
+        auto [videoWidth, videoHeight] = videoSize();
+        encoder_ = settings_.makeEncoder(
+            videoWidth, videoHeight, queue_,
+            weakly(shared_from_this(),
+                   [generation](Host& host, std::optional<HostEncoder::Payload> config,
+                                HostEncoder::Payload frame) {
+                       host.encoded(generation, std::move(config), std::move(frame));
+                   }));
+    } catch (...) {
+        display_ = previous;
+        throw;
+    }
+    encoderGeneration_ = generation;
 }
 
 void Host::watchScreen() {

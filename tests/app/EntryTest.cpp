@@ -13,8 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kUdid = "0F8C4B9E-1D2A-4C3B-9E8F-7A6B5C4D3E2F";
-
 std::string kestrow() { return test::buildDir() / "bin" / "kestrow"; }
 fs::path logDir() { return test::testRoot() / "state" / "kestrow"; }
 fs::path hubSocket() { return test::testRoot() / "run" / "kestrow" / "hub.sock"; }
@@ -60,24 +58,6 @@ TEST(Entry, SecondHubStartHandsOverAndLeavesTheLogAlone) {
     EXPECT_FALSE(fs::exists(logDir() / "Kestrow.old.log"));
     EXPECT_FALSE(first.wait(0ms)) << "the first hub keeps running";
     stop(first);
-}
-
-TEST(Entry, HostStartedByAHubEndsWhenItsInputCloses) {
-    test::Child host({.arguments = {kestrow(), "--port", "0", kUdid},
-                      .environment = {"KESTROW_HUB=1", "KESTROW_NAME=iPhone"},
-                      .pipeInput = true});
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(host.wait(0ms)) << "the host runs while its input is open";
-    host.closeInput();
-    EXPECT_EQ(host.wait(10s), 0);
-    EXPECT_FALSE(fs::exists(logDir())) << "only the hub role touches the log";
-}
-
-TEST(Entry, HostStartedByHandIgnoresEndOfInput) {
-    test::Child host({.arguments = {kestrow(), kUdid}, .pipeInput = true});
-    host.closeInput();
-    EXPECT_FALSE(host.wait(300ms));
-    stop(host);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "platform/LocalRegistry.h"
+#include "shared/Error.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
 #include "support/TestSupport.h"
@@ -211,6 +212,10 @@ HostRig::HostRig(Options options) {
     options.settings.makeEncoder = [this](
                                        int width, int height, std::shared_ptr<SerialQueue> queue,
                                        HostEncoder::Output output) -> std::unique_ptr<HostEncoder> {
+        if (encoderFailures > 0) {
+            --encoderFailures;
+            throw Error("Encoder", -12, "No encoder for this size");
+        }
         auto state = std::make_shared<FakeEncoderState>();
         state->width = width;
         state->height = height;

@@ -172,6 +172,7 @@ struct HostRig {
     std::shared_ptr<Host> host;
     FakeBridge* bridge = nullptr;  // owned by the host
     std::vector<std::shared_ptr<FakeEncoderState>> encoders;
+    int encoderFailures = 0;  // encoders still to fail at creation; set on the host's queue
 };
 
 Hello helloOf(const Bytes& payload);

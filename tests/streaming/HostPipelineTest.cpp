@@ -207,6 +207,36 @@ TEST(HostPipeline, FollowsTheSimulatorToItsActiveDisplay) {
     EXPECT_EQ(rig.sync([&] { return headset->messages.size(); }), 7u);
 }
 
+TEST(HostPipeline, AScreenWithoutAnEncoderIsTriedAgainAtTheNextCheck) {
+    listDisplays(foldedOpen);
+    HostRig::Options options;
+    options.screens = {{1080, 2400}, {2160, 1920}};
+    options.displays = {display(1, 1080, 2400, 2.57, true), display(2, 2160, 1920, 5.68, false)};
+    options.model = "iPhone-Duo";
+    HostRig rig(options);
+    auto headset = rig.connect();
+    ASSERT_TRUE(rig.received(headset, 3));
+
+    testing::internal::CaptureStdout();
+    rig.sync([&] {
+        rig.encoderFailures = 1;
+        rig.host->checkScreen();
+    });
+    bool checked = eventually([&] { return rig.sync([&] { return rig.encoderFailures == 0; }); });
+    rig.sync([&] { rig.host->checkScreen(); });
+    bool switched = rig.received(headset, 6);
+    std::string logged = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(checked);
+    EXPECT_THAT(logged, HasSubstr("No encoder for this size\n"));
+    ASSERT_TRUE(switched) << logged;
+    EXPECT_THAT(logged, HasSubstr("Now showing screen 2\n"));
+    EXPECT_EQ(rig.sync([&] { return rig.host->display().displayId; }), 2u);
+
+    // The new encoder's pictures reach the headset.
+    rig.sync([&] { rig.bridge->update(); });
+    EXPECT_TRUE(rig.received(headset, 7));
+}
+
 TEST(HostPipeline, AnActiveDisplayWithoutAPictureKeepsTheOldOne) {
     listDisplays(foldedOpen);
     HostRig::Options options;

@@ -4,9 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -23,6 +28,7 @@
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
 #include "simkit/stamp/FrameStamp.h"
+#include "simkit/tools/RuntimeClient.h"
 #include "streaming/SimBridge.h"
 #include "streaming/TouchPhase.h"
 #include "support/TestSupport.h"
@@ -141,12 +147,46 @@ PreSharedKey pairingKey() {
         Pairing::normalize(readFile(places::configHome() / "kestrow" / "pairing-code")));
 }
 
+// The posture agents the streaming process started: its children by that name.
+std::vector<pid_t> agentsOf(pid_t parent) {
+    std::vector<pid_t> agents;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, the last ')' ends it.
+        const std::string stat = readFile(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        const std::string comm = stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+        if (comm == "posture-agent" && ppid == parent && state != 'Z')
+            agents.push_back(std::stoi(name));
+    }
+    return agents;
+}
+
+Bytes floatPayload(float value) {
+    Bytes payload;
+    auto bits = std::bit_cast<std::uint32_t>(value);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        payload.push_back(static_cast<std::uint8_t>(bits >> shift));
+    return payload;
+}
+
+std::optional<float> floatOf(const Bytes& payload) {
+    if (payload.size() != 4) return std::nullopt;
+    std::uint32_t bits = 0;
+    for (std::uint8_t byte : payload) bits = bits << 8 | byte;
+    return std::bit_cast<float>(bits);
+}
+
 Bytes touchPayload(TouchPhase phase, float x, float y) {
     Bytes payload{static_cast<std::uint8_t>(phase)};
     for (float value : {x, y}) {
-        auto bits = std::bit_cast<std::uint32_t>(value);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            payload.push_back(static_cast<std::uint8_t>(bits >> shift));
+        Bytes coordinate = floatPayload(value);
+        payload.insert(payload.end(), coordinate.begin(), coordinate.end());
     }
     return payload;
 }
@@ -262,6 +302,80 @@ TEST(HostProcess, StreamsABootedDeviceToTheHeadsetThatHoldsTheCode) {
 
     stream.child.closeInput();
     EXPECT_EQ(stream.child.wait(10s), 0);
+    EXPECT_FALSE(fs::exists(places::stateHome() / "kestrow")) << "only the hub role keeps a log";
+}
+
+// Without a hub, the end of its input means nothing: it streams until stopped.
+TEST(HostProcess, StartedByHandItIgnoresTheEndOfItsInput) {
+    BootedDevice phone("iPhone 16 Pro");
+    const fs::path log = testRoot() / "stream.log";
+    Child stream({.arguments = {(buildDir() / "bin" / "kestrow").string(), phone.udid()},
+                  .environment = {"KESTROW_ANNOUNCER=local"},
+                  .pipeInput = true,
+                  .output = log});
+    ASSERT_TRUE(eventually([&] { return readFile(log).find("Ready to stream") != std::string::npos; }, 30s))
+        << readFile(log);
+    stream.closeInput();
+    EXPECT_FALSE(stream.wait(300ms));
+    ::kill(stream.pid(), SIGTERM);
+    EXPECT_EQ(stream.wait(10s), 0);
+}
+
+// The foldable streams through its posture agent: the headset's hinge reaches the
+// device (clamped to 180 degrees), the device's hinge comes back to the headset,
+// and unfolding switches the stream to the inner screen with a new hello and key
+// frame. The agent ends with the streaming process.
+TEST(HostProcess, StreamsTheFoldableThroughItsPostureAgent) {
+    BootedDevice duo("iPhone Duo");
+    StreamingProcess stream(duo.udid());
+    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
+    std::vector<pid_t> agents;
+    ASSERT_TRUE(eventually([&] { return (agents = agentsOf(stream.child.pid())).size() == 1; }))
+        << "one posture agent";
+
+    Headset headset(portOf(duo.udid()), pairingKey());
+    auto hello = headset.next(Kind::hello);
+    ASSERT_TRUE(hello) << stream.logged();
+    auto folded = decodeJSON<Hello>(*hello);
+    ASSERT_TRUE(folded);
+    ASSERT_TRUE(headset.next(Kind::config));
+    ASSERT_TRUE(headset.next(Kind::frame));
+
+    headset.send(Kind::hinge, floatPayload(200.0f));
+    std::optional<float> reported;
+    while (!reported || *reported != 180.0f) {
+        auto hinge = headset.next(Kind::hinge);
+        ASSERT_TRUE(hinge) << "the device's hinge comes back\n" << stream.logged();
+        reported = floatOf(*hinge);
+    }
+    auto status = nlohmann::json::parse(simkit::RuntimeClient(duo.folder()).run({"status"}).out);
+    EXPECT_EQ(status["hinge"], 180.0) << "the device's own hinge";
+
+    // Unfolded: the inner screen, a hello of its size and a key frame for it.
+    ASSERT_TRUE(stream.logs("Now showing screen 2\n")) << stream.logged();
+    auto unfoldedHello = headset.next(Kind::hello);
+    ASSERT_TRUE(unfoldedHello);
+    auto unfolded = decodeJSON<Hello>(*unfoldedHello);
+    ASSERT_TRUE(unfolded);
+    EXPECT_EQ(unfolded->display, 2u);
+    EXPECT_NE(std::pair(unfolded->width, unfolded->height), std::pair(folded->width, folded->height));
+    auto config = headset.next(Kind::config);
+    ASSERT_TRUE(config);
+    auto frame = headset.next(Kind::frame);
+    ASSERT_TRUE(frame);
+    H264Decoder decoder(*config);
+    auto picture = decoder.decode(*frame);
+    ASSERT_TRUE(picture) << "a key frame of the inner screen";
+    EXPECT_EQ(picture->width, static_cast<int>(unfolded->width));
+    EXPECT_EQ(picture->height, static_cast<int>(unfolded->height));
+
+    // Folded again: back to the outer screen.
+    headset.send(Kind::hinge, floatPayload(0.0f));
+    EXPECT_TRUE(stream.logs("Now showing screen 1\n")) << stream.logged();
+
+    stream.child.closeInput();
+    EXPECT_EQ(stream.child.wait(10s), 0);
+    EXPECT_TRUE(eventually([&] { return ended(agents.front()); }, 2s)) << "the agent ends with its host";
 }
 
 TEST(HostProcess, AHeadsetWithAnotherCodeGetsNothing) {
