@@ -171,13 +171,18 @@ const char* foldedOpen =
         {"displayId": 1, "nativeSize": [1080, 2400], "physicalSize": [2.57, 5.71], "active": false, "type": {"integrated": {}}},
         {"displayId": 2, "nativeSize": [2160, 1920], "physicalSize": [5.68, 5.05], "active": true, "type": {"integrated": {}}}]}})";
 
-TEST(HostPipeline, FollowsTheSimulatorToItsActiveDisplay) {
-    listDisplays(foldedOpen);
+// The foldable, streaming its outer screen.
+HostRig::Options foldable() {
     HostRig::Options options;
     options.screens = {{1080, 2400}, {2160, 1920}};
     options.displays = {display(1, 1080, 2400, 2.57, true), display(2, 2160, 1920, 5.68, false)};
     options.model = "iPhone-Duo";
-    HostRig rig(options);
+    return options;
+}
+
+TEST(HostPipeline, FollowsTheSimulatorToItsActiveDisplay) {
+    listDisplays(foldedOpen);
+    HostRig rig(foldable());
     EXPECT_EQ(rig.sync([&] { return rig.bridge->touchTarget; }), 1u | 0x40000000u);
     auto headset = rig.connect();
     ASSERT_TRUE(rig.received(headset, 3));
@@ -209,11 +214,7 @@ TEST(HostPipeline, FollowsTheSimulatorToItsActiveDisplay) {
 
 TEST(HostPipeline, AScreenWithoutAnEncoderIsTriedAgainAtTheNextCheck) {
     listDisplays(foldedOpen);
-    HostRig::Options options;
-    options.screens = {{1080, 2400}, {2160, 1920}};
-    options.displays = {display(1, 1080, 2400, 2.57, true), display(2, 2160, 1920, 5.68, false)};
-    options.model = "iPhone-Duo";
-    HostRig rig(options);
+    HostRig rig(foldable());
     auto headset = rig.connect();
     ASSERT_TRUE(rig.received(headset, 3));
 
