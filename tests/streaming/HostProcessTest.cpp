@@ -342,27 +342,33 @@ TEST(HostProcess, StreamsTheFoldableThroughItsPostureAgent) {
     ASSERT_TRUE(headset.next(Kind::frame));
 
     headset.send(Kind::hinge, floatPayload(200.0f));
-    std::optional<float> reported;
-    while (!reported || *reported != 180.0f) {
-        auto hinge = headset.next(Kind::hinge);
-        ASSERT_TRUE(hinge) << "the device's hinge comes back\n" << stream.logged();
-        reported = floatOf(*hinge);
+    // The device's hinge comes back, and the host switches to the inner screen: a
+    // hello of its size, then a config and a key frame. The hinge report and the
+    // switch may arrive in either order.
+    bool hingeBack = false;
+    std::optional<Hello> unfolded;
+    std::optional<Bytes> config, frame;
+    while (!hingeBack || !frame) {
+        auto message = headset.next();
+        ASSERT_TRUE(message) << "hinge back: " << hingeBack << "\n" << stream.logged();
+        auto& [kind, payload] = *message;
+        if (kind == Kind::hinge) {
+            hingeBack = hingeBack || floatOf(payload) == 180.0f;
+        } else if (kind == Kind::hello) {
+            unfolded = decodeJSON<Hello>(payload);
+            config.reset();
+        } else if (kind == Kind::config && unfolded) {
+            config = payload;
+        } else if (kind == Kind::frame && config) {
+            frame = payload;
+        }
     }
     auto status = nlohmann::json::parse(simkit::RuntimeClient(duo.folder()).run({"status"}).out);
     EXPECT_EQ(status["hinge"], 180.0) << "the device's own hinge";
-
-    // Unfolded: the inner screen, a hello of its size and a key frame for it.
-    ASSERT_TRUE(stream.logs("Now showing screen 2\n")) << stream.logged();
-    auto unfoldedHello = headset.next(Kind::hello);
-    ASSERT_TRUE(unfoldedHello);
-    auto unfolded = decodeJSON<Hello>(*unfoldedHello);
+    EXPECT_THAT(stream.logged(), HasSubstr("Now showing screen 2\n"));
     ASSERT_TRUE(unfolded);
     EXPECT_EQ(unfolded->display, 2u);
     EXPECT_NE(std::pair(unfolded->width, unfolded->height), std::pair(folded->width, folded->height));
-    auto config = headset.next(Kind::config);
-    ASSERT_TRUE(config);
-    auto frame = headset.next(Kind::frame);
-    ASSERT_TRUE(frame);
     H264Decoder decoder(*config);
     auto picture = decoder.decode(*frame);
     ASSERT_TRUE(picture) << "a key frame of the inner screen";
