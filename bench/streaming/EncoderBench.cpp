@@ -19,6 +19,14 @@
 //   tablet, scaled  12.3 / 6.5, 13.2 / 6.9  13.3 / 9.3, 14.6 / 8.4  20.8 / 14.1, 20.7 / 13.2
 //   watch            0.50 / 0.40, 0.48 / 0.40  0.58 / 0.46, 0.49 / 0.42  0.67 / 0.56, 0.63 / 0.53
 //
+// A third run on a quiet machine (nothing else building; load 2.0 from an earlier
+// benchmark), median ms of the path / of libx264 alone, and the path's 99th percentile:
+//
+//                     still               moving element      scrolling
+//   phone            7.7 / 5.8, p99 27.6  7.5 / 6.0, p99 20.0  8.8 / 7.2, p99 19.4
+//   tablet, scaled  11.1 / 5.8, p99 23.9 13.3 / 6.2, p99 18.9 16.5 / 9.7, p99 24.0
+//   watch           0.68 / 0.54          0.79 / 0.66          0.94 / 0.75
+//
 // Bytes per frame are the same on both sides (phone 1.6 / 3.8 / 6.1 KB, tablet
 // 2.9 / 5.3 / 46 KB, watch 0.1 / 1.5 / 0.8 KB); a key frame stays at 44-48 KB and
 // 8-18 ms at phone and tablet size thanks to the one-frame rate buffer. Conversion:

@@ -8,6 +8,15 @@
 //     highest, and at the end.
 // Each run lasts KESTROW_BENCH_SECONDS (60 by default). It works in a temporary
 // home of its own (pairing code, simulator kit, service registry), removed after.
+//
+// Measured on the 2-core build machine, release build, 60-second runs, libx264:
+//
+//                    glass-to-glass median / p99   fps    Mbit/s   resident MB (5 s / peak / end)
+//   iPhone 1178×2556       12.6 / 21.9 ms           60.0   17.4     140.1 / 140.1 / 140.1
+//   iPad   1524×2032       28.2 / 50.2 ms           55.2    4.6     206.5 / 206.5 / 206.5
+//
+// Memory stays flat over the run; the tablet's scaled frames cost more than 1/60 s
+// on two cores, so a few updates a second are skipped there.
 
 #include <benchmark/benchmark.h>
 
