@@ -17,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 TEST(HingeLines, ReadsWholeHingeLinesOnly) {
     HingeLines lines;
@@ -78,20 +77,19 @@ TEST(DuoHelper, ReleasingItEndsTheAgentAndItsExitIsLogged) {
     fs::path received = test::testRoot() / "received";
     fs::path agent = agentScript("cat > '" + received.string() + "'\nexit 3\n");
     SerialQueue queue("host");
-    testing::internal::CaptureStdout();
+    test::StandardOutputFile output;
     auto helper = DuoHelper::start("UDID-2", queue, [](float) {}, agent);
     queue.sync([&] {
         helper->send("angle 90.0");
         helper->send("turn pud");
         helper.reset();
     });
-    bool logged = test::eventually([&] { return fs::exists(received) && test::readFile(received).size() == 20; });
+    // The exit is logged by whoever reaps the agent, a moment after it ended.
+    EXPECT_TRUE(output.shows(" Duo helper stopped (exit 3). Folding and side buttons won't work until this "
+                             "device is opened again\n"))
+        << output.text();
     EXPECT_TRUE(agentReaped());
-    std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(logged);
     EXPECT_EQ(test::readFile(received), "angle 90.0\nturn pud\n");
-    EXPECT_THAT(log, HasSubstr(" Duo helper stopped (exit 3). Folding and side buttons won't work until this "
-                               "device is opened again\n"));
 }
 
 TEST(DuoHelper, WritesToAnAgentThatEndedAreLogged) {
@@ -99,13 +97,11 @@ TEST(DuoHelper, WritesToAnAgentThatEndedAreLogged) {
     runAgentsDirectly();
     fs::path agent = agentScript("exit 1\n");
     SerialQueue queue("host");
-    testing::internal::CaptureStdout();
+    test::StandardOutputFile output;
     auto helper = DuoHelper::start("UDID-3", queue, [](float) {}, agent);
-    EXPECT_TRUE(agentReaped());
+    EXPECT_TRUE(output.shows(" Duo helper stopped (exit 1). ")) << output.text();
     queue.sync([&] { helper->send("angle 0"); });
-    std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(log, HasSubstr(" Duo helper stopped (exit 1). "));
-    EXPECT_THAT(log, HasSubstr(" Duo helper: Broken pipe\n"));
+    EXPECT_TRUE(output.shows(" Duo helper: Broken pipe\n")) << output.text();
     queue.sync([&] { helper.reset(); });
 }
 

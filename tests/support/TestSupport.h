@@ -55,4 +55,23 @@ bool eventually(const std::function<bool()>& condition,
 
 std::string readFile(const std::filesystem::path& file);
 
+// Sends this process's standard output to a file while it lives, so that a test can
+// wait for a line that another thread logs (gtest's capture can only be read once,
+// at its end). The previous standard output comes back on destruction.
+class StandardOutputFile {
+public:
+    StandardOutputFile();
+    ~StandardOutputFile();
+    StandardOutputFile(const StandardOutputFile&) = delete;
+    StandardOutputFile& operator=(const StandardOutputFile&) = delete;
+
+    std::string text() const { return readFile(file_); }
+    // Whether text appears within the limit.
+    bool shows(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+private:
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+
 }  // namespace kestrow::test
