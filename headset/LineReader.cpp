@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "shared/Error.h"
 
@@ -18,6 +19,9 @@ constexpr std::size_t longestLine = 64 * 1024;
 
 LineReader::LineReader(SerialQueue& queue, std::function<void(std::string)> line)
     : queue_(queue), line_(std::move(line)) {
+    // Started in the background (`watch … &`), reading the terminal would stop the
+    // whole tool with SIGTTIN; ignored, the read fails and input simply ends.
+    std::signal(SIGTTIN, SIG_IGN);
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw Error("LineReader", errno, "Could not read standard input.");
     thread_ = std::thread([this] { run(); });
 }
@@ -42,7 +46,7 @@ void LineReader::run() {
         if (fds[0].revents & POLLNVAL) break;
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (count <= 0) break;
+        if (count <= 0) break;  // includes EIO: a background job may not read its terminal
         pending.append(buffer, static_cast<std::size_t>(count));
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
             queue_.post([line = line_, text = pending.substr(0, end)] { line(text); });

@@ -1,5 +1,6 @@
 #include "headset/PictureFile.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -28,8 +29,15 @@ std::optional<std::string> writePicture(const Picture& picture, const std::files
         return "Could not write " + file.string() + ": " + why;
     };
 
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(partial.c_str(), "wb"));
-    if (!out) return failed(std::strerror(errno));
+    // Created new and never through a link: in a folder others can write to, a name
+    // planted beforehand must not redirect the picture onto another file.
+    const int descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) return "Could not write " + file.string() + ": " + std::strerror(errno);
+    std::unique_ptr<std::FILE, FileCloser> out(::fdopen(descriptor, "wb"));
+    if (!out) {
+        ::close(descriptor);
+        return failed(std::strerror(errno));
+    }
     const std::vector<std::uint8_t> pixels = picture.bgr();
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

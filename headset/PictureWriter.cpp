@@ -25,15 +25,15 @@ void PictureWriter::writeNext() {
     writing_ = true;
     work_.post([job = std::move(job), &owner = owner_, self = weak_from_this()] {
         std::optional<std::string> failure = writePicture(*job.picture, job.file);
-        owner.post([self, failure = std::move(failure)]() mutable {
-            if (auto writer = self.lock()) writer->written(std::move(failure));
+        owner.post([self, file = job.file, failure = std::move(failure)]() mutable {
+            if (auto writer = self.lock()) writer->written(file, std::move(failure));
         });
     });
 }
 
-void PictureWriter::written(std::optional<std::string> failure) {
+void PictureWriter::written(const std::filesystem::path& file, std::optional<std::string> failure) {
     writing_ = false;
-    if (failure && failed_) failed_(*failure);
+    if (failure && failed_) failed_(file, *failure);
     if (waiting_) {
         writeNext();
         return;

@@ -19,7 +19,7 @@ class Picture;
 // queue, and reports there.
 class PictureWriter : public std::enable_shared_from_this<PictureWriter> {
 public:
-    using Failed = std::function<void(const std::string& why)>;
+    using Failed = std::function<void(const std::filesystem::path& file, const std::string& why)>;
 
     PictureWriter(SerialQueue& owner, Failed failed);
 
@@ -35,7 +35,7 @@ private:
     };
 
     void writeNext();
-    void written(std::optional<std::string> failure);
+    void written(const std::filesystem::path& file, std::optional<std::string> failure);
 
     SerialQueue& owner_;
     Failed failed_;

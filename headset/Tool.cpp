@@ -101,6 +101,7 @@ int watch(CommandLine& line) {
     if (line.words.size() == 2) {
         if (udid && *udid != line.words[1]) throw UsageError("watch got two simulators: " + line.words[1] + " and " + *udid);
         udid = line.words[1];
+        if (udid->empty()) throw UsageError("watch needs a simulator's UDID");
     }
     return runOnQueue<Watcher>(line, hostTarget(line, udid), std::move(options), Watcher::Settings{});
 }
@@ -108,6 +109,14 @@ int watch(CommandLine& line) {
 int input(CommandLine& line) {
     InputCommand command = InputCommand::parse(line.words);
     return runOnQueue<OneShot>(line, hostTarget(line, line.udid), std::move(command), OneShot::Settings{});
+}
+
+// Names and hosts come from the network: control characters would reach the terminal.
+std::string printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -136,8 +145,8 @@ int browse(CommandLine& line) {
     for (const auto& service : services) {
         const bool ipv6 = service.host.find(':') != std::string::npos;
         const std::string address = (ipv6 ? "[" + service.host + "]" : service.host) + ":" + std::to_string(service.port);
-        say(padded(service.type == Discovery::hubType ? "hub" : "host", 6) + padded(service.name, nameWidth + 2) +
-            padded(address, 24) + service.source);
+        say(padded(service.type == Discovery::hubType ? "hub" : "host", 6) +
+            padded(printable(service.name), nameWidth + 2) + padded(printable(address), 24) + service.source);
     }
     return exitStatus::done;
 }

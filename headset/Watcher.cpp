@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "headset/Arguments.h"
 #include "headset/Console.h"
@@ -37,7 +38,12 @@ std::optional<double> stampLatency(const Picture& picture) {
     if (picture.width() < stamp::kMinimumWidth) return std::nullopt;
     auto found = stamp::read(picture.luma(), picture.width(), picture.height(), picture.lumaStride(), stamp::Pixels::luma);
     if (!found) return std::nullopt;
-    return double(stamp::elapsedSince(*found, stamp::nowMicroseconds())) / 1000;
+    // The stamp is on the drawing machine's monotonic clock: from another machine the
+    // difference means nothing, and is left out rather than shown as a latency.
+    constexpr std::uint64_t plausible = 60'000'000;
+    const std::uint64_t elapsed = stamp::elapsedSince(*found, stamp::nowMicroseconds());
+    if (elapsed > plausible) return std::nullopt;
+    return double(elapsed) / 1000;
 }
 
 }  // namespace
@@ -63,7 +69,9 @@ void Watcher::start() {
                                             }));
     if (options_.png) {
         writer_ = std::make_shared<PictureWriter>(
-            queue_, weakly(self, [](Watcher& watcher, const std::string& why) { watcher.pictureFailed(why); }));
+            queue_, weakly(self, [](Watcher& watcher, const std::filesystem::path& file, const std::string& why) {
+                watcher.pictureFailed(file, why);
+            }));
     }
     session_->start();
 }
@@ -148,7 +156,8 @@ void Watcher::shown(std::shared_ptr<const Picture> picture, double decodeMillise
     latest_ = std::move(picture);
     latestWritten_ = false;
     ++pictures_;
-    if (writer_ && (pictures_ - 1) % options_.every == 0) {
+    for (const auto& file : std::exchange(firstPictureFiles_, {})) writeNow(file);
+    if (options_.png && (pictures_ - 1) % options_.every == 0) {
         writer_->offer(latest_, *options_.png);
         latestWritten_ = true;
     }
@@ -218,18 +227,26 @@ void Watcher::quitWhenTaken() {
 void Watcher::writeNow(const std::filesystem::path& file) {
     if (wrappingUp_) return;
     if (!latest_) {
-        warn("No picture yet.");
+        say("No picture yet: " + file.string() + " is written with the first one.");
+        firstPictureFiles_.push_back(file);
         return;
     }
     if (!writer_) {
         writer_ = std::make_shared<PictureWriter>(
-            queue_, weakly(shared_from_this(), [](Watcher& watcher, const std::string& why) { watcher.pictureFailed(why); }));
+            queue_, weakly(shared_from_this(), [](Watcher& watcher, const std::filesystem::path& failed,
+                                                  const std::string& why) { watcher.pictureFailed(failed, why); }));
     }
     writer_->offer(latest_, file);
     if (options_.png && file == *options_.png) latestWritten_ = true;
 }
 
-void Watcher::pictureFailed(const std::string& why) {
+void Watcher::pictureFailed(const std::filesystem::path& file, const std::string& why) {
+    // A picture asked for by a typed png is the user's to retry; only the --png
+    // file, which watching exists to keep up to date, ends watching.
+    if (!options_.png || file != *options_.png) {
+        warn(why);
+        return;
+    }
     if (pictureFailed_) return;  // pictures still waiting fail the same way: one message says it
     pictureFailed_ = true;
     warn(why);
@@ -256,6 +273,10 @@ void Watcher::wrapUp(int status) {
     if (wrappingUp_) return;
     wrappingUp_ = true;
     status_ = status;
+    for (const auto& file : firstPictureFiles_) {
+        warn("No picture came: " + file.string() + " was not written.");
+        if (status_ == exitStatus::done) status_ = exitStatus::localFailure;
+    }
     statsTimer_.cancel();
     pingTimer_.cancel();
     durationTimer_.cancel();

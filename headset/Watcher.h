@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "headset/InputSender.h"
 #include "headset/LineReader.h"
@@ -53,7 +55,7 @@ private:
     void typed(const std::string& line);
     void quitWhenTaken();
     void writeNow(const std::filesystem::path& file);
-    void pictureFailed(const std::string& why);
+    void pictureFailed(const std::filesystem::path& file, const std::string& why);
     void skip(const std::string& kind, const std::string& what);
     void statistics();
     void wrapUp(int status);
@@ -74,6 +76,7 @@ private:
     std::shared_ptr<const Picture> latest_;
     bool latestWritten_ = false;
     bool pictureFailed_ = false;
+    std::vector<std::filesystem::path> firstPictureFiles_;  // typed pngs waiting for the first picture
     long pictures_ = 0;
     std::optional<float> hinge_;
     std::chrono::steady_clock::time_point periodStart_;

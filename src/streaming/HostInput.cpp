@@ -97,8 +97,10 @@ void Host::touch(TouchPhase phase, double x, double y) {
                                  weakly(shared_from_this(), [](Host& host) { host.lift(); }));
         return;
     }
-    if (phase == TouchPhase::down) touchStart_ = now;
     send(phase, x, y);
+    // Counted from when the simulator has the touch, so that it holds the touch for
+    // at least the minimum time.
+    if (phase == TouchPhase::down) touchStart_ = std::chrono::steady_clock::now();
 }
 
 void Host::send(TouchPhase phase, double x, double y) {

@@ -267,12 +267,44 @@ TEST(HeadsetTool, APictureThatCannotBeWrittenEndsWatchingWithALocalFailure) {
         << run.output;
 }
 
+// A typed png is the user's own: written with the first picture when none has come
+// yet, and a file that cannot be written is said once while watching goes on.
+TEST(HeadsetTool, TypedPicturesWaitForTheFirstPictureAndTheirFailuresOnlyWarn) {
+    const auto& stream = test::recordedStream();
+    TestHost host({.greeting = greeting(stream)});
+    const auto shot = test::testRoot() / "shot.png";
+    const auto nowhere = test::testRoot() / "missing" / "shot.png";
+    const auto input = writeLines("commands", "png " + shot.string() + "\npng " + nowhere.string() +
+                                                  "\nbutton home --hold 300\nquit\n");
+    auto run = test::runHeadset({"--code", test::typedCode, "--to", host.address(), "watch", "--stats", "0"}, {}, input);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "Could not write " + nowhere.string() + ": No such file or directory"), 1)
+        << run.output;
+    auto picture = test::readPng(shot);
+    ASSERT_TRUE(picture) << run.output;
+    // The first picture, or the second if it had come by the time the line was read.
+    EXPECT_GE(std::max(test::psnr(*picture, *stream.first), test::psnr(*picture, *stream.second)), 35.0);
+}
+
+TEST(HeadsetTool, APictureAskedForWhenNoneCameIsALocalFailure) {
+    const auto& stream = test::recordedStream();
+    TestHost host({.greeting = {message(Kind::hello, test::helloPayload(stream))}});
+    const auto shot = test::testRoot() / "shot.png";
+    const auto input = writeLines("commands", "png " + shot.string() + "\nquit\n");
+    auto run = test::runHeadset({"--code", test::typedCode, "--to", host.address(), "watch", "--stats", "0"}, {}, input);
+    EXPECT_EQ(run.status, 6) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "No picture came: " + shot.string() + " was not written."), 1)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
 TEST(HeadsetTool, ACommandLineThatCannotBeCarriedOutExitsWithStatusTwo) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"watch", "--to", "127.0.0.1:1"}, "No pairing code: give the code Kestrow shows on the Mac"},
         {{"--code", "ab-cd-10", "watch", "--to", "127.0.0.1:1"},
          "The pairing code must have 8 characters from ABCDEFGHJKMNPQRSTUVWXYZ23456789; the one given has 4."},
         {{"--code", test::typedCode, "watch"}, "watch needs a simulator: give its UDID, or --to HOST:PORT"},
+        {{"--code", test::typedCode, "watch", ""}, "watch needs a simulator's UDID"},
         {{"--code", test::typedCode, "tap", "0.5", "0.5"}, "tap needs a simulator"},
         {{"watch", udid, "--to", "localhost"}, "--to needs HOST:PORT"},
         {{"watch", udid, "--every", "2"}, "--every needs --png"},
