@@ -91,12 +91,13 @@ TEST(SerialQueue, CancelledTimersNeverRunAfterwards) {
         });
     }
     // Random cancels from the queue's thread ...
+    std::vector<Timer> cancellers;
     for (int i = 0; i < kTimers / 4; ++i) {
         int victim = static_cast<int>(random() % kTimers);
-        queue.after(std::chrono::microseconds(random() % 3000), [&, victim] {
+        cancellers.push_back(queue.after(std::chrono::microseconds(random() % 3000), [&, victim] {
             timers[victim].cancel();
             cancelled[victim] = true;
-        });
+        }));
     }
     gate.set_value();
     // ... and from this one, while callbacks run.
@@ -113,6 +114,10 @@ TEST(SerialQueue, CancelledTimersNeverRunAfterwards) {
     int skipped = 0;
     for (int i = 0; i < kTimers; ++i) skipped += cancelled[i] ? 1 : 0;
     EXPECT_GT(skipped, 0);
+    // A slow run may still have callbacks to come, and they use this test's locals:
+    // none may start once those are gone.
+    for (const Timer& timer : cancellers) timer.cancel();
+    for (const Timer& timer : timers) timer.cancel();
 }
 
 // A cancel from another thread while the callback runs returns only after it.
