@@ -1,9 +1,11 @@
 // Run by AvahiNamespaceTest inside a network namespace that has only loopback,
 // beside a private D-Bus and avahi-daemon: announces one name twice (the second
-// must move to the alternative name), browses and resolves, and prints what it
-// saw. Exits 0 when all of it worked.
+// must move to the alternative name), browses and resolves, then has the daemon
+// restarted (the command in argv[1]) and waits for both services to be announced
+// again. Prints what it saw; exits 0 when all of it worked.
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -25,7 +27,8 @@ bool await(kestrow::SerialQueue& queue, Condition condition) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
     using namespace kestrow;
     SerialQueue queue("probe");
     auto announcer = std::make_shared<AvahiAnnouncer>();
@@ -62,6 +65,19 @@ int main() {
                        });
     if (!await(queue, [&] { return resolved; })) return 1;
     std::cout << "resolved " << (port ? std::to_string(*port) : "nothing") << "\n";
+
+    // A daemon that goes away leaves the client failed for good: the announcer
+    // must make a new one and announce every live service again.
+    if (std::system(argv[1]) != 0) return 1;
+    if (!await(queue, [&] { return added.size() >= 4 || failure; }) || failure) {
+        std::cout << "not announced again" << (failure ? ": " + details(*failure) : "") << "\n";
+        return 1;
+    }
+    std::cout << "announced again";
+    for (const auto& name : queue.sync([&] { return std::vector(added.begin() + 2, added.end()); })) {
+        std::cout << " [" << name << "]";
+    }
+    std::cout << "\n";
 
     second.reset();
     first.reset();

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace kestrow {
 namespace {
 
-const char* const setupScript = R"(set -eu
+const char* const setupScript = R"sh(set -eu
 dir=$1
 ip link set lo up
 mkdir -p /run/avahi-daemon
@@ -27,9 +27,14 @@ mount -t tmpfs -o mode=755 tmpfs /run/avahi-daemon
 dbus-daemon --config-file="$dir/bus.conf" --nofork &
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/bus"
 while [ ! -S "$dir/bus" ]; do sleep 0.05; done
-avahi-daemon -f "$dir/avahi.conf" --no-drop-root --no-chroot --no-rlimits >"$dir/avahi.log" 2>&1 &
-"$dir/probe"
-)";
+start="avahi-daemon -f $dir/avahi.conf --no-drop-root --no-chroot --no-rlimits"
+$start >>"$dir/avahi.log" 2>&1 &
+# The probe has the daemon restarted once, which the announcer must survive.
+printf '%s\n' 'kill "$(cat /run/avahi-daemon/pid)"' \
+  'while [ -e /run/avahi-daemon/pid ]; do sleep 0.05; done' \
+  "$start >>$dir/avahi.log 2>&1 &" >"$dir/restart.sh"
+"$dir/probe" "sh $dir/restart.sh"
+)sh";
 
 const char* const busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -96,6 +101,7 @@ TEST(AvahiNamespace, RegistersResolvesAndBrowsesThroughARealDaemonOnLoopbackOnly
     EXPECT_NE(output.find("added Studio Mac #2\n"), std::string::npos) << output;
     EXPECT_NE(output.find("browsed [Studio Mac] [Studio Mac #2]\n"), std::string::npos) << output;
     EXPECT_NE(output.find("resolved 5002\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("announced again [Studio Mac"), std::string::npos) << output;
 }
 
 }  // namespace
