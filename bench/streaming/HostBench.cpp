@@ -20,11 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,6 +37,8 @@ extern "C" {
 #include <vector>
 
 #include "app/PairingCodeStore.h"
+#include "headset/Picture.h"
+#include "headset/VideoDecoder.h"
 #include "platform/LocalRegistry.h"
 #include "platform/Places.h"
 #include "platform/SerialQueue.h"
@@ -185,35 +182,18 @@ double residentMegabytes(pid_t pid) {
     return 0;
 }
 
-// What the headset measures: every frame decoded as it arrives, its stamp read.
+// What the headset measures: every frame decoded as it arrives, with the headset
+// stand-in's own decoder, and its stamp read.
 class Viewer {
 public:
-    Viewer() {
-        context_ = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
-        if (!context_) throw std::runtime_error("no H.264 decoder");
-        context_->thread_count = 1;  // a picture as soon as its frame is in
-        if (avcodec_open2(context_, nullptr, nullptr) < 0)
-            throw std::runtime_error("the H.264 decoder did not open");
-        picture_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
-    }
-    ~Viewer() {
-        av_packet_free(&packet_);
-        av_frame_free(&picture_);
-        avcodec_free_context(&context_);
-    }
-
     // On the headset's queue.
     void take(Kind kind, const Bytes& payload) {
         if (kind == Kind::config) {
-            config_ = annexB(payload);
+            decoder_.configure(payload);
         } else if (kind == Kind::frame) {
             ++frames_;
             bytes_ += payload.size();
-            Bytes stream = std::exchange(config_, {});
-            Bytes units = annexB(payload);
-            stream.insert(stream.end(), units.begin(), units.end());
-            decode(stream);
+            if (auto picture = decoder_.decode(payload).picture) measure(*picture);
         }
     }
 
@@ -222,41 +202,16 @@ public:
     std::uint64_t bytes_ = 0;
 
 private:
-    // Length-prefixed units to start codes, which the decoder reads without a container.
-    static Bytes annexB(const Bytes& payload) {
-        Bytes stream;
-        for (std::size_t at = 0; at + 4 <= payload.size();) {
-            std::size_t length = uint32(payload, at);
-            at += 4;
-            if (length > payload.size() - at) break;
-            stream.insert(stream.end(), {0, 0, 0, 1});
-            stream.insert(stream.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
-                          payload.begin() + static_cast<std::ptrdiff_t>(at + length));
-            at += length;
-        }
-        return stream;
+    void measure(const headset::Picture& picture) {
+        auto stamp = stamp::read(picture.luma(), picture.width(), picture.height(),
+                                 picture.lumaStride(), stamp::Pixels::luma);
+        if (!stamp || stamp->frame == lastFrame_) return;
+        lastFrame_ = stamp->frame;
+        latencies.push_back(
+            static_cast<double>(stamp::elapsedSince(*stamp, stamp::nowMicroseconds())) / 1000);
     }
 
-    void decode(Bytes& stream) {
-        packet_->data = stream.data();
-        packet_->size = static_cast<int>(stream.size());
-        if (avcodec_send_packet(context_, packet_) < 0) return;
-        while (avcodec_receive_frame(context_, picture_) == 0) {
-            auto stamp = stamp::read(picture_->data[0], picture_->width, picture_->height,
-                                     picture_->linesize[0], stamp::Pixels::luma);
-            if (stamp && stamp->frame != lastFrame_) {
-                lastFrame_ = stamp->frame;
-                latencies.push_back(
-                    static_cast<double>(stamp::elapsedSince(*stamp, stamp::nowMicroseconds())) /
-                    1000);
-            }
-        }
-    }
-
-    AVCodecContext* context_ = nullptr;
-    AVFrame* picture_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    Bytes config_;
+    headset::VideoDecoder decoder_;
     std::uint32_t lastFrame_ = 0;
 };
 
