@@ -278,4 +278,11 @@ Bytes floatBytes(std::initializer_list<float> values) {
     return bytes;
 }
 
+Bytes touchPayload(TouchPhase phase, float x, float y) {
+    Bytes payload{static_cast<std::uint8_t>(phase)};
+    Bytes coordinates = floatBytes({x, y});
+    payload.insert(payload.end(), coordinates.begin(), coordinates.end());
+    return payload;
+}
+
 }  // namespace kestrow::test

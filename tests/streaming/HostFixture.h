@@ -176,6 +176,9 @@ struct HostRig {
 };
 
 Hello helloOf(const Bytes& payload);
+// Big-endian 32-bit floats, as control payloads carry them.
 Bytes floatBytes(std::initializer_list<float> values);
+// A touch message's payload: the phase, then x and y.
+Bytes touchPayload(TouchPhase phase, float x, float y);
 
 }  // namespace kestrow::test

@@ -39,13 +39,6 @@ std::vector<std::tuple<std::uint32_t, std::uint32_t, bool>> buttons(
     return found;
 }
 
-Bytes touchPayload(TouchPhase phase, float x, float y) {
-    Bytes payload{static_cast<std::uint8_t>(phase)};
-    Bytes coordinates = floatBytes({x, y});
-    payload.insert(payload.end(), coordinates.begin(), coordinates.end());
-    return payload;
-}
-
 TEST(HostInput, AQuickTapLastsTheMinimumTimeAndEndsWhereTheFingerLeft) {
     HostRig rig;
     testing::internal::CaptureStdout();

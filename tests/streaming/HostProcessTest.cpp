@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "H264Decoder.h"
+#include "HostFixture.h"
 #include "SimkitFixture.h"
 #include "app/FakeTool.h"
 #include "platform/LocalRegistry.h"
@@ -167,28 +168,11 @@ std::vector<pid_t> agentsOf(pid_t parent) {
     return agents;
 }
 
-Bytes floatPayload(float value) {
-    Bytes payload;
-    auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        payload.push_back(static_cast<std::uint8_t>(bits >> shift));
-    return payload;
-}
-
 std::optional<float> floatOf(const Bytes& payload) {
     if (payload.size() != 4) return std::nullopt;
     std::uint32_t bits = 0;
     for (std::uint8_t byte : payload) bits = bits << 8 | byte;
     return std::bit_cast<float>(bits);
-}
-
-Bytes touchPayload(TouchPhase phase, float x, float y) {
-    Bytes payload{static_cast<std::uint8_t>(phase)};
-    for (float value : {x, y}) {
-        Bytes coordinate = floatPayload(value);
-        payload.insert(payload.end(), coordinate.begin(), coordinate.end());
-    }
-    return payload;
 }
 
 // Pixels that differ clearly between two pictures within a square around (x, y).
@@ -341,7 +325,7 @@ TEST(HostProcess, StreamsTheFoldableThroughItsPostureAgent) {
     ASSERT_TRUE(headset.next(Kind::config));
     ASSERT_TRUE(headset.next(Kind::frame));
 
-    headset.send(Kind::hinge, floatPayload(200.0f));
+    headset.send(Kind::hinge, floatBytes({200.0f}));
     // The device's hinge comes back, and the host switches to the inner screen: a
     // hello of its size, then a config and a key frame. The hinge report and the
     // switch may arrive in either order.
@@ -376,7 +360,7 @@ TEST(HostProcess, StreamsTheFoldableThroughItsPostureAgent) {
     EXPECT_EQ(picture->height, static_cast<int>(unfolded->height));
 
     // Folded again: back to the outer screen.
-    headset.send(Kind::hinge, floatPayload(0.0f));
+    headset.send(Kind::hinge, floatBytes({0.0f}));
     EXPECT_TRUE(stream.logs("Now showing screen 1\n")) << stream.logged();
 
     stream.child.closeInput();
