@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "shared/Error.h"
 
@@ -19,9 +18,6 @@ constexpr std::size_t longestLine = 64 * 1024;
 
 LineReader::LineReader(SerialQueue& queue, std::function<void(std::string)> line)
     : queue_(queue), line_(std::move(line)) {
-    // Started in the background (`watch … &`), reading the terminal would stop the
-    // whole tool with SIGTTIN; ignored, the read fails and input simply ends.
-    std::signal(SIGTTIN, SIG_IGN);
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw Error("LineReader", errno, "Could not read standard input.");
     thread_ = std::thread([this] { run(); });
 }
