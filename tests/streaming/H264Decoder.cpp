@@ -129,8 +129,12 @@ std::optional<DecodedPicture> H264Decoder::decode(std::span<const std::uint8_t> 
 }
 
 double psnr(const DecodedPicture& picture, const Surface& source) {
+    return psnr(picture, source, 0, picture.height);
+}
+
+double psnr(const DecodedPicture& picture, const Surface& source, int top, int bottom) {
     double squares = 0;
-    for (int y = 0; y < picture.height; ++y) {
+    for (int y = top; y < bottom; ++y) {
         const std::uint8_t* original = source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
         for (int x = 0; x < picture.width; ++x) {
             for (int channel = 0; channel < 3; ++channel) {
@@ -139,7 +143,7 @@ double psnr(const DecodedPicture& picture, const Surface& source) {
             }
         }
     }
-    double meanSquare = squares / (3.0 * picture.width * picture.height);
+    double meanSquare = squares / (3.0 * picture.width * (bottom - top));
     return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
 }
 

@@ -53,7 +53,9 @@ private:
 // to the payload exactly.
 std::optional<std::vector<std::span<const std::uint8_t>>> lengthPrefixedUnits(std::span<const std::uint8_t> payload);
 
-// Peak signal-to-noise ratio over the blue, green and red channels, in dB.
+// Peak signal-to-noise ratio over the blue, green and red channels, in dB: of the
+// whole picture, or of its rows from top up to (not including) bottom.
 double psnr(const DecodedPicture& picture, const Surface& source);
+double psnr(const DecodedPicture& picture, const Surface& source, int top, int bottom);
 
 }  // namespace kestrow::test

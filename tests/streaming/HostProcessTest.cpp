@@ -194,22 +194,7 @@ int changedNear(const DecodedPicture& a, const DecodedPicture& b, int x, int y, 
 // The likeness of a decoded picture and the device's own, between the status bar
 // and the frame stamp: the clock may have moved on since the picture was sent.
 double psnrOfContent(const DecodedPicture& picture, const Surface& source) {
-    const int top = source.width() / 10;
-    const int bottom = stamp::area(source.width(), source.height()).y;
-    double squares = 0;
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* original =
-            source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
-        for (int x = 0; x < picture.width; ++x) {
-            for (int channel = 0; channel < 3; ++channel) {
-                double difference =
-                    double(picture.pixel(x, y)[channel]) - original[x * 4 + channel];
-                squares += difference * difference;
-            }
-        }
-    }
-    const double meanSquare = squares / (3.0 * picture.width * (bottom - top));
-    return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
+    return psnr(picture, source, source.width() / 10, stamp::area(source.width(), source.height()).y);
 }
 
 TEST(HostProcess, StreamsABootedDeviceToTheHeadsetThatHoldsTheCode) {
