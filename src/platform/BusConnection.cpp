@@ -66,8 +66,8 @@ BusConnection::Message BusConnection::newCall(const char* destination, const cha
                                               const char* interface, const char* member) {
     if (!bus_) return nullptr;
     sd_bus_message* message = nullptr;
-    int result = sd_bus_message_new_method_call(bus_.get(), &message, destination, path,
-                                                interface, member);
+    int result =
+        sd_bus_message_new_method_call(bus_.get(), &message, destination, path, interface, member);
     if (result < 0) {
         cannotAsk(result);
         return nullptr;
@@ -86,8 +86,9 @@ BusConnection::Reply BusConnection::call(Message call, Deadline deadline) {
     int result = sd_bus_call(bus_.get(), call.get(), microsecondsUntil(deadline), &error, &reply);
     Reply answer;
     if (result < 0) {
-        answer.failure = std::string(isSilence(result, &error) ? "does not answer (" : "refused (") +
-                         describe(result, &error) + ")";
+        answer.failure =
+            std::string(isSilence(result, &error) ? "does not answer (" : "refused (") +
+            describe(result, &error) + ")";
     } else {
         answer.message.reset(reply);
     }

@@ -93,6 +93,8 @@ std::string computerName(const ComputerNameSources& sources) {
     return cutAtCharacter(repairedUTF8(name), maximumBytes);
 }
 
-std::string computerName() { return computerName(ComputerNameSources{}); }
+std::string computerName() {
+    return computerName(ComputerNameSources{});
+}
 
 }  // namespace kestrow

@@ -53,10 +53,10 @@ std::unique_ptr<BusConnection> takeSessionInhibitor(const std::string& reason,
                                                     uint32_t& cookie, std::string& failure) {
     const auto deadline = Clock::now() + limit;
     auto bus = std::make_unique<BusConnection>(BusConnection::Bus::session, deadline);
-    auto reply = bus->call(bus->newCall(gnomeName, gnomePath, gnomeName, "Inhibit", "susu",
-                                        "kestrow", uint32_t{0}, reason.c_str(),
-                                        gnomeInhibitSuspend),
-                           deadline);
+    auto reply =
+        bus->call(bus->newCall(gnomeName, gnomePath, gnomeName, "Inhibit", "susu", "kestrow",
+                               uint32_t{0}, reason.c_str(), gnomeInhibitSuspend),
+                  deadline);
     if (!reply) {
         failure = reply.failure;
         return nullptr;
@@ -97,9 +97,9 @@ ProcessActivity::~ProcessActivity() {
     if (!session_) return;
     // Closing the connection alone would leave the session manager to notice that it went;
     // asking it first ends the inhibitor at once.
-    session_->call(session_->newCall(gnomeName, gnomePath, gnomeName, "Uninhibit", "u",
-                                     sessionCookie_),
-                   Clock::now() + settings_.callLimit);
+    session_->call(
+        session_->newCall(gnomeName, gnomePath, gnomeName, "Uninhibit", "u", sessionCookie_),
+        Clock::now() + settings_.callLimit);
 }
 
 }  // namespace kestrow

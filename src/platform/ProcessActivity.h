@@ -21,7 +21,7 @@ struct ProcessActivitySettings {
 // (Inhibit with the suspend flag on the session bus; a cookie that Uninhibit ends, as does
 // closing the connection that took it). A service that does not answer is skipped.
 class ProcessActivity {
-public:
+  public:
     // Outside the class only so that it can be a default argument here.
     using Settings = ProcessActivitySettings;
 
@@ -30,16 +30,16 @@ public:
     // systemd-logind does not answer (...)"). Always returns an activity, which may hold
     // nothing. Never throws; callable from any thread; blocks for at most about
     // 2 x callLimit.
-    static std::unique_ptr<ProcessActivity> begin(const std::string& reason,
-                                                  const std::function<void(const std::string&)>& note,
-                                                  Settings settings = {});
+    static std::unique_ptr<ProcessActivity> begin(
+        const std::string& reason, const std::function<void(const std::string&)>& note,
+        Settings settings = {});
     // Ends both inhibitors; waits at most callLimit for the session manager.
     ~ProcessActivity();
 
     ProcessActivity(const ProcessActivity&) = delete;
     ProcessActivity& operator=(const ProcessActivity&) = delete;
 
-private:
+  private:
     explicit ProcessActivity(Settings settings);
 
     Settings settings_;
