@@ -15,7 +15,7 @@ namespace kestrow {
 // that. Never throws. Not for use by two threads at once; it may move between threads.
 // Destruction closes the connection without waiting for anything still unsent.
 class BusConnection {
-  public:
+public:
     using Deadline = std::chrono::steady_clock::time_point;
     enum class Bus { system, session };
 
@@ -25,8 +25,8 @@ class BusConnection {
     using Message = std::unique_ptr<sd_bus_message, MessageRelease>;
 
     // A call's reply, or why there is none: "does not answer (...)" when the bus or the
-    // service is not there, does not respond in time or went away, else "refused (...)"
-    // with the error the service gave.
+    // service is not there, does not respond in time or went away, "refused (...)" with the
+    // error the service gave, or "could not be asked (...)" when the call could not be made.
     struct Reply {
         Message message;
         std::string failure;
@@ -38,8 +38,7 @@ class BusConnection {
     BusConnection(Bus bus, Deadline deadline);
 
     // A method call with arguments as sd_bus_message_append takes them (types, then values);
-    // null, with failure() set, when the connection did not come up or the message cannot be
-    // made.
+    // null when the connection did not come up or the message cannot be made.
     template <typename... Values>
     Message newCall(const char* destination, const char* path, const char* interface,
                     const char* member, const char* types, Values... values) {
@@ -53,12 +52,11 @@ class BusConnection {
         }
         return message;
     }
-    // Sends call (null: answers failure()) and waits for its reply until deadline.
+    // Sends call and waits for its reply until deadline; a null call (newCall failed) answers
+    // why newCall failed.
     Reply call(Message call, Deadline deadline);
 
-    const std::string& failure() const { return failure_; }
-
-  private:
+private:
     Message newCall(const char* destination, const char* path, const char* interface,
                     const char* member);
     void cannotAsk(int result);

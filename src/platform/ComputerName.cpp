@@ -29,7 +29,7 @@ std::string prettyHostnameFromHostnamed(std::chrono::milliseconds limit) {
 }
 
 // The value of a shell-style assignment's right side: quoted with '...' or "..." (where a
-// backslash keeps the next character), or bare up to white space or a comment.
+// backslash keeps the next character), or bare up to white space (a comment may follow).
 std::string shellValue(std::string_view text) {
     std::string value;
     std::optional<char> quote;
@@ -47,7 +47,7 @@ std::string shellValue(std::string_view text) {
             quote = c;
         } else if (c == '\\' && i + 1 < text.size()) {
             value += text[++i];
-        } else if (c == ' ' || c == '\t' || c == '#') {
+        } else if (c == ' ' || c == '\t') {
             break;
         } else {
             value += c;

@@ -36,7 +36,7 @@ TEST(ComputerName, TakesMachineInfosAssignmentAsTheShellWouldAndCutsTo63BytesBet
         std::string content, name;
     };
     const Case cases[] = {
-        {"PRETTY_HOSTNAME=Studio\n", "Studio"},
+        {"PRETTY_HOSTNAME=Studio#2\n", "Studio#2"},
         {"PRETTY_HOSTNAME=\"Anna's Mac\"\n", "Anna's Mac"},
         {"PRETTY_HOSTNAME='Lab \"A\"'", "Lab \"A\""},
         {"ICON_NAME=computer\n  PRETTY_HOSTNAME=\"Say \\\"hi\\\" \\\\o/\"\nCHASSIS=desktop\n",
