@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "headset/InputSender.h"
-#include "headset/LineReader.h"
+#include "platform/LineReader.h"
 #include "headset/PictureWriter.h"
 #include "headset/RoundTrip.h"
 #include "headset/Session.h"

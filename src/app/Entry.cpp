@@ -31,15 +31,18 @@ void rotate(const fs::path& logFile) {
 }
 
 // Standard output and error both append to the log; when the file cannot be
-// opened they stay where they were.
-void redirectOutput(const fs::path& logFile) {
+// opened they stay where they were. Returns a copy of the previous standard
+// output (the terminal), or -1 when there was none.
+int redirectOutput(const fs::path& logFile) {
+    int terminal = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    if (fd < 0) return terminal;
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(fd, STDOUT_FILENO);
     ::dup2(fd, STDERR_FILENO);
     ::close(fd);
+    return terminal;
 }
 
 // The hub holds the writing end of this pipe and never writes to it: end of file
@@ -66,6 +69,7 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
 
     std::unique_ptr<SerialQueue> instanceQueue;
     std::unique_ptr<SingleInstance> instance;
+    int terminal = -1;
     if (!globals.requested) {
         instanceQueue = std::make_unique<SerialQueue>("instance");
         try {
@@ -77,11 +81,14 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
         std::error_code ignored;
         fs::create_directories(globals.logFile.parent_path(), ignored);
         rotate(globals.logFile);
-        redirectOutput(globals.logFile);
+        terminal = redirectOutput(globals.logFile);
     }
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);
+    // The hub reads commands from its terminal; started in the background it must
+    // not be stopped for that, its reads just fail.
+    if (!globals.requested) std::signal(SIGTTIN, SIG_IGN);
 
     globals.pairingFile = defaultPairingFile();
     setProcessGlobals(globals);
@@ -91,7 +98,7 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
         roles.host(*globals.requested);
         return 1;  // the host role does not return
     }
-    int status = roles.hub();
+    int status = roles.hub(terminal);
     instance.reset();  // before the queue that serves its socket
     return status;
 }

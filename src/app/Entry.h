@@ -9,7 +9,9 @@ namespace kestrow {
 // order of preparation; the roles own everything after it.
 struct Roles {
     // Runs the hub role on the main thread; its result is the process's exit status.
-    std::function<int()> hub;
+    // terminal is where standard output went before the log took it over (closed
+    // on exec), or -1 when there was nothing there.
+    std::function<int(int terminal)> hub;
     // Asks the running hub to show its panel; called on a background queue when a
     // second hub start hands over to this one.
     std::function<void()> showPanel;

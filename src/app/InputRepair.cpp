@@ -5,19 +5,9 @@
 
 #include "app/Log.h"
 #include "app/XcodeTools.h"
+#include "shared/Trimmed.h"
 
 namespace kestrow {
-
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\n\r\v\f";
-    auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-}  // namespace
 
 bool repairInput(const std::string& udid, const InputRepairSettings& settings) {
     // The tool prints the state's name, a space and its value; its error text is

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/ProcessGlobals.h"
+#include "platform/WriteAll.h"
 #include "shared/Error.h"
 #include "shared/Pairing.h"
 #include "shared/Utf8.h"
@@ -33,16 +34,6 @@ std::optional<std::string> storedCode(const fs::path& file) {
     std::string code = Pairing::normalize(text);
     if (code.size() != Pairing::codeLength) return std::nullopt;
     return code;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Writes a temporary file beside the target and renames it over the target, so a

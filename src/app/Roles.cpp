@@ -1,16 +1,13 @@
 #include "app/Roles.h"
 
-#include "platform/TerminationSignals.h"
 #include "streaming/HostStartup.h"
+#include "ui/HubRole.h"
 
 namespace kestrow {
 
-int runHub() {
-    waitForTermination();
-    return 0;
-}
+int runHub(int terminal) { return runHubRole(terminal); }
 
-void showHubPanel() {}
+void showHubPanel() { showHubFace(); }
 
 void runHost(const std::string& udid) { runStreamingHost(udid); }
 

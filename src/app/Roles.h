@@ -4,8 +4,9 @@
 
 namespace kestrow {
 
-// The hub role: serves until SIGINT or SIGTERM, then returns 0.
-int runHub();
+// The hub role: serves until "quit", SIGINT or SIGTERM, then returns 0. Its face
+// writes to terminal.
+int runHub(int terminal);
 
 // Brings the hub's panel forward when a second start hands over to this one.
 void showHubPanel();

@@ -8,9 +8,19 @@
 
 namespace kestrow {
 
-std::shared_ptr<Announcer> Announcer::standard() {
+namespace {
+
+std::string_view forcedChoice() {
     const char* forced = std::getenv("KESTROW_ANNOUNCER");
-    const std::string_view choice = forced ? forced : "";
+    return forced ? forced : "";
+}
+
+}  // namespace
+
+bool Announcer::localChosen() { return forcedChoice() == "local"; }
+
+std::shared_ptr<Announcer> Announcer::standard() {
+    const std::string_view choice = forcedChoice();
     if (choice == "local") return LocalRegistry::standard();
     if (choice == "avahi" || AvahiAnnouncer::daemonAnswers()) return std::make_shared<AvahiAnnouncer>();
     return LocalRegistry::standard();

@@ -48,10 +48,17 @@ public:
     virtual void resolve(const std::string& name, const std::string& type, asio::io_context& queue,
                          ResolveHandler done) = 0;
 
+    // Whether the services it announces can be found from other machines (Avahi)
+    // or only from this one (the local registry).
+    virtual bool reachesNetwork() const = 0;
+
     // Avahi when its daemon answers, otherwise the local registry. The environment
     // variable KESTROW_ANNOUNCER ("local" or "avahi") decides instead when set;
     // tests set "local" so they never multicast.
     static std::shared_ptr<Announcer> standard();
+    // KESTROW_ANNOUNCER asks for the local registry: announcing on this computer
+    // only is then what the user wants, not a fault.
+    static bool localChosen();
 };
 
 }  // namespace kestrow

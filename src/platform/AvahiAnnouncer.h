@@ -13,6 +13,7 @@ namespace kestrow {
 // alternative name ("name #2"), which the added handler reports.
 class AvahiAnnouncer final : public Announcer {
 public:
+    bool reachesNetwork() const override { return true; }
     // Throws kestrow::Error ("Avahi") when the poll thread cannot be started.
     AvahiAnnouncer();
     ~AvahiAnnouncer() override;

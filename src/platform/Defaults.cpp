@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/Places.h"
+#include "platform/WriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -20,17 +21,6 @@ namespace {
 std::mutex& fileMutex() {
     static std::mutex mutex;
     return mutex;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

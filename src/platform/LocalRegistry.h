@@ -12,6 +12,7 @@ namespace kestrow {
 // new service gets the next free name ("name #2", as Avahi names it).
 class LocalRegistry final : public Announcer {
 public:
+    bool reachesNetwork() const override { return false; }
     explicit LocalRegistry(std::filesystem::path folder);  // usually runtimeDir()/services
     static std::shared_ptr<LocalRegistry> standard();
 

@@ -7,11 +7,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/Descriptor.h"
 
 extern char** environ;
 
 namespace kestrow {
+
+namespace {
+
+// This process's environment without the variables the request replaces, then those.
+std::vector<std::string> childEnvironment(const SpawnRequest& request) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text(*entry);
+        std::string_view name = text.substr(0, text.find('='));
+        bool replaced = std::any_of(request.environment.begin(), request.environment.end(),
+                                    [&](const auto& variable) { return variable.first == name; });
+        if (!replaced) entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : request.environment) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+}  // namespace
 
 std::optional<Pipe> makePipe() {
     int fds[2];
@@ -46,7 +67,12 @@ int spawnChild(const SpawnRequest& request, pid_t& pid) {
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    std::vector<std::string> environment = childEnvironment(request);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return failure;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrow {
@@ -16,9 +17,11 @@ struct SpawnRequest {
     int input = -1;
     int output = -1;
     int error = -1;
+    // Variables set for the child, replacing any inherited value of the same name.
+    std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
-// Starts the child with this process's environment, an empty signal mask, default
+// Starts the child with this process's environment and request.environment, an empty signal mask, default
 // handling of every signal (this process ignores SIGPIPE; its children must not)
 // and no descriptor beyond the three standard ones. Returns 0 and sets pid, or
 // returns the errno of the failure.

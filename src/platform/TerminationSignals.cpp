@@ -36,6 +36,11 @@ int terminationFd() {
     return fd;
 }
 
+void requestTermination() {
+    terminationFd();
+    onTermination(SIGTERM);
+}
+
 void waitForTermination() {
     int fd = terminationFd();
     // Reads are non-blocking for event loops; wait for readiness here instead.

@@ -7,6 +7,9 @@ namespace kestrow {
 // first call installs the handlers.
 int terminationFd();
 
+// Ends waitForTermination as SIGTERM would, from any thread (a typed "quit").
+void requestTermination();
+
 // Blocks the calling thread until SIGINT or SIGTERM arrives.
 void waitForTermination();
 

@@ -6,7 +6,7 @@
 
 #include "platform/SerialQueue.h"
 
-namespace kestrow::headset {
+namespace kestrow {
 
 // Reads standard input on a thread of its own and hands each line (without its
 // line feed) to `line` on the queue given. Works with a terminal, a pipe or a
@@ -27,4 +27,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace kestrow::headset
+}  // namespace kestrow

@@ -1,4 +1,4 @@
-#include "headset/LineReader.h"
+#include "platform/LineReader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 
 #include "shared/Error.h"
 
-namespace kestrow::headset {
+namespace kestrow {
 
 namespace {
 
@@ -56,4 +56,4 @@ void LineReader::run() {
     if (!pending.empty()) queue_.post([line = line_, text = std::move(pending)] { line(text); });
 }
 
-}  // namespace kestrow::headset
+}  // namespace kestrow

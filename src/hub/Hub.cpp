@@ -1,0 +1,236 @@
+#include "hub/Hub.h"
+
+#include "app/Log.h"
+#include "platform/Places.h"
+#include "platform/Weak.h"
+#include "shared/JsonCodec.h"
+#include "shared/NetworkError.h"
+#include "shared/Pairing.h"
+#include "shared/Utf8.h"
+
+namespace kestrow {
+
+namespace {
+
+// Why headsets cannot find the hub, for the user. Avahi is what announces the
+// hub beyond this computer; without it only headsets on this computer find it.
+const std::string noAvahiText =
+    "Vision Pro can't find this computer yet: no Avahi daemon answers, so headsets on the network "
+    "cannot "
+    "find this computer. Start it with \"sudo systemctl enable --now avahi-daemon\", then quit "
+    "Kestrow and "
+    "open it again.";
+const std::string notAnnouncedText =
+    "Vision Pro can't find this computer yet: the Avahi daemon has not announced Kestrow on the "
+    "network. "
+    "Check that it runs (\"systemctl status avahi-daemon\"), then quit Kestrow and open it again.";
+
+// A headset with this many unfinished sends has stopped reading: it is dropped
+// rather than letting its backlog grow.
+constexpr int stalledSends = 32;
+
+}  // namespace
+
+std::shared_ptr<Hub> Hub::create(const PreSharedKey& key, Settings settings) {
+    auto* raw = new Hub(std::move(settings));
+    auto queue = raw->queue_;
+    // Released on its own queue, where its listener and connections live.
+    std::shared_ptr<Hub> hub(raw, [queue](Hub* hub) {
+        if (queue->isCurrent()) {
+            delete hub;
+        } else {
+            queue->sync([hub] { delete hub; });
+        }
+    });
+    queue->sync([&] { hub->setUp(key); });
+    return hub;
+}
+
+Hub::Hub(Settings settings)
+    : queue_(std::make_shared<SerialQueue>("hub")),
+      work_(std::make_unique<ConcurrentQueue>("simctl", 4)),
+      settings_(std::move(settings)) {}
+
+void Hub::setUp(const PreSharedKey& key) {
+    announcer_ = settings_.announcer ? settings_.announcer : Announcer::standard();
+    listener_ = std::make_shared<TransportListener>(
+        queue_->context(), Pairing::tls(key),
+        TransportListener::Service{settings_.serviceName, std::string(serviceType)}, announcer_);
+    const auto program =
+        settings_.streamProgram.empty() ? places::executable() : settings_.streamProgram;
+    simulators_ = std::make_shared<SimulatorControl>(queue_, *work_, program);
+    simulators_->onChange = weakly(shared_from_this(), [](Hub& hub) { hub.publish(); });
+}
+
+Hub::~Hub() {
+    timer_.cancel();
+    announceCheck_.cancel();
+    if (listener_) listener_->cancel();
+    simulators_.reset();
+    auto headsets = std::move(headsets_);
+    for (auto& [key, wire] : headsets) wire->close(std::string(Wire::disconnected));
+}
+
+std::uint16_t Hub::port() const {
+    return listener_->port();
+}
+
+void Hub::start() {
+    queue_->sync([this] {
+        auto self = shared_from_this();
+        listener_->newConnectionHandler =
+            weakly(self, [](Hub& hub, std::shared_ptr<Connection> connection) {
+                hub.accept(std::move(connection));
+            });
+        listener_->stateHandler = weakly(self, [](Hub& hub, TransportListener::State state,
+                                                  const std::optional<NetworkError>& error) {
+            hub.listenerChanged(state, error);
+        });
+        listener_->serviceHandler =
+            weakly(self, [](Hub& hub, const std::string&) { hub.announced(); });
+        listener_->start();
+        timer_ = queue_->every(settings_.refreshPeriod, settings_.refreshPeriod,
+                               weakly(self, [](Hub& hub) { hub.tick(); }));
+    });
+}
+
+void Hub::stop() {
+    queue_->post([self = shared_from_this()] {
+        self->onStatus = nullptr;
+        self->timer_.cancel();
+        self->announceCheck_.cancel();
+        self->listener_->cancel();
+        self->simulators_->stopStreams();
+        auto headsets = self->headsets_;
+        for (auto& [key, wire] : headsets) wire->close("The pairing code was changed");
+    });
+}
+
+void Hub::listenerChanged(TransportListener::State state,
+                          const std::optional<NetworkError>& error) {
+    using State = TransportListener::State;
+    if (state == State::waiting || state == State::failed) {
+        const std::string text = error ? details(*error) : std::string("unknown error");
+        log("Hub can't listen: " + text);
+        status_.isReady = false;
+        status_.failure =
+            error && error->domain == NetworkError::Domain::dnsService &&
+                    error->code == dnsServiceError::policyDenied
+                ? noAvahiText
+                : "Can't listen for Vision Pro. Quit Kestrow and open it again. Error: " + text;
+        report();
+    } else if (state == State::ready) {
+        announceCheck_.cancel();
+        announceCheck_ =
+            queue_->after(settings_.announceWait, weakly(shared_from_this(), [](Hub& hub) {
+                              if (hub.status_.isReady || hub.status_.failure) return;
+                              log("Not announced on the network yet");
+                              hub.status_.failure = notAnnouncedText;
+                              hub.report();
+                          }));
+        report();
+    }
+}
+
+void Hub::announced() {
+    if (!announcer_->reachesNetwork() && !Announcer::localChosen()) {
+        log("Announced on this computer only: no Avahi daemon answers");
+        status_.isReady = false;
+        status_.failure = noAvahiText;
+    } else {
+        log("Announced on the network");
+        status_.isReady = true;
+        status_.failure.reset();
+    }
+    report();
+}
+
+void Hub::accept(std::shared_ptr<Connection> connection) {
+    const std::string remote = connection->remoteEndpoint();
+    auto wire = std::make_shared<Wire>(std::move(connection), queue_->context(), settings_.wire);
+    std::weak_ptr<Wire> weakWire = wire;
+    auto self = shared_from_this();
+    wire->onReady = weakly(self, [weakWire, remote](Hub& hub) {
+        if (auto wire = weakWire.lock()) hub.paired(wire, remote);
+    });
+    wire->onMessage = weakly(
+        self, [](Hub& hub, Kind kind, const Bytes& payload) { hub.dispatch(kind, payload); });
+    wire->onEvent = [remote](const std::string& text) {
+        log("Headset connection " + remote + ": " + text);
+    };
+    wire->onClose = weakly(self, [key = wire.get(), weakWire](Hub& hub, const std::string& reason) {
+        hub.closed(key, weakWire, reason);
+    });
+    wire->start();
+}
+
+void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote) {
+    log("Headset paired: " + remote);
+    headsets_[wire.get()] = wire;
+    lastSent_.reset();
+    status_.mismatch.reset();
+    status_.outdated.reset();
+    report();
+    simulators_->refresh();
+}
+
+void Hub::closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& reason) {
+    if (auto closing = wire.lock(); closing && closing->mismatch()) {
+        status_.mismatch = reason;
+        status_.outdated = closing->mismatch();
+    }
+    if (headsets_.erase(key) > 0) {
+        log("Headset left: " + reason);
+    } else {
+        log("Connection refused: " + reason);
+    }
+    report();
+}
+
+void Hub::dispatch(Kind kind, ByteView payload) {
+    if (kind != Kind::open && kind != Kind::shutdown) return;
+    const std::string id = repairedUTF8(asText(payload));
+    const SimDevice* device = simulators_->device(id);
+    if (!device) return;
+    // A copy: the operation may replace the listing it came from.
+    const SimDevice chosen = *device;
+    if (kind == Kind::open) {
+        simulators_->open(chosen);
+    } else {
+        simulators_->shutdown(chosen);
+    }
+}
+
+void Hub::tick() {
+    if (!headsets_.empty() || simulators_->hasStreams()) simulators_->refresh();
+}
+
+void Hub::report() {
+    status_.headsets = static_cast<int>(headsets_.size());
+    status_.open = simulators_->openNames();
+    status_.problems = simulators_->problemLines();
+    if (onStatus) onStatus(status_);
+}
+
+void Hub::publish() {
+    report();
+    Bytes bytes;
+    try {
+        bytes = encodeJSON(simulators_->state());
+    } catch (const std::exception& error) {
+        log(std::string("Hub state not sent: ") + error.what());
+        return;
+    }
+    if (lastSent_ == bytes) return;
+    lastSent_ = bytes;
+    auto headsets = headsets_;
+    for (auto& [key, wire] : headsets) {
+        if (wire->pending() >= stalledSends) {
+            wire->close("The headset stopped reading");
+            continue;
+        }
+        wire->send(Kind::devices, bytes);
+    }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hub/HubStatus.h"
+#include "hub/SimulatorControl.h"
+#include "platform/ConcurrentQueue.h"
+#include "platform/SerialQueue.h"
+#include "platform/Timer.h"
+#include "platform/TransportListener.h"
+#include "shared/Bytes.h"
+#include "shared/Kind.h"
+#include "shared/TlsSettings.h"
+#include "shared/Wire.h"
+
+namespace kestrow {
+
+// What a hub needs beyond its key; tests shorten the times and pick the programs.
+struct HubSettings {
+    std::string serviceName = "Mac";                // this computer's name on the network
+    std::chrono::milliseconds refreshPeriod{3000};  // re-listing while a headset or stream is there
+    std::chrono::milliseconds announceWait{
+        4000};                            // a ready listener's service should be added by then
+    std::filesystem::path streamProgram;  // empty: this executable
+    WireSettings wire;
+    std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
+};
+
+// The server of the hub role: announces "_kestrow-hub._tcp", pairs headsets that
+// hold the key, keeps one Wire per paired headset, carries out their open,
+// shutdown requests through SimulatorControl and tells them the hub state
+// whenever it changes; reports its condition through onStatus.
+//
+// Everything runs on the "hub" queue; blocking tool runs on the concurrent
+// "simctl" queue. create() and start() are called on the owner's thread, stop()
+// from any thread; the last reference may be dropped on any thread (the hub is
+// then released on its own queue).
+class Hub : public std::enable_shared_from_this<Hub> {
+  public:
+    using Settings = HubSettings;
+    static constexpr std::string_view serviceType = "_kestrow-hub._tcp";
+
+    // Creates the listener. Throws kestrow::Error (the listener's) when it cannot.
+    static std::shared_ptr<Hub> create(const PreSharedKey& key, Settings settings = {});
+    ~Hub();
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+
+    // Called on the hub queue with a copy of the status after every change. Set
+    // before start().
+    std::function<void(HubStatus)> onStatus;
+
+    // Announces the service, listens and starts the refresh timer. Once.
+    void start();
+    // Ends the hub for good: no more status, the streams asked to terminate, every
+    // headset closed with "The pairing code was changed". Returns at once.
+    void stop();
+
+    std::uint16_t port() const;
+    std::shared_ptr<SerialQueue> queue() const { return queue_; }
+
+  private:
+    Hub(Settings settings);
+    void setUp(const PreSharedKey& key);
+
+    void listenerChanged(TransportListener::State state, const std::optional<NetworkError>& error);
+    void announced();
+    void accept(std::shared_ptr<Connection> connection);
+    void paired(const std::shared_ptr<Wire>& wire, const std::string& remote);
+    void closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& reason);
+    void dispatch(Kind kind, ByteView payload);
+    void tick();
+    void report();
+    void publish();
+
+    // Declared first so that everything that runs on the queues goes before them.
+    const std::shared_ptr<SerialQueue> queue_;
+    std::unique_ptr<ConcurrentQueue> work_;
+    const Settings settings_;
+
+    HubStatus status_;
+    std::shared_ptr<Announcer> announcer_;
+    std::shared_ptr<TransportListener> listener_;
+    std::map<Wire*, std::shared_ptr<Wire>> headsets_;
+    std::shared_ptr<SimulatorControl> simulators_;
+    std::optional<Bytes> lastSent_;
+    Timer timer_;
+    Timer announceCheck_;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,194 @@
+#include "hub/SimulatorControl.h"
+
+#include <algorithm>
+
+#include "app/Log.h"
+#include "app/XcodeTools.h"
+#include "catalogue/Simulators.h"
+#include "platform/Weak.h"
+#include "shared/Error.h"
+#include "shared/Trimmed.h"
+
+namespace kestrow {
+
+namespace {
+
+const std::string booted = "Booted";
+
+std::string described(const SimDevice& device) {
+    return device.name + " (" + device.os + ")";
+}
+
+}  // namespace
+
+SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue, ConcurrentQueue& work,
+                                   std::filesystem::path streamProgram)
+    : queue_(std::move(queue)), work_(work), streamProgram_(std::move(streamProgram)) {}
+
+SimulatorControl::~SimulatorControl() {
+    stopStreams();
+}
+
+void SimulatorControl::open(const SimDevice& device) {
+    if (busy_.contains(device.id) || streams_.contains(device.id)) return;
+    problems_.erase(device.id);
+    if (device.state == booted) {
+        stream(device);
+        return;
+    }
+    log("Booting " + described(device));
+    const std::string id = device.id;
+    run(
+        device,
+        [id]() -> std::optional<std::string> {
+            if (auto error = simctl::boot(id).run().error) return error;
+            return simctl::bootStatus(id).run().error;
+        },
+        weakly(shared_from_this(),
+               [device](SimulatorControl& control) { control.stream(device); }));
+}
+
+void SimulatorControl::shutdown(const SimDevice& device) {
+    if (busy_.contains(device.id) || device.state != booted) return;
+    problems_.erase(device.id);
+    log("Shutting down " + described(device));
+    if (auto found = streams_.find(device.id); found != streams_.end()) {
+        auto process = std::move(found->second);
+        streams_.erase(found);
+        process->terminate();
+    }
+    const std::string id = device.id;
+    run(device, [id] { return simctl::shutdown(id).run().error; });
+}
+
+void SimulatorControl::run(const SimDevice& device, Work work, std::function<void()> then,
+                           std::function<void()> finally) {
+    busy_.insert(device.id);
+    changed();
+    auto done = weakly(shared_from_this(),
+                       [device, then = std::move(then), finally = std::move(finally)](
+                           SimulatorControl& control, std::optional<std::string> error) {
+                           control.busy_.erase(device.id);
+                           if (finally) finally();
+                           if (error) {
+                               log(device.name + ": " + *error);
+                               control.problems_[device.id] = std::string(trimmed(*error));
+                           } else if (then) {
+                               then();
+                           }
+                           control.changed();
+                           control.refresh();
+                       });
+    work_.post([queue = queue_, work = std::move(work), done = std::move(done)]() mutable {
+        queue->post([done = std::move(done), error = work()]() mutable { done(std::move(error)); });
+    });
+}
+
+void SimulatorControl::stream(const SimDevice& device) {
+    try {
+        auto process = ChildProcess::launch(
+            {.executable = streamProgram_,
+             .arguments = {device.id},
+             .environment = {{"KESTROW_HUB", "1"}, {"KESTROW_NAME", device.name}}},
+            queue_);
+        process->onExit = weakly(shared_from_this(), [device, raw = process.get()](
+                                                         SimulatorControl& control, int status) {
+            control.streamEnded(device, *raw, status);
+        });
+        streams_[device.id] = std::move(process);
+    } catch (const Error& error) {
+        problems_[device.id] = error.what();
+    }
+    changed();
+}
+
+void SimulatorControl::streamEnded(const SimDevice& device, const ChildProcess& process,
+                                   int status) {
+    auto found = streams_.find(device.id);
+    if (found == streams_.end() || found->second.get() != &process) return;
+    streams_.erase(found);
+    const std::string code = std::to_string(status);
+    log(device.name + " stopped streaming (exit " + code + ")");
+    problems_[device.id] =
+        "Streaming stopped (exit " + code +
+        "). Open it again. The menu bar app on your Mac has a Copy Report button.";
+    changed();
+}
+
+void SimulatorControl::refresh() {
+    if (isListing_) return;
+    isListing_ = true;
+    auto done = weakly(shared_from_this(), [](SimulatorControl& control,
+                                              std::optional<std::vector<SimDevice>> listing) {
+        control.listed(std::move(listing));
+    });
+    work_.post([queue = queue_, done = std::move(done)]() mutable {
+        queue->post([done = std::move(done), listing = simulators()]() mutable {
+            done(std::move(listing));
+        });
+    });
+}
+
+void SimulatorControl::listed(std::optional<std::vector<SimDevice>> listing) {
+    isListing_ = false;
+    if (!listing) return;
+    devices_ = std::move(*listing);
+    // A stream whose simulator is no longer booted ends without a problem: the
+    // entry goes first, so its exit is not taken for a failure.
+    for (auto entry = streams_.begin(); entry != streams_.end();) {
+        const SimDevice* listed = device(entry->first);
+        if (listed && listed->state == booted) {
+            ++entry;
+            continue;
+        }
+        auto process = std::move(entry->second);
+        entry = streams_.erase(entry);
+        process->terminate();
+    }
+    changed();
+}
+
+void SimulatorControl::stopStreams() {
+    auto streams = std::move(streams_);
+    streams_.clear();
+    for (auto& [id, process] : streams) process->terminate();
+}
+
+const SimDevice* SimulatorControl::device(const std::string& id) const {
+    auto found = std::find_if(devices_.begin(), devices_.end(),
+                              [&](const SimDevice& d) { return d.id == id; });
+    return found == devices_.end() ? nullptr : &*found;
+}
+
+HubState SimulatorControl::state() const {
+    HubState state{.devices = devices_, .build = build_};
+    for (SimDevice& device : state.devices) {
+        device.isBusy = busy_.contains(device.id);
+        auto problem = problems_.find(device.id);
+        device.problem = problem == problems_.end() ? std::nullopt : std::optional(problem->second);
+    }
+    return state;
+}
+
+std::vector<std::string> SimulatorControl::openNames() const {
+    std::vector<std::string> names;
+    for (const SimDevice& device : devices_) {
+        if (streams_.contains(device.id)) names.push_back(device.name);
+    }
+    return names;
+}
+
+std::vector<std::string> SimulatorControl::problemLines() const {
+    std::vector<std::string> lines;
+    for (const SimDevice& device : devices_) {
+        if (auto problem = problems_.find(device.id); problem != problems_.end())
+            lines.push_back(device.name + ": " + problem->second);
+    }
+    return lines;
+}
+
+void SimulatorControl::changed() {
+    if (onChange) onChange();
+}
+
+}  // namespace kestrow

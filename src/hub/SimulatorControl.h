@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ChildProcess.h"
+#include "platform/ConcurrentQueue.h"
+#include "platform/SerialQueue.h"
+#include "shared/Build.h"
+#include "shared/HubState.h"
+#include "shared/SimDevice.h"
+
+namespace kestrow {
+
+// The hub's simulators: the last listing, which of them have a tool operation in
+// flight, the last problem of each, and one streaming process per opened
+// simulator. Opens (booting first when needed) and shuts down simulators,
+// starts and watches the streaming processes, and re-lists. Blocking tool runs
+// go to the concurrent work queue; everything else, and every callback, runs on
+// the hub's queue. Tells its owner through onChange after every change that
+// headsets must see.
+class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
+  public:
+    // streamProgram is started in the host role for each opened simulator.
+    SimulatorControl(std::shared_ptr<SerialQueue> queue, ConcurrentQueue& work,
+                     std::filesystem::path streamProgram);
+    ~SimulatorControl();
+    SimulatorControl(const SimulatorControl&) = delete;
+    SimulatorControl& operator=(const SimulatorControl&) = delete;
+
+    std::function<void()> onChange;
+
+    // Boots the simulator unless it is booted, then starts its stream.
+    void open(const SimDevice& device);
+    // Ends its stream and shuts the simulator down.
+    void shutdown(const SimDevice& device);
+    // Re-lists the simulators; a call while a listing is in flight is dropped.
+    void refresh();
+    // Asks every streaming process to terminate and forgets them.
+    void stopStreams();
+
+    // The record of the last listing with this id, if any.
+    const SimDevice* device(const std::string& id) const;
+    bool hasStreams() const { return !streams_.empty(); }
+    // What headsets are told: the listing with the busy marks and problems.
+    HubState state() const;
+    // The streamed simulators' names, and "<name>: <problem>" lines, in listing order.
+    std::vector<std::string> openNames() const;
+    std::vector<std::string> problemLines() const;
+
+  private:
+    using Work = std::function<std::optional<std::string>()>;
+    void run(const SimDevice& device, Work work, std::function<void()> then = {},
+             std::function<void()> finally = {});
+    void stream(const SimDevice& device);
+    void streamEnded(const SimDevice& device, const ChildProcess& process, int status);
+    void listed(std::optional<std::vector<SimDevice>> listing);
+    void changed();
+
+    const std::shared_ptr<SerialQueue> queue_;
+    ConcurrentQueue& work_;
+    const std::filesystem::path streamProgram_;
+
+    std::vector<SimDevice> devices_;
+    std::set<std::string> busy_;
+    std::map<std::string, std::string> problems_;
+    std::map<std::string, std::shared_ptr<ChildProcess>> streams_;
+    std::optional<Build> build_;
+    bool isListing_ = false;
+};
+
+}  // namespace kestrow

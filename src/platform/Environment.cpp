@@ -1,0 +1,17 @@
+#include "platform/Environment.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace kestrow {
+
+void setEnvironment(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+bool isExecutableFile(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error) && ::access(file.c_str(), X_OK) == 0;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kestrow {
+
+// Sets a variable of this process's environment, which every child started
+// afterwards inherits. Not safe while other threads read the environment.
+void setEnvironment(const std::string& name, const std::string& value);
+
+// Whether file is a regular file this process may execute.
+bool isExecutableFile(const std::filesystem::path& file);
+
+}  // namespace kestrow

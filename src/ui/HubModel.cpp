@@ -1,0 +1,160 @@
+#include "ui/HubModel.h"
+
+#include <cstdlib>
+
+#include "platform/OperatingSystem.h"
+#include "shared/AppVersion.h"
+#include "shared/Pairing.h"
+#include "ui/Report.h"
+
+namespace kestrow {
+
+std::shared_ptr<HubModel> HubModel::create(Services services) {
+    return std::shared_ptr<HubModel>(new HubModel(std::move(services)));
+}
+
+HubModel::HubModel(Services services)
+    : services_(std::move(services)),
+      hasPaired_(services_.defaults.boolValue("hasPaired")),
+      worker_(std::make_unique<ConcurrentQueue>("model", 1)) {}
+
+HubModel::~HubModel() {
+    worker_.reset();
+    if (hub_) hub_->stop();
+}
+
+void HubModel::start() {
+    setSetupProblem(std::nullopt);
+    const std::uint64_t attempt = ++attempt_;
+    worker_->post([weak = weak_from_this(), attempt, services = services_] {
+        auto report = [&](auto step) {
+            if (auto self = weak.lock()) services.postToMain(std::move(step));
+        };
+        if (auto problem = services.checkSetup()) {
+            report([weak, attempt, problem = *problem] {
+                if (auto self = weak.lock()) self->failed(attempt, problem);
+            });
+            return;
+        }
+        std::string code;
+        try {
+            code = services.pairingCode();
+        } catch (const std::exception& error) {
+            report([weak, attempt, problem = std::string("Could not start: ") + error.what()] {
+                if (auto self = weak.lock()) self->failed(attempt, problem);
+            });
+            return;
+        }
+        PreSharedKey key = Pairing::key(code);
+        report([weak, attempt, code, key] {
+            if (auto self = weak.lock()) self->started(attempt, code, key);
+        });
+    });
+}
+
+void HubModel::failed(std::uint64_t attempt, std::string problem) {
+    if (attempt != attempt_) return;
+    setSetupProblem(std::move(problem));
+}
+
+void HubModel::started(std::uint64_t attempt, std::string code, const PreSharedKey& key) {
+    if (attempt != attempt_) return;
+    std::shared_ptr<Hub> hub;
+    try {
+        hub = services_.makeHub(key);
+    } catch (const std::exception& error) {
+        setSetupProblem(std::string("Could not start: ") + error.what());
+        return;
+    }
+    hub->onStatus = [weak = weak_from_this(), from = std::weak_ptr<Hub>(hub),
+                     post = services_.postToMain](HubStatus status) {
+        post([weak, from, status = std::move(status)] {
+            if (auto self = weak.lock()) self->update(status, from);
+        });
+    };
+    if (hub_) hub_->stop();  // a retry while a hub runs replaces it
+    hub_ = hub;
+    if (code != code_) {
+        code_ = std::move(code);
+        changed();
+    }
+    hub->start();
+}
+
+void HubModel::update(const HubStatus& status, const std::weak_ptr<Hub>& from) {
+    auto hub = from.lock();
+    if (!hub || hub != hub_) return;  // from a hub that was replaced
+    status_ = status;
+    if (status_.headsets > 0) {
+        if (!hasPaired_) {
+            hasPaired_ = true;
+            services_.defaults.set("hasPaired", true);
+        }
+        if (!activity_ && services_.beginActivity) activity_ = services_.beginActivity();
+    } else {
+        activity_.reset();
+    }
+    changed();
+}
+
+void HubModel::newCode() {
+    if (hub_) hub_->stop();
+    hub_.reset();
+    status_ = HubStatus{};
+    changed();
+    std::error_code error;
+    if (std::filesystem::remove(services_.pairingFile, error)) {
+        start();
+        return;
+    }
+    const std::string reason =
+        error ? error.message() : "the file " + services_.pairingFile.string() + " does not exist";
+    setSetupProblem("Could not change the code: " + reason);
+}
+
+void HubModel::stop() {
+    ++attempt_;
+    if (hub_) hub_->stop();
+    hub_.reset();
+    activity_.reset();
+}
+
+std::optional<std::string> HubModel::problemOf(const std::optional<std::string>& setupProblem,
+                                               const HubStatus& status) {
+    if (setupProblem) return setupProblem;
+    if (status.failure) return status.failure;
+    return status.mismatch;
+}
+
+std::string HubModel::summaryOf(const std::optional<std::string>& setupProblem,
+                                const HubStatus& status) {
+    if (!setupProblem && !status.failure && status.outdated) return "Update needed";
+    if (problemOf(setupProblem, status)) return "Needs attention";
+    if (status.headsets >= 1) return "Vision Pro connected";
+    if (status.isReady) return "Ready. Open Kestrow on Vision Pro.";
+    return "Starting\u2026";
+}
+
+std::string HubModel::report() const {
+    const char* developer = std::getenv("DEVELOPER_DIR");
+    return composeReport(
+        {.appVersion = appVersion(),
+         .operatingSystem = operatingSystemName(),
+         .developerDir = developer ? std::optional<std::string>(developer) : std::nullopt,
+         .summary = summary(),
+         .problem = problem(),
+         .simulatorProblems = status_.problems},
+        services_.logFile);
+}
+
+void HubModel::setSetupProblem(std::optional<std::string> problem) {
+    if (problem == setupProblem_) return;
+    setupProblem_ = std::move(problem);
+    changed();
+}
+
+void HubModel::changed() {
+    if (onChange) onChange();
+}
+
+}  // namespace kestrow

@@ -1,0 +1,114 @@
+#include "ui/HubRole.h"
+
+#include <memory>
+#include <mutex>
+
+#include "app/Log.h"
+#include "app/PairingCodeStore.h"
+#include "app/ProcessGlobals.h"
+#include "platform/ComputerName.h"
+#include "platform/LineReader.h"
+#include "platform/ProcessActivity.h"
+#include "platform/SerialQueue.h"
+#include "platform/TerminationSignals.h"
+#include "platform/WriteAll.h"
+#include "ui/SetupCheck.h"
+#include "ui/TerminalFace.h"
+
+namespace kestrow {
+
+namespace {
+
+// The face a second start asks to show itself, while the role runs.
+std::mutex faceMutex;
+std::function<void()> showFace;
+
+void setShowFace(std::function<void()> show) {
+    std::lock_guard lock(faceMutex);
+    showFace = std::move(show);
+}
+
+std::shared_ptr<Hub> makeHub(const PreSharedKey& key) {
+    HubSettings settings;
+    if (std::string name = computerName(); !name.empty()) settings.serviceName = name;
+    return Hub::create(key, std::move(settings));
+}
+
+// The activity's bus calls may take seconds: they run on a queue of their own,
+// begun and ended in order.
+HubModel::Activity beginActivity(const std::shared_ptr<SerialQueue>& queue) {
+    auto held = std::make_shared<std::unique_ptr<ProcessActivity>>();
+    queue->post([held] {
+        *held = ProcessActivity::begin(std::string(HubModel::activityReason),
+                                       [](const std::string& line) { log(line); });
+    });
+    return HubModel::Activity(nullptr,
+                              [queue, held](void*) { queue->post([held] { held->reset(); }); });
+}
+
+}  // namespace
+
+int runHubRole(int terminal) {
+    auto main = std::make_shared<SerialQueue>("main");
+    auto activities = std::make_shared<SerialQueue>("activity");
+    const ProcessGlobals& globals = processGlobals();
+    HubModel::Services services{
+        .postToMain =
+            [weak = std::weak_ptr<SerialQueue>(main)](std::function<void()> work) {
+                if (auto queue = weak.lock()) queue->post(std::move(work));
+            },
+        .checkSetup = [] { return checkSetup(); },
+        .pairingCode = [] { return pairingCode(); },
+        .makeHub = makeHub,
+        .beginActivity = [activities] { return beginActivity(activities); },
+        .pairingFile = globals.pairingFile,
+        .logFile = globals.logFile,
+        .defaults = Defaults::standard(),
+    };
+
+    std::shared_ptr<HubModel> model;
+    std::unique_ptr<TerminalFace> face;
+    std::unique_ptr<LineReader> input;
+    main->sync([&] {
+        model = HubModel::create(std::move(services));
+        face = std::make_unique<TerminalFace>(model,
+                                              TerminalFace::Actions{
+                                                  .write =
+                                                      [terminal](std::string_view text) {
+                                                          if (terminal >= 0)
+                                                              writeAll(terminal, text);
+                                                      },
+                                                  .report = [&model] { return model->report(); },
+                                                  .quit = requestTermination,
+                                              });
+        model->onChange = [&face] { face->show(); };
+        face->show();
+        model->start();
+        input = std::make_unique<LineReader>(
+            *main, [&face](std::string line) { face->command(std::move(line)); });
+    });
+    setShowFace([main, &face] {
+        main->post([&face] {
+            if (face) face->show(true);
+        });
+    });
+
+    waitForTermination();
+
+    setShowFace(nullptr);
+    main->sync([&] {
+        input.reset();
+        model->onChange = nullptr;
+        model->stop();
+        face.reset();
+        model.reset();
+    });
+    return 0;
+}
+
+void showHubFace() {
+    std::lock_guard lock(faceMutex);
+    if (showFace) showFace();
+}
+
+}  // namespace kestrow

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+
+// What the diagnostic report shows besides the log.
+struct ReportFacts {
+    std::string appVersion;
+    std::string operatingSystem;
+    std::optional<std::string> developerDir = {};  // DEVELOPER_DIR, absent when not set
+    std::string summary;
+    std::optional<std::string> problem = {};
+    std::vector<std::string> simulatorProblems = {};
+};
+
+// The text a user pastes into a message: title, version, Developer folder,
+// status and problems, an empty line, then the last 150 non-empty lines of the
+// log (nothing of it when the file cannot be read as UTF-8).
+std::string composeReport(const ReportFacts& facts, const std::filesystem::path& logFile);
+
+// The last `count` non-empty lines of text, joined with line feeds.
+std::string logTail(const std::string& text, std::size_t count = 150);
+
+}  // namespace kestrow

@@ -1,0 +1,91 @@
+#include "ui/TerminalFace.h"
+
+#include "shared/Trimmed.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr std::string_view helpText =
+    "Commands:\n"
+    "  code       show the pairing code again\n"
+    "  report     print the diagnostic report\n"
+    "  new-code   make a new pairing code (every headset must enter it)\n"
+    "  retry      try again after a setup problem\n"
+    "  quit       stop the hub and every stream\n"
+    "  help       this list\n";
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+}  // namespace
+
+TerminalFace::TerminalFace(std::shared_ptr<HubModel> model, Actions actions)
+    : model_(std::move(model)), actions_(std::move(actions)) {}
+
+std::string TerminalFace::grouped(const std::string& code) {
+    if (code.size() != 8) return code;
+    return code.substr(0, 4) + "-" + code.substr(4);
+}
+
+std::string TerminalFace::block(const HubModel& model) {
+    std::string text = "Kestrow: " + model.summary() + "\n";
+    text += "  Pairing code: " +
+            (model.code().empty() ? std::string("none yet") : grouped(model.code())) + "\n";
+    const HubStatus& status = model.status();
+    if (!status.open.empty()) text += "  Streaming: " + joined(status.open) + "\n";
+    if (auto problem = model.problem()) text += "  Problem: " + *problem + "\n";
+    for (const auto& line : status.problems) text += "  " + line + "\n";
+    return text;
+}
+
+void TerminalFace::show(bool always) {
+    std::string text = block(*model_);
+    if (!always && text == lastBlock_) return;
+    lastBlock_ = text;
+    say(text);
+}
+
+void TerminalFace::command(std::string line) {
+    const std::string word(trimmed(line));
+    if (confirming_) {
+        confirming_ = false;
+        if (word == "yes") {
+            model_->newCode();
+        } else {
+            say("The pairing code stays as it is.\n");
+        }
+        return;
+    }
+    if (word.empty()) return;
+    if (word == "code") {
+        say("Pairing code: " +
+            (model_->code().empty() ? std::string("none yet") : grouped(model_->code())) + "\n");
+    } else if (word == "report") {
+        say(actions_.report() + "\n");
+    } else if (word == "new-code") {
+        confirming_ = true;
+        say(std::string(confirmNewCode) + "\n");
+    } else if (word == "retry") {
+        if (model_->setupProblem()) {
+            model_->start();
+        } else {
+            say("Nothing to retry: the hub is not held up by a setup problem.\n");
+        }
+    } else if (word == "quit") {
+        actions_.quit();
+    } else if (word == "help") {
+        say(std::string(helpText));
+    } else {
+        say("Unknown command \"" + word + "\". " + std::string(helpText));
+    }
+}
+
+void TerminalFace::say(const std::string& text) {
+    if (actions_.write) actions_.write(text);
+}
+
+}  // namespace kestrow

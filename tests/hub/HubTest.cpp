@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "HubTestSupport.h"
+#include "SimkitFixture.h"
+#include "app/FakeTool.h"
+#include "hub/Hub.h"
+#include "platform/LocalRegistry.h"
+#include "platform/Places.h"
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HubClient;
+
+const std::string phone = "iPhone 16 Pro";
+const std::string streamProblem =
+    "Streaming stopped (exit 3). Open it again. The menu bar app on your Mac has a Copy Report "
+    "button.";
+
+PreSharedKey keyOf(std::uint8_t fill) {
+    PreSharedKey key{};
+    key.fill(fill);
+    return key;
+}
+
+// Every status the hub reports, for the test thread.
+struct StatusLog {
+    std::mutex mutex;
+    std::vector<HubStatus> statuses;
+
+    std::function<void(HubStatus)> sink() {
+        return [this](HubStatus status) {
+            std::lock_guard lock(mutex);
+            statuses.push_back(std::move(status));
+        };
+    }
+    std::optional<HubStatus> last() {
+        std::lock_guard lock(mutex);
+        if (statuses.empty()) return std::nullopt;
+        return statuses.back();
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return statuses.size();
+    }
+    bool eventually(const std::function<bool(const HubStatus&)>& condition) {
+        return test::eventually(
+            [&] {
+                auto status = last();
+                return status && condition(*status);
+            },
+            20s);
+    }
+};
+
+class HubTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<Hub> startHub(std::optional<int> streamExit = std::nullopt,
+                                  HubSettings settings = quiet()) {
+        settings.streamProgram = test::fakeStreamProgram(record, streamExit);
+        auto hub = Hub::create(key, std::move(settings));
+        hub->onStatus = statuses.sink();
+        hub->start();
+        return hub;
+    }
+
+    static HubSettings quiet() {
+        HubSettings settings;
+        settings.serviceName = "Test Computer";
+        settings.refreshPeriod = std::chrono::hours(1);
+        settings.announcer = LocalRegistry::standard();
+        return settings;
+    }
+
+    // Stream starts recorded by the fake program: "udid|hub|name|parent".
+    std::vector<std::string> starts() {
+        std::vector<std::string> lines;
+        std::istringstream text(test::readFile(record));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+
+    test::KitCleanup cleanup;  // declared first: devices shut down after the hub is gone
+    const PreSharedKey key = keyOf(7);
+    const std::filesystem::path record = test::testRoot() / "starts";
+    StatusLog statuses;
+};
+
+TEST_F(HubTest, OpenBootsAndStreamsAndShutdownEndsTheStream) {
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->devices.size(), 4u);
+    const SimDevice* device = test::deviceOf(*first, phone);
+    ASSERT_TRUE(device);
+    ASSERT_NE(device->state, "Booted");
+    const std::string udid = device->id;
+
+    std::size_t seen = headset.stateCount();
+    headset.send(Kind::open, udid);
+    auto busy = headset.stateWhere(
+        seen, [&](const HubState& s) { return test::deviceOf(s, phone)->isBusy; });
+    ASSERT_TRUE(busy);
+    auto booted = headset.stateWhere(seen, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state == "Booted" && !d->isBusy;
+    });
+    ASSERT_TRUE(booted);
+    EXPECT_FALSE(test::deviceOf(*booted, phone)->problem);
+    ASSERT_TRUE(statuses.eventually(
+        [&](const HubStatus& s) { return s.open == std::vector<std::string>{phone}; }));
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
+    EXPECT_TRUE(
+        starts()[0].starts_with(udid + "|1|" + phone + "|" + std::to_string(::getpid()) + "|"))
+        << starts()[0];
+
+    // Asking again while it streams starts nothing more.
+    headset.send(Kind::open, udid);
+    seen = headset.stateCount();
+    headset.send(Kind::shutdown, udid);
+    auto down = headset.stateWhere(seen, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state != "Booted" && !d->isBusy;
+    });
+    ASSERT_TRUE(down);
+    EXPECT_FALSE(test::deviceOf(*down, phone)->problem) << "a stream the hub ended is no problem";
+    EXPECT_TRUE(statuses.eventually(
+        [](const HubStatus& s) { return s.open.empty() && s.problems.empty(); }));
+    EXPECT_EQ(starts().size(), 1u);
+}
+
+TEST_F(HubTest, AStreamThatExitsByItselfBecomesTheSimulatorsProblem) {
+    auto hub = startHub(3);
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    headset.send(Kind::open, test::udidOf(*first, phone));
+    auto failed = headset.stateWhere(0, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->problem.has_value();
+    });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(test::deviceOf(*failed, phone)->problem, streamProblem);
+    EXPECT_TRUE(statuses.eventually([&](const HubStatus& s) {
+        return s.open.empty() &&
+               s.problems == std::vector<std::string>{phone + ": " + streamProblem};
+    }));
+}
+
+TEST_F(HubTest, ABootFailureIsTheTrimmedToolErrorAndStartsNoStream) {
+    // The kit's own tools, except that booting fails.
+    const std::string kit = (places::resourcesDir() / "xcrun").string();
+    test::fakeXcrun(
+        "[ \"$2\" = boot ] && { printf ' Unable to boot: no runtime\\n\\n' >&2; exit 149; }\nexec "
+        "'" +
+        kit + "' \"$@\"\n");
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    const std::string udid = test::udidOf(*first, phone);
+    headset.send(Kind::open, udid);
+    auto failed = headset.stateWhere(
+        0, [&](const HubState& s) { return test::deviceOf(s, phone)->problem.has_value(); });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(test::deviceOf(*failed, phone)->problem, "Unable to boot: no runtime");
+    EXPECT_FALSE(test::deviceOf(*failed, phone)->isBusy);
+    EXPECT_TRUE(starts().empty());
+    for (const auto& call : test::xcrunCalls()) EXPECT_NE(call.at(1), "bootstatus");
+
+    // Opening it again clears the problem until the next failure.
+    const std::size_t seen = headset.stateCount();
+    headset.send(Kind::open, udid);
+    auto retried = headset.state(seen);
+    ASSERT_TRUE(retried);
+    EXPECT_FALSE(test::deviceOf(*retried, phone)->problem);
+    EXPECT_TRUE(test::deviceOf(*retried, phone)->isBusy);
+}
+
+TEST_F(HubTest, RequestsForUnknownSimulatorsAndOtherKindsChangeNothing) {
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    const std::size_t seen = headset.stateCount();
+    const std::string udid = test::udidOf(*first, phone);
+    headset.send(Kind::open, "no such simulator");
+    headset.send(Kind::open, udid + " ");
+    headset.send(Kind::shutdown, "\xff\xfe");
+    headset.send(Kind::deploy, "{not json");
+    headset.send(Kind::hinge, udid);
+    headset.send(Kind::shutdown, udid);  // not booted: nothing to do
+    // A barrier: the hub handles messages in order, so the next state is this open's.
+    headset.send(Kind::open, udid);
+    auto next = headset.state(seen);
+    ASSERT_TRUE(next);
+    HubState expected = *first;
+    for (auto& device : expected.devices) device.isBusy = device.id == udid;
+    EXPECT_EQ(*next, expected);
+    EXPECT_TRUE(starts().empty());
+}
+
+TEST_F(HubTest, AWrongCodeIsRefusedAndLeavesNoHeadset) {
+    test::StandardOutputFile log;
+    auto hub = startHub();
+    HubClient stranger(hub->port(), keyOf(8));
+    EXPECT_FALSE(stranger.paired());
+    EXPECT_TRUE(log.shows("Connection refused: "));
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    EXPECT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 1; }));
+    const std::string text = log.text();
+    EXPECT_EQ(text.find("Connection refused: "), text.rfind("Connection refused: ")) << text;
+}
+
+TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {
+    test::StandardOutputFile log;
+    auto hub = startHub();
+    HubClient one(hub->port(), key);
+    HubClient two(hub->port(), key);
+    ASSERT_TRUE(one.paired());
+    ASSERT_TRUE(two.paired());
+    auto first = one.state(0);
+    ASSERT_TRUE(first);
+    one.send(Kind::open, test::udidOf(*first, phone));
+    ASSERT_TRUE(statuses.eventually(
+        [](const HubStatus& s) { return s.open.size() == 1 && s.headsets == 2; }));
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
+    const std::size_t reported = statuses.count();
+
+    hub->stop();
+    // The reason is the hub's; a headset learns only that the hub ended the connection.
+    EXPECT_TRUE(one.closeReason());
+    EXPECT_TRUE(two.closeReason());
+    EXPECT_TRUE(test::eventually([&] {
+        const std::string text = log.text();
+        const std::string line = "Headset left: The pairing code was changed";
+        auto first = text.find(line);
+        return first != std::string::npos && text.find(line, first + 1) != std::string::npos;
+    }));
+    ASSERT_EQ(starts().size(), 1u);
+    const pid_t stream = std::stoi(starts()[0].substr(starts()[0].rfind('|') + 1));
+    EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }));
+    hub.reset();
+    EXPECT_EQ(statuses.count(), reported) << "no status after stop";
+}
+
+TEST_F(HubTest, APairingHeadsetGetsTheStateEvenWhenUnchanged) {
+    auto hub = startHub();
+    HubClient one(hub->port(), key);
+    ASSERT_TRUE(one.paired());
+    auto first = one.state(0);
+    ASSERT_TRUE(first);
+    HubClient two(hub->port(), key);
+    ASSERT_TRUE(two.paired());
+    EXPECT_EQ(two.state(0), first);
+    EXPECT_EQ(one.state(1), first) << "every paired headset gets the republished state";
+}
+
+TEST_F(HubTest, AnnouncedOnThisComputerOnlyIsAFailureUnlessChosen) {
+    {
+        auto hub = startHub();
+        EXPECT_TRUE(
+            statuses.eventually([](const HubStatus& s) { return s.isReady && !s.failure; }));
+    }
+    ::unsetenv("KESTROW_ANNOUNCER");
+    auto hub = startHub();
+    EXPECT_TRUE(statuses.eventually([](const HubStatus& s) {
+        return !s.isReady && s.failure &&
+               s.failure->find("no Avahi daemon answers") != std::string::npos;
+    }));
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/SerialQueue.h"
+#include "shared/HubState.h"
+#include "shared/Kind.h"
+#include "shared/TlsSettings.h"
+#include "shared/Wire.h"
+
+namespace kestrow::test {
+
+// A headset's connection to a hub on this machine, with its own queue: records
+// every hub state it receives and how the connection ended.
+class HubClient {
+  public:
+    HubClient(std::uint16_t port, const PreSharedKey& key);
+    ~HubClient();
+    HubClient(const HubClient&) = delete;
+    HubClient& operator=(const HubClient&) = delete;
+
+    bool paired(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The first state received after `after` states, waiting for it.
+    std::optional<HubState> state(std::size_t after,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // The first state after `after` that satisfies the condition.
+    std::optional<HubState> stateWhere(std::size_t after,
+                                       const std::function<bool(const HubState&)>& condition,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(30));
+    std::size_t stateCount();
+    std::optional<std::string> closeReason(
+        std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void send(Kind kind, const std::string& payload);
+    // Stops reading what the hub sends (or reads again).
+    void close();
+
+  private:
+    SerialQueue queue_{"headset"};
+    std::shared_ptr<Wire> wire_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ready_ = false;
+    std::vector<HubState> states_;
+    std::optional<std::string> closed_;
+};
+
+// A stand-in for the streaming program: records its argument, KESTROW_HUB,
+// KESTROW_NAME, parent process id and own process id in `record`, one line per start, then either
+// waits for the end of its input (exit 0) or exits at once with `exitStatus`.
+std::filesystem::path fakeStreamProgram(const std::filesystem::path& record,
+                                        std::optional<int> exitStatus);
+
+// The udid of the kit's device of that name (the test's fresh kit).
+std::string udidOf(const HubState& state, const std::string& name);
+const SimDevice* deviceOf(const HubState& state, const std::string& name);
+
+// Shuts every device of the test's kit down when it goes.
+struct KitCleanup {
+    ~KitCleanup();
+};
+
+}  // namespace kestrow::test

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "platform/Defaults.h"
+#include "platform/LocalRegistry.h"
+#include "platform/SerialQueue.h"
+#include "shared/Error.h"
+#include "support/TestSupport.h"
+#include "ui/HubModel.h"
+
+namespace kestrow {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+TEST(HubModelTexts, SummaryAndProblemFollowTheFirstRuleThatHolds) {
+    struct Case {
+        std::optional<std::string> setupProblem;
+        HubStatus status;
+        std::string summary;
+        std::optional<std::string> problem;
+    };
+    const Mismatch outdated{.isThisOlder = false, .otherApp = "1.0"};
+    const std::vector<Case> cases = {
+        {std::nullopt, {}, "Starting\u2026", std::nullopt},
+        {std::nullopt, {.isReady = true}, "Ready. Open Kestrow on Vision Pro.", std::nullopt},
+        {std::nullopt, {.isReady = true, .headsets = 2}, "Vision Pro connected", std::nullopt},
+        {std::nullopt,
+         {.isReady = true, .mismatch = "too old", .outdated = outdated},
+         "Update needed",
+         "too old"},
+        {std::nullopt, {.mismatch = "too old"}, "Needs attention", "too old"},
+        {std::nullopt,
+         {.headsets = 1, .failure = "no network", .mismatch = "too old", .outdated = outdated},
+         "Needs attention",
+         "no network"},
+        {"no Xcode",
+         {.isReady = true, .failure = "no network", .outdated = outdated},
+         "Needs attention",
+         "no Xcode"},
+        {"no Xcode", {.outdated = outdated}, "Needs attention", "no Xcode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary + " / " + c.problem.value_or("no problem"));
+        EXPECT_EQ(HubModel::summaryOf(c.setupProblem, c.status), c.summary);
+        EXPECT_EQ(HubModel::problemOf(c.setupProblem, c.status), c.problem);
+    }
+}
+
+// The model on a main queue of the test's, with real hubs on loopback that
+// announce in the test's registry. The activity is counted, not taken.
+class HubModelTest : public ::testing::Test {
+  protected:
+    HubModelTest() {
+        std::ofstream(pairingFile) << "ABCD-EFGH";
+        services.postToMain = [this](std::function<void()> work) { main.post(std::move(work)); };
+        services.checkSetup = [this] { return setupProblem; };
+        services.pairingCode = [this] {
+            if (!fs::exists(pairingFile)) std::ofstream(pairingFile) << "JKMNPQRS";
+            std::string text = test::readFile(pairingFile);
+            text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+            return text;
+        };
+        services.makeHub = [this](const PreSharedKey& key) {
+            HubSettings settings;
+            settings.refreshPeriod = std::chrono::hours(1);
+            settings.announcer = LocalRegistry::standard();
+            auto hub = Hub::create(key, settings);
+            std::lock_guard lock(hubsMutex);
+            hubs.push_back(hub);
+            return hub;
+        };
+        services.beginActivity = [this] {
+            ++activitiesBegun;
+            return HubModel::Activity(new int(0), [this](int* token) {
+                ++activitiesEnded;
+                delete token;
+            });
+        };
+        services.pairingFile = pairingFile;
+        services.logFile = test::testRoot() / "state" / "kestrow" / "Kestrow.log";
+        services.defaults = Defaults(test::testRoot() / "config" / "kestrow" / "defaults.json");
+    }
+
+    ~HubModelTest() override {
+        main.sync([&] { model.reset(); });
+        std::lock_guard lock(hubsMutex);
+        hubs.clear();
+    }
+
+    void startModel() {
+        main.sync([&] {
+            model = HubModel::create(services);
+            model->start();
+        });
+    }
+
+    template <class F>
+    auto onMain(F work) {
+        return main.sync(std::move(work));
+    }
+
+    bool eventually(const std::function<bool(HubModel&)>& condition) {
+        return test::eventually([&] { return onMain([&] { return condition(*model); }); }, 20s);
+    }
+
+    std::shared_ptr<Hub> hub(std::size_t index) {
+        std::lock_guard lock(hubsMutex);
+        return index < hubs.size() ? hubs[index] : nullptr;
+    }
+
+    // The model's callback of a hub, which the test calls as the hub would.
+    std::function<void(HubStatus)> deliveryOf(const std::shared_ptr<Hub>& hub) {
+        return hub->queue()->sync([&] { return hub->onStatus; });
+    }
+
+    // Runs the model until its first hub is announced and quiet.
+    std::function<void(HubStatus)> readyModel() {
+        startModel();
+        EXPECT_TRUE(eventually([](HubModel& m) { return m.status().isReady; }));
+        return deliveryOf(hub(0));
+    }
+
+    SerialQueue main{"main"};
+    const fs::path pairingFile = test::testRoot() / "pairing-code";
+    std::optional<std::string> setupProblem;
+    std::atomic<int> activitiesBegun = 0, activitiesEnded = 0;
+    HubModel::Services services;
+    std::shared_ptr<HubModel> model;
+    std::mutex hubsMutex;
+    std::vector<std::shared_ptr<Hub>> hubs;
+};
+
+TEST_F(HubModelTest, StartShowsTheCodeAndTheHubsStatus) {
+    startModel();
+    EXPECT_EQ(onMain([&] { return model->summary(); }), "Starting\u2026");
+    ASSERT_TRUE(eventually(
+        [](HubModel& m) { return m.summary() == "Ready. Open Kestrow on Vision Pro."; }));
+    EXPECT_EQ(onMain([&] { return model->code(); }), "ABCDEFGH");
+}
+
+TEST_F(HubModelTest, SetupAndStartFailuresBlockWithTheirTexts) {
+    setupProblem = "Xcode isn't installed.";
+    startModel();
+    ASSERT_TRUE(
+        eventually([](HubModel& m) { return m.setupProblem() == "Xcode isn't installed."; }));
+    EXPECT_FALSE(onMain([&] { return model->hasHub(); }));
+    EXPECT_EQ(onMain([&] { return model->code(); }), "");
+
+    services.makeHub = [](const PreSharedKey&) -> std::shared_ptr<Hub> {
+        throw Error("Transport", 24, "Could not listen for connections.");
+    };
+    setupProblem.reset();
+    main.sync([&] { model.reset(); });
+    startModel();
+    ASSERT_TRUE(eventually([](HubModel& m) {
+        return m.setupProblem() == "Could not start: Could not listen for connections.";
+    }));
+}
+
+TEST_F(HubModelTest, HeadsetsHoldOneActivityAndMarkThePairing) {
+    auto deliver = readyModel();
+    EXPECT_FALSE(onMain([&] { return model->hasPaired(); }));
+    deliver({.isReady = true, .headsets = 1});
+    deliver({.isReady = true, .headsets = 2});
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.status().headsets == 2; }));
+    EXPECT_EQ(activitiesBegun, 1);
+    EXPECT_EQ(activitiesEnded, 0);
+    EXPECT_TRUE(onMain([&] { return model->hasPaired(); }));
+    deliver({.isReady = true, .headsets = 0});
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.status().headsets == 0; }));
+    EXPECT_EQ(activitiesEnded, 1);
+
+    // Remembered for the next start of the app.
+    main.sync([&] { model.reset(); });
+    startModel();
+    EXPECT_TRUE(onMain([&] { return model->hasPaired(); }));
+}
+
+TEST_F(HubModelTest, ASnapshotFromAReplacedHubChangesNothing) {
+    auto stale = readyModel();
+    onMain([&] { model->newCode(); });
+    ASSERT_TRUE(test::eventually([&] { return hub(1) != nullptr; }, 20s));
+    ASSERT_TRUE(
+        eventually([](HubModel& m) { return m.status().isReady && m.code() == "JKMNPQRS"; }));
+    stale({.isReady = false, .headsets = 1, .failure = "old"});
+    // The newest hub's own delivery goes through the same queue after the stale one.
+    deliveryOf(hub(1))({.isReady = true});
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.status() == HubStatus{.isReady = true}; }));
+    EXPECT_EQ(activitiesBegun, 0);
+}
+
+TEST_F(HubModelTest, NewCodeWithoutAPairingFileBlocksUntilTryAgain) {
+    readyModel();
+    fs::remove(pairingFile);
+    onMain([&] { model->newCode(); });
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.setupProblem().has_value(); }));
+    EXPECT_TRUE(
+        onMain([&] { return model->setupProblem()->starts_with("Could not change the code: "); }));
+    EXPECT_FALSE(onMain([&] { return model->hasHub(); }));
+    EXPECT_EQ(onMain([&] { return model->status(); }), HubStatus{});
+    EXPECT_EQ(onMain([&] { return model->code(); }), "ABCDEFGH") << "the old code stays on screen";
+
+    onMain([&] { model->start(); });
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.hasHub() && m.code() == "JKMNPQRS"; }));
+    EXPECT_FALSE(onMain([&] { return model->setupProblem(); }));
+}
+
+}  // namespace
+}  // namespace kestrow

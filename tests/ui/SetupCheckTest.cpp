@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/FakeTool.h"
+#include "platform/Places.h"
+#include "support/TestSupport.h"
+#include "ui/SetupCheck.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A Developer folder whose simulator tool is an executable file, or not.
+fs::path developerFolder(const std::string& name, bool withTool) {
+    fs::path folder = test::testRoot() / name / "Contents" / "Developer";
+    fs::create_directories(folder / "usr" / "bin");
+    if (withTool) test::writeScript(folder / "usr" / "bin" / "simctl", "exit 0\n");
+    return folder;
+}
+
+const std::string notInstalled =
+    "Xcode isn't installed. Kestrow shows the simulators that come with it. Get Xcode from the App "
+    "Store, open "
+    "it once, then press Try Again.";
+
+TEST(SetupCheck, CandidatesComeInOrderAndMissingOnesAreSkipped) {
+    const fs::path kit = places::resourcesDir() / "simkit" / "Developer";
+    EXPECT_EQ(developerCandidates(), std::vector<fs::path>{kit});
+
+    const fs::path selected = developerFolder("Selected.app", true);
+    const fs::path link = test::testRoot() / "config" / "kestrow-simkit" / "xcode_select_link";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(selected, link);
+    ::setenv("DEVELOPER_DIR", "/chosen/Developer", 1);
+    EXPECT_EQ(developerCandidates(), (std::vector<fs::path>{"/chosen/Developer", selected, kit}));
+}
+
+TEST(SetupCheck, TheFirstFolderWithTheToolIsUsedAndProbedAlone) {
+    test::fakeXcrun("[ \"$DEVELOPER_DIR\" = '" +
+                    (test::testRoot() / "Second.app/Contents/Developer").string() +
+                    "' ] || exit 9\necho ' \\tnot ready\\n' >&2\nexit 1\n");
+    const fs::path empty = developerFolder("First.app", false);
+    const fs::path second = developerFolder("Second.app", true);
+    const fs::path third = developerFolder("Third.app", true);
+
+    auto problem = checkSetup({"/nowhere", empty, second, third});
+    EXPECT_EQ(problem,
+              "Xcode's simulators don't answer. Open Xcode once to finish setting it up, then "
+              "press Try Again. "
+              "Error: not ready");
+    EXPECT_STREQ(std::getenv("DEVELOPER_DIR"), second.c_str());
+    EXPECT_EQ(test::xcrunCalls(),
+              (std::vector<std::vector<std::string>>{{"simctl", "list", "devices", "-j"}}))
+        << "the next folder is not tried";
+}
+
+TEST(SetupCheck, AnAnsweringToolIsNoProblemAndNoToolSaysSo) {
+    test::fakeXcrun("echo '{}'\n");
+    const fs::path good = developerFolder("Good.app", true);
+    EXPECT_EQ(checkSetup({good}), std::nullopt);
+    EXPECT_STREQ(std::getenv("DEVELOPER_DIR"), good.c_str());
+
+    ::unsetenv("DEVELOPER_DIR");
+    EXPECT_EQ(checkSetup({developerFolder("Bad.app", false)}), notInstalled);
+    EXPECT_EQ(std::getenv("DEVELOPER_DIR"), nullptr) << "left as it was";
+}
+
+TEST(SetupCheck, TheKitInThisBuildPasses) {
+    EXPECT_EQ(checkSetup(), std::nullopt);
+    EXPECT_EQ(fs::path(std::getenv("DEVELOPER_DIR")),
+              places::resourcesDir() / "simkit" / "Developer");
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "platform/SerialQueue.h"
+#include "support/TestSupport.h"
+#include "ui/TerminalFace.h"
+
+namespace kestrow {
+namespace {
+
+// A face over a model that never starts a hub: what it prints and does.
+class TerminalFaceTest : public ::testing::Test {
+  protected:
+    TerminalFaceTest() {
+        HubModel::Services services;
+        services.postToMain = [](std::function<void()>) {};
+        services.checkSetup = [] { return std::optional<std::string>("Xcode isn't installed."); };
+        services.pairingFile = test::testRoot() / "pairing-code";
+        services.defaults = Defaults(test::testRoot() / "defaults.json");
+        model = HubModel::create(services);
+        face = std::make_unique<TerminalFace>(
+            model, TerminalFace::Actions{
+                       .write = [this](std::string_view text) { out += text; },
+                       .report = [] { return std::string("REPORT"); },
+                       .quit = [this] { ++quits; },
+                   });
+    }
+
+    std::shared_ptr<HubModel> model;
+    std::unique_ptr<TerminalFace> face;
+    std::string out;
+    int quits = 0;
+};
+
+TEST_F(TerminalFaceTest, ABlockIsPrintedOncePerChange) {
+    face->show();
+    face->show();
+    EXPECT_EQ(out, "Kestrow: Starting\u2026\n  Pairing code: none yet\n");
+    face->show(true);
+    EXPECT_EQ(out,
+              "Kestrow: Starting\u2026\n  Pairing code: none yet\n"
+              "Kestrow: Starting\u2026\n  Pairing code: none yet\n");
+}
+
+TEST_F(TerminalFaceTest, CommandsDoWhatTheySay) {
+    struct Case {
+        std::string typed;
+        std::string printed;
+    };
+    const std::vector<Case> cases = {
+        {"code", "Pairing code: none yet\n"},
+        {"  report ", "REPORT\n"},
+        {"", ""},
+        {"retry", "Nothing to retry: the hub is not held up by a setup problem.\n"},
+        {"new-code", std::string(TerminalFace::confirmNewCode) + "\n"},
+        {"no", "The pairing code stays as it is.\n"},
+    };
+    for (const auto& c : cases) {
+        out.clear();
+        face->command(c.typed);
+        EXPECT_EQ(out, c.printed) << c.typed;
+    }
+    out.clear();
+    face->command("frobnicate");
+    EXPECT_TRUE(out.starts_with("Unknown command \"frobnicate\". Commands:")) << out;
+    face->command("quit");
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(TerminalFaceTest, TheCodeIsShownInTwoGroups) {
+    EXPECT_EQ(TerminalFace::grouped("ABCDEFGH"), "ABCD-EFGH");
+    EXPECT_EQ(TerminalFace::grouped("ABC"), "ABC");
+}
+
+}  // namespace
+}  // namespace kestrow
