@@ -112,11 +112,11 @@ void HubModel::newCode() {
     setSetupProblem("Could not change the code: " + reason);
 }
 
-void HubModel::stop() {
+std::shared_ptr<Hub> HubModel::stop() {
     ++attempt_;
     if (hub_) hub_->stop();
-    hub_.reset();
     activity_.reset();
+    return std::move(hub_);
 }
 
 std::optional<std::string> HubModel::problemOf(const std::optional<std::string>& setupProblem,

@@ -53,8 +53,9 @@ class HubModel : public std::enable_shared_from_this<HubModel> {
     void start();
     // Stops the hub, discards the pairing code and starts again with a new one.
     void newCode();
-    // Stops the hub for good (the process is quitting).
-    void stop();
+    // Stops the hub for good (the process is quitting) and hands it over, so that
+    // the caller can wait until it is gone.
+    std::shared_ptr<Hub> stop();
 
     const std::string& code() const { return code_; }
     const HubStatus& status() const { return status_; }

@@ -83,6 +83,7 @@ int runHubRole(int terminal) {
                                               });
         model->onChange = [&face] { face->show(); };
         face->show();
+        if (terminal >= 0) writeAll(terminal, "Type help for the commands.\n");
         model->start();
         input = std::make_unique<LineReader>(
             *main, [&face](std::string line) { face->command(std::move(line)); });
@@ -96,13 +97,20 @@ int runHubRole(int terminal) {
     waitForTermination();
 
     setShowFace(nullptr);
-    main->sync([&] {
+    std::shared_ptr<Hub> hub = main->sync([&] {
         input.reset();
         model->onChange = nullptr;
-        model->stop();
+        auto stopped = model->stop();
         face.reset();
         model.reset();
+        return stopped;
     });
+    // The process ends only once the hub has closed its connections and let its
+    // streams go: nothing of it may still run while the process tears down.
+    if (hub) {
+        hub->queue()->sync([] {});
+        hub.reset();
+    }
     return 0;
 }
 
