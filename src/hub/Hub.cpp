@@ -58,7 +58,7 @@ void Hub::setUp(const PreSharedKey& key) {
         TransportListener::Service{settings_.serviceName, std::string(serviceType)}, announcer_);
     const auto program =
         settings_.streamProgram.empty() ? places::executable() : settings_.streamProgram;
-    simulators_ = std::make_shared<SimulatorControl>(queue_, *work_, program);
+    simulators_ = std::make_shared<SimulatorControl>(queue_, *work_, program, settings_.defaults);
     simulators_->onChange = weakly(shared_from_this(), [](Hub& hub) { hub.publish(); });
 }
 
@@ -188,6 +188,10 @@ void Hub::closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& 
 }
 
 void Hub::dispatch(Kind kind, ByteView payload) {
+    if (kind == Kind::deploy) {
+        if (auto deployment = decodeJSON<Deployment>(payload)) simulators_->deploy(*deployment);
+        return;
+    }
     if (kind != Kind::open && kind != Kind::shutdown) return;
     const std::string id = repairedUTF8(asText(payload));
     const SimDevice* device = simulators_->device(id);

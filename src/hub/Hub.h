@@ -11,6 +11,7 @@
 #include "hub/HubStatus.h"
 #include "hub/SimulatorControl.h"
 #include "platform/ConcurrentQueue.h"
+#include "platform/Defaults.h"
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
 #include "platform/TransportListener.h"
@@ -26,15 +27,16 @@ struct HubSettings {
     std::string serviceName = "Mac";                // this computer's name on the network
     std::chrono::milliseconds refreshPeriod{3000};  // re-listing while a headset or stream is there
     std::chrono::milliseconds announceWait{
-        4000};                            // a ready listener's service should be added by then
-    std::filesystem::path streamProgram;  // empty: this executable
+        4000};                                 // a ready listener's service should be added by then
+    std::filesystem::path streamProgram;       // empty: this executable
+    Defaults defaults = Defaults::standard();  // keeps the record of copied builds
     WireSettings wire;
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
 };
 
 // The server of the hub role: announces "_kestrow-hub._tcp", pairs headsets that
 // hold the key, keeps one Wire per paired headset, carries out their open,
-// shutdown requests through SimulatorControl and tells them the hub state
+// shutdown and deploy requests through SimulatorControl and tells them the hub state
 // whenever it changes; reports its condition through onStatus.
 //
 // Everything runs on the "hub" queue; blocking tool runs on the concurrent

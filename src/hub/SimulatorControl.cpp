@@ -4,7 +4,9 @@
 
 #include "app/Log.h"
 #include "app/XcodeTools.h"
+#include "catalogue/DebuggerDetection.h"
 #include "catalogue/Simulators.h"
+#include "hub/NewestBuild.h"
 #include "platform/Weak.h"
 #include "shared/Error.h"
 #include "shared/Trimmed.h"
@@ -22,8 +24,12 @@ std::string described(const SimDevice& device) {
 }  // namespace
 
 SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue, ConcurrentQueue& work,
-                                   std::filesystem::path streamProgram)
-    : queue_(std::move(queue)), work_(work), streamProgram_(std::move(streamProgram)) {}
+                                   std::filesystem::path streamProgram, Defaults defaults)
+    : queue_(std::move(queue)),
+      work_(work),
+      streamProgram_(std::move(streamProgram)),
+      defaults_(std::move(defaults)),
+      copied_(readCopied(defaults_)) {}
 
 SimulatorControl::~SimulatorControl() {
     stopStreams();
@@ -118,21 +124,25 @@ void SimulatorControl::streamEnded(const SimDevice& device, const ChildProcess& 
 void SimulatorControl::refresh() {
     if (isListing_) return;
     isListing_ = true;
-    auto done = weakly(shared_from_this(), [](SimulatorControl& control,
-                                              std::optional<std::vector<SimDevice>> listing) {
-        control.listed(std::move(listing));
-    });
-    work_.post([queue = queue_, done = std::move(done)]() mutable {
-        queue->post([done = std::move(done), listing = simulators()]() mutable {
-            done(std::move(listing));
-        });
+    auto done = weakly(
+        shared_from_this(),
+        [](SimulatorControl& control, std::optional<std::vector<SimDevice>> listing,
+           std::optional<Build> build) { control.listed(std::move(listing), std::move(build)); });
+    work_.post([queue = queue_, copied = copied_, done = std::move(done)]() mutable {
+        auto listing = simulators();
+        auto build = listing ? newestBuild(*listing, copied) : std::nullopt;
+        queue->post(
+            [done = std::move(done), listing = std::move(listing),
+             build = std::move(build)]() mutable { done(std::move(listing), std::move(build)); });
     });
 }
 
-void SimulatorControl::listed(std::optional<std::vector<SimDevice>> listing) {
+void SimulatorControl::listed(std::optional<std::vector<SimDevice>> listing,
+                              std::optional<Build> build) {
     isListing_ = false;
     if (!listing) return;
     devices_ = std::move(*listing);
+    build_ = std::move(build);
     // A stream whose simulator is no longer booted ends without a problem: the
     // entry goes first, so its exit is not taken for a failure.
     for (auto entry = streams_.begin(); entry != streams_.end();) {
@@ -146,6 +156,70 @@ void SimulatorControl::listed(std::optional<std::vector<SimDevice>> listing) {
         process->terminate();
     }
     changed();
+}
+
+void SimulatorControl::deploy(const Deployment& deployment) {
+    const Build& build = deployment.build;
+    const SimDevice* found = device(build.source);
+    std::optional<InstalledApp> app;
+    if (found) {
+        for (InstalledApp& installed : installedApps(found->id)) {
+            if (installed.bundleID == build.bundleID) {
+                app = std::move(installed);
+                break;
+            }
+        }
+    }
+    if (!found || !app) {
+        log("Nothing to copy: " + build.name + " is gone");
+        return;
+    }
+    const SimDevice source = *found;
+    if (source.state == booted && !busy_.contains(source.id)) {
+        problems_.erase(source.id);
+        run(source, [source, app = *app]() -> std::optional<std::string> {
+            const bool debugged = isBeingDebugged(app.bundleID, source.id);
+            log(std::string(debugged ? "Bringing forward" : "Restarting") + " " + app.name +
+                " in " + source.name + ", where it was built");
+            return simctl::launch(source.id, app.bundleID, !debugged).run().error;
+        });
+    }
+    const std::vector<SimDevice> devices = devices_;
+    for (const SimDevice& target : devices) {
+        const bool wanted = std::find(deployment.targets.begin(), deployment.targets.end(),
+                                      target.id) != deployment.targets.end();
+        if (!wanted || target.id == source.id || target.state != booted ||
+            busy_.contains(target.id))
+            continue;
+        deployTo(target, source, *app);
+    }
+    changed();
+}
+
+void SimulatorControl::deployTo(const SimDevice& target, const SimDevice& source,
+                                const InstalledApp& app) {
+    problems_.erase(target.id);
+    if (auto reason = app.reasonNot(target)) {
+        problems_[target.id] = *reason;
+        return;
+    }
+    log("Copying " + app.name + " from " + source.name + " to " + target.name);
+    const std::string key = target.id + app.bundleID;
+    recordCopy(key, distantFuture());
+    run(
+        target,
+        [target, app]() -> std::optional<std::string> {
+            if (auto error = simctl::install(target.id, app.url).run().error) return error;
+            return simctl::launch(target.id, app.bundleID, true).run().error;
+        },
+        {}, weakly(shared_from_this(), [key](SimulatorControl& control) {
+            control.recordCopy(key, std::chrono::system_clock::now() + std::chrono::seconds(1));
+        }));
+}
+
+void SimulatorControl::recordCopy(const std::string& key, Date date) {
+    copied_[key] = date;
+    if (!writeCopied(defaults_, copied_)) log("Could not save the record of copied builds");
 }
 
 void SimulatorControl::stopStreams() {

@@ -8,27 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/InstalledApp.h"
+#include "hub/CopiedRecord.h"
 #include "platform/ChildProcess.h"
 #include "platform/ConcurrentQueue.h"
 #include "platform/SerialQueue.h"
 #include "shared/Build.h"
+#include "shared/Deployment.h"
 #include "shared/HubState.h"
 #include "shared/SimDevice.h"
 
 namespace kestrow {
 
 // The hub's simulators: the last listing, which of them have a tool operation in
-// flight, the last problem of each, and one streaming process per opened
-// simulator. Opens (booting first when needed) and shuts down simulators,
-// starts and watches the streaming processes, and re-lists. Blocking tool runs
+// flight, the last problem of each, one streaming process per opened simulator,
+// and the newest app build with the record of the hub's own copies. Opens
+// (booting first when needed) and shuts down simulators, starts and watches the
+// streaming processes, deploys builds, and re-lists. Blocking tool runs
 // go to the concurrent work queue; everything else, and every callback, runs on
 // the hub's queue. Tells its owner through onChange after every change that
 // headsets must see.
 class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
   public:
-    // streamProgram is started in the host role for each opened simulator.
+    // streamProgram is started in the host role for each opened simulator; the
+    // record of copied builds is read from and written to defaults.
     SimulatorControl(std::shared_ptr<SerialQueue> queue, ConcurrentQueue& work,
-                     std::filesystem::path streamProgram);
+                     std::filesystem::path streamProgram, Defaults defaults);
     ~SimulatorControl();
     SimulatorControl(const SimulatorControl&) = delete;
     SimulatorControl& operator=(const SimulatorControl&) = delete;
@@ -39,7 +44,11 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     void open(const SimDevice& device);
     // Ends its stream and shuts the simulator down.
     void shutdown(const SimDevice& device);
-    // Re-lists the simulators; a call while a listing is in flight is dropped.
+    // Installs and launches the build on the deployment's booted targets, and
+    // brings it forward or restarts it where it was built.
+    void deploy(const Deployment& deployment);
+    // Re-lists the simulators and works out the newest build; a call while a
+    // listing is in flight is dropped.
     void refresh();
     // Asks every streaming process to terminate and forgets them.
     void stopStreams();
@@ -59,18 +68,22 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
              std::function<void()> finally = {});
     void stream(const SimDevice& device);
     void streamEnded(const SimDevice& device, const ChildProcess& process, int status);
-    void listed(std::optional<std::vector<SimDevice>> listing);
+    void deployTo(const SimDevice& target, const SimDevice& source, const InstalledApp& app);
+    void recordCopy(const std::string& key, Date date);
+    void listed(std::optional<std::vector<SimDevice>> listing, std::optional<Build> build);
     void changed();
 
     const std::shared_ptr<SerialQueue> queue_;
     ConcurrentQueue& work_;
     const std::filesystem::path streamProgram_;
+    Defaults defaults_;
 
     std::vector<SimDevice> devices_;
     std::set<std::string> busy_;
     std::map<std::string, std::string> problems_;
     std::map<std::string, std::shared_ptr<ChildProcess>> streams_;
     std::optional<Build> build_;
+    CopiedRecord copied_;
     bool isListing_ = false;
 };
 

@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include "HubTestSupport.h"
 #include "SimkitFixture.h"
 #include "app/FakeTool.h"
+
+#include "catalogue/InstalledApp.h"
+#include "hub/CopiedRecord.h"
 #include "hub/Hub.h"
 #include "platform/LocalRegistry.h"
 #include "platform/Places.h"
+#include "shared/Deployment.h"
+#include "shared/JsonCodec.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -278,6 +284,69 @@ TEST_F(HubTest, AnnouncedOnThisComputerOnlyIsAFailureUnlessChosen) {
         return !s.isReady && s.failure &&
                s.failure->find("no Avahi daemon answers") != std::string::npos;
     }));
+}
+
+// An app bundle as a developer's build leaves it: its Info.plist and executable.
+std::filesystem::path appBundle(const std::string& bundleID, const std::string& name) {
+    const auto bundle = test::testRoot() / (name + ".app");
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        << "<key>CFBundleIdentifier</key><string>" << bundleID << "</string>"
+        << "<key>CFBundleDisplayName</key><string>" << name << "</string>"
+        << "<key>CFBundleExecutable</key><string>" << name << "</string>"
+        << "<key>MinimumOSVersion</key><string>17.0</string>"
+        << "<key>UIDeviceFamily</key><array><integer>1</integer><integer>2</integer></array>"
+        << "</dict></plist>\n";
+    test::writeScript(bundle / name, "exit 0\n");
+    return bundle;
+}
+
+TEST_F(HubTest, ABuildIsOfferedAndDeployedToCompatibleTargets) {
+    const std::string pad = "iPad Pro 13-inch (M4)", watch = "Apple Watch Series 10 (46mm)";
+    test::BootedDevice source(phone), ipad(pad), wrist(watch);
+    ASSERT_EQ(test::xcrun({"simctl", "install", source.udid(),
+                           appBundle("com.example.demo", "Demo").string()})
+                  .status,
+              0);
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto offered = headset.stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    ASSERT_TRUE(offered);
+    const Build build{.bundleID = "com.example.demo", .name = "Demo", .source = source.udid()};
+    EXPECT_EQ(offered->build, build);
+
+    const std::size_t seen = headset.stateCount();
+    Deployment deployment{.build = build,
+                          .targets = {ipad.udid(), wrist.udid(), source.udid(), "gone"}};
+    headset.send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
+    auto served = headset.stateWhere(seen, [&](const HubState& s) {
+        return std::none_of(s.devices.begin(), s.devices.end(),
+                            [](const SimDevice& d) { return d.isBusy; }) &&
+               test::deviceOf(s, watch)->problem.has_value();
+    });
+    ASSERT_TRUE(served);
+    EXPECT_EQ(test::deviceOf(*served, watch)->problem, "Demo is an iPhone or iPad app.");
+    EXPECT_FALSE(test::deviceOf(*served, pad)->problem);
+    EXPECT_FALSE(test::deviceOf(*served, phone)->problem);
+    auto copies = installedApps(ipad.udid());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].bundleID, "com.example.demo");
+
+    // The hub's own copy is recorded and not offered: the source's build still is.
+    auto copied = readCopied(Defaults::standard());
+    ASSERT_TRUE(copied.contains(ipad.udid() + "com.example.demo"));
+    EXPECT_GT(copied[ipad.udid() + "com.example.demo"], copies[0].date);
+    EXPECT_EQ(
+        headset.stateWhere(seen, [](const HubState& s) { return s.build.has_value(); })->build,
+        build);
+
+    // A deployment whose build is gone changes nothing.
+    test::StandardOutputFile log;
+    deployment.build.bundleID = "com.example.other";
+    headset.send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
+    EXPECT_TRUE(log.shows("Nothing to copy: Demo is gone"));
 }
 
 }  // namespace

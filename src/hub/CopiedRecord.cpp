@@ -1,0 +1,67 @@
+#include "hub/CopiedRecord.h"
+
+#include <cstdio>
+
+namespace kestrow {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr const char* key = "copied";
+
+}  // namespace
+
+Date distantFuture() {
+    return sys_days(year(2200) / January / 1);
+}
+
+std::string dateText(Date date) {
+    const auto milliseconds = floor<std::chrono::milliseconds>(date);
+    const auto day = floor<days>(milliseconds);
+    const year_month_day calendar(day);
+    const hh_mm_ss time(milliseconds - day);
+    char text[40];
+    std::snprintf(
+        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(calendar.year()),
+        static_cast<unsigned>(calendar.month()), static_cast<unsigned>(calendar.day()),
+        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    return text;
+}
+
+std::optional<Date> dateFromText(std::string_view text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0, length = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ%n", &y, &mo, &d, &h, &mi, &s, &ms,
+                    &length) != 7 ||
+        static_cast<std::size_t>(length) != copy.size()) {
+        return std::nullopt;
+    }
+    const year_month_day calendar(year(y), month(static_cast<unsigned>(mo)),
+                                  day(static_cast<unsigned>(d)));
+    if (!calendar.ok() || h > 23 || mi > 59 || s > 59 || ms < 0 || h < 0 || mi < 0 || s < 0)
+        return std::nullopt;
+    return sys_days(calendar) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
+}
+
+CopiedRecord readCopied(const Defaults& defaults) {
+    auto stored = defaults.value(key);
+    if (!stored || !stored->is_object()) return {};
+    CopiedRecord copied;
+    for (const auto& [name, value] : stored->items()) {
+        if (!value.is_string()) return {};
+        auto date = dateFromText(value.get<std::string>());
+        if (!date) return {};
+        copied[name] = *date;
+    }
+    return copied;
+}
+
+bool writeCopied(Defaults& defaults, const CopiedRecord& copied) {
+    nlohmann::json record = nlohmann::json::object();
+    for (const auto& [name, date] : copied) record[name] = dateText(date);
+    return defaults.set(key, std::move(record));
+}
+
+}  // namespace kestrow

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Defaults.h"
+
+namespace kestrow {
+
+using Date = std::chrono::system_clock::time_point;
+
+// The hub's own copies of apps, so that they are not offered as new builds: the
+// key is a target simulator's id immediately followed by the app's bundle id,
+// the value the distant future while the copy is in flight, else the time it
+// finished plus one second. Kept in the defaults under "copied" as text -> date.
+using CopiedRecord = std::map<std::string, Date>;
+
+// Far beyond any app's date: the start of 2200 (later years do not fit the
+// clock's nanoseconds).
+Date distantFuture();
+
+// The record in the defaults; a missing entry, or one that is not entirely a
+// dictionary of dates, reads as an empty record.
+CopiedRecord readCopied(const Defaults& defaults);
+// False when the defaults could not be written.
+bool writeCopied(Defaults& defaults, const CopiedRecord& copied);
+
+// Dates as the defaults hold them: ISO 8601 in UTC with milliseconds,
+// "2026-12-14T09:30:05.250Z".
+std::string dateText(Date date);
+std::optional<Date> dateFromText(std::string_view text);
+
+}  // namespace kestrow
