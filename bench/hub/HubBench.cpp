@@ -12,9 +12,28 @@
 // Windows last KESTROW_BENCH_SECONDS (20 by default). Every process the run starts
 // is stopped, its simulators shut down and its home removed.
 //
-// Measured on the 2-core build machine, release build, 20-second windows, libx264:
+// Measured on the 2-core build machine, release build, 20-second windows, libx264,
+// while other builds kept the machine's load average at 13 to 15 (so the frame
+// rates are far below what the streams reach alone; host_bench measured the iPhone
+// alone at 60 fps on a quiet machine):
 //
-//   (figures below)
+//   from open to the first picture (iPhone, 5 times)   median    worst
+//     shut down (boot included)                         1748 ms   1839 ms
+//     already booted                                    1773 ms   2060 ms
+//
+//   at once                 fps at its headset   CPU % stream / runtime    hub CPU %
+//     2: iPhone             13.7                  21.8 / 10.4               0.0
+//        iPad                8.6                  21.0 / 19.9
+//     3: iPhone             15.3                  25.3 / 11.5               0.0
+//        iPad               10.8                  27.5 / 19.5
+//        Watch              51.4                   8.2 /  2.0
+//
+//   against the hub                    seconds   descriptors      resident MB
+//     1,000 refused (wrong key)           1.3     20 -> 20         25.0 -> 25.1
+//     1,000 pair/leave cycles            37.9     20 -> 20         25.1 -> 25.2
+//
+// The hub stays off the streaming path (no measurable CPU while three streams run),
+// and its descriptors and memory come back after the connections.
 
 #include <cstdio>
 #include <exception>
