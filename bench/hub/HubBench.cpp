@@ -104,6 +104,8 @@ private:
     std::string code_;
 };
 
+// The run: one hub, a headset paired with it that drives it (`control_`), and the
+// kit's simulators by name.
 class Bench {
 public:
     explicit Bench(const std::filesystem::path& root)
