@@ -1,0 +1,308 @@
+// The hub as headsets use it: the real `kestrow` hub process, in a temporary home
+// of its own with the stand-in simulator kit, driven by headsets on loopback.
+//   1. From sending `open` to the first picture decoded at a headset connected to
+//      the simulator's streaming host: for a shut-down simulator (boot included)
+//      and for one already booted; median and worst of several repetitions.
+//   2. Two and three simulators streamed at once through one hub, each running the
+//      kit's scrolling app and watched by its own headset that decodes every
+//      frame: pictures per second at each headset, and the CPU of the hub, of each
+//      streaming process and of each device runtime over the window.
+//   3. 1,000 connections refused for a wrong key and 1,000 pair/leave cycles, with
+//      the hub's open descriptors and resident memory before and after.
+// Windows last KESTROW_BENCH_SECONDS (20 by default). Every process the run starts
+// is stopped, its simulators shut down and its home removed.
+//
+// Measured on the 2-core build machine, release build, 20-second windows, libx264,
+// while other builds kept the machine's load average at 13 to 15 (so the frame
+// rates are far below what the streams reach alone; host_bench measured the iPhone
+// alone at 60 fps on a quiet machine):
+//
+//   from open to the first picture (iPhone, 5 times)   median    worst
+//     shut down (boot included)                         1748 ms   1839 ms
+//     already booted                                    1773 ms   2060 ms
+//
+//   at once                 fps at its headset   CPU % stream / runtime    hub CPU %
+//     2: iPhone             13.7                  21.8 / 10.4               0.0
+//        iPad                8.6                  21.0 / 19.9
+//     3: iPhone             15.3                  25.3 / 11.5               0.0
+//        iPad               10.8                  27.5 / 19.5
+//        Watch              51.4                   8.2 /  2.0
+//
+//   against the hub                    seconds   descriptors      resident MB
+//     1,000 refused (wrong key)           1.3     20 -> 20         25.0 -> 25.1
+//     1,000 pair/leave cycles            37.9     20 -> 20         25.1 -> 25.2
+//
+// The hub stays off the streaming path (no measurable CPU while three streams run),
+// and its descriptors and memory come back after the connections.
+
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HubLink.h"
+#include "ProcessFigures.h"
+#include "Programs.h"
+#include "ScratchHome.h"
+#include "Services.h"
+#include "StreamViewer.h"
+#include "app/PairingCodeStore.h"
+#include "platform/Places.h"
+#include "shared/Pairing.h"
+#include "simkit/devices/AppBundle.h"
+#include "simkit/devices/DeviceSet.h"
+
+namespace {
+
+using namespace kestrow;
+using namespace kestrow::bench;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int repetitions = 5;
+constexpr int connections = 1000;
+const std::vector<std::string> streamedDevices = {"iPhone 16 Pro", "iPad Pro 13-inch (M4)",
+                                                  "Apple Watch Series 10 (46mm)"};
+
+double millisecondsOf(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// `kestrow` in the hub role, found as a headset finds it. Going, it stops the hub
+// (and with it every stream) and shuts down every simulator of the kit.
+class HubProcess {
+public:
+    explicit HubProcess(const std::filesystem::path& log) {
+        program_.emplace(kestrowExecutable(), std::vector<std::string>{},
+                         std::vector<std::pair<std::string, std::string>>{}, log);
+        service_ = waitForService("_kestrow-hub._tcp", {});
+        code_ = pairingCode(places::configHome() / "kestrow" / "pairing-code");
+    }
+    ~HubProcess() {
+        program_->terminate();
+        program_.reset();
+        try {
+            runKitTool({"simctl", "shutdown", "all"});
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+        }
+    }
+    HubProcess(const HubProcess&) = delete;
+    HubProcess& operator=(const HubProcess&) = delete;
+
+    pid_t pid() const { return program_->pid(); }
+    std::uint16_t port() const { return service_.port; }
+    const std::string& code() const { return code_; }
+
+private:
+    std::optional<Program> program_;
+    Service service_;
+    std::string code_;
+};
+
+// The run: one hub, a headset paired with it that drives it (`control_`), and the
+// kit's simulators by name.
+class Bench {
+public:
+    explicit Bench(const std::filesystem::path& root)
+        : hub_(root / "hub.log"), key_(Pairing::key(hub_.code())), tls_(Pairing::tls(key_)) {
+        control_ = std::make_unique<HubLink>(queue_, hub_.port(), tls_);
+        if (!control_->paired()) throw std::runtime_error("the hub did not pair the headset");
+        auto listed = control_->stateWhere([](const HubState& state) { return state.devices.size() >= 4; });
+        if (!listed) throw std::runtime_error("the hub never listed the kit's simulators");
+        for (const auto& device : listed->devices) udids_[device.name] = device.id;
+    }
+
+    void openTimes();
+    void streamsAtOnce(std::size_t count);
+    void connectionChurn();
+
+private:
+    const std::string& udid(const std::string& name) const { return udids_.at(name); }
+    void waitForState(const std::string& name, const std::string& wanted);
+    double openToPicture(const std::string& name);
+    void shutDown(const std::string& name);
+    // Descriptors and resident memory of the hub once they stop moving.
+    std::pair<int, double> settledHubFigures();
+
+    HubProcess hub_;
+    PreSharedKey key_;
+    std::shared_ptr<const TlsSettings> tls_;
+    SerialQueue queue_{"headsets"};
+    std::unique_ptr<HubLink> control_;
+    std::map<std::string, std::string> udids_;
+};
+
+// Until the hub shows the simulator in that state and free; its problem, if it
+// shows one, ends the run.
+void Bench::waitForState(const std::string& name, const std::string& wanted) {
+    const std::string& id = udid(name);
+    auto state = control_->stateWhere([&](const HubState& state) {
+        for (const auto& device : state.devices) {
+            if (device.id == id) return device.problem || (device.state == wanted && !device.isBusy);
+        }
+        return false;
+    });
+    if (!state) throw std::runtime_error(name + " never became " + wanted + " at the hub");
+    for (const auto& device : state->devices) {
+        if (device.id == id && device.problem) throw std::runtime_error(name + ": " + *device.problem);
+    }
+}
+
+// From sending `open` to the first picture decoded from the simulator's stream.
+double Bench::openToPicture(const std::string& name) {
+    const std::string& id = udid(name);
+    const auto sent = Clock::now();
+    control_->send(Kind::open, id);
+    const auto deadline = sent + 60s;
+    while (Clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const Service host = waitForService("_kestrow._tcp", id, left);
+        StreamViewer viewer(host.port, key_);
+        if (auto picture = viewer.firstPicture(left)) return millisecondsOf(*picture - sent);
+        // The host ended the connection before its first picture: a headset tries again.
+    }
+    throw std::runtime_error("no picture of " + name + " within 60 seconds of open");
+}
+
+// Through the hub, until the simulator is shut down and its stream has ended.
+void Bench::shutDown(const std::string& name) {
+    control_->send(Kind::shutdown, udid(name));
+    waitForState(name, "Shutdown");
+    if (!waitUntil([&] { return !findService("_kestrow._tcp", udid(name)); }, 20s))
+        throw std::runtime_error("the stream of " + name + " outlived its simulator");
+}
+
+void Bench::openTimes() {
+    const std::string& name = streamedDevices.front();
+    std::vector<double> cold, warm;
+    for (int round = 0; round < repetitions; ++round) {
+        waitForState(name, "Shutdown");
+        cold.push_back(openToPicture(name));
+        shutDown(name);
+        runKitTool({"simctl", "boot", udid(name)});
+        waitForState(name, "Booted");
+        warm.push_back(openToPicture(name));
+        shutDown(name);
+    }
+    std::printf("\nFrom open to the first decoded picture (%s, %d times)\n", name.c_str(), repetitions);
+    std::printf("  %-28s %10s %10s\n", "", "median ms", "worst ms");
+    std::printf("  %-28s %10.0f %10.0f\n", "shut down (boot included)", percentile(cold, 0.5), percentile(cold, 1));
+    std::printf("  %-28s %10.0f %10.0f\n", "already booted", percentile(warm, 0.5), percentile(warm, 1));
+}
+
+void Bench::streamsAtOnce(std::size_t count) {
+    struct Watched {
+        std::string name;
+        pid_t stream = -1;
+        pid_t runtime = -1;
+        std::unique_ptr<StreamViewer> viewer;
+    };
+    std::vector<Watched> watched;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::string& name = streamedDevices.at(index);
+        if (!findService("_kestrow._tcp", udid(name))) {
+            control_->send(Kind::open, udid(name));
+            waitForState(name, "Booted");
+        }
+        const Service host = waitForService("_kestrow._tcp", udid(name));
+        runKitTool({"simctl", "launch", udid(name), simkit::kScrollAppId});
+        const auto runtime = simkit::DeviceSet::standard().find(udid(name))->folder.runtimePid();
+        watched.push_back({name, host.pid, runtime.value_or(-1), std::make_unique<StreamViewer>(host.port, key_)});
+    }
+    std::this_thread::sleep_for(3s);  // past the first key frames and the app's start
+
+    struct Process {
+        std::string label;
+        pid_t pid;
+        double before = 0;
+    };
+    std::vector<Process> processes{{"hub", hub_.pid()}};
+    for (const auto& each : watched) {
+        processes.push_back({"stream  " + each.name, each.stream});
+        processes.push_back({"runtime " + each.name, each.runtime});
+    }
+    for (auto& process : processes) process.before = cpuSeconds(process.pid);
+    for (auto& each : watched) each.viewer->restart();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(benchSeconds(20)));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::printf("\n%zu simulators streamed at once through one hub (%.0f s)\n", count, seconds);
+    std::printf("  %-40s %8s %12s\n", "headset watching", "fps", "g2g median");
+    for (auto& each : watched) {
+        const auto tally = each.viewer->tally();
+        std::printf("  %-40s %8.1f %9.1f ms\n", each.name.c_str(), static_cast<double>(tally.pictures) / seconds,
+                    percentile(tally.latencies, 0.5));
+    }
+    std::printf("  %-40s %8s\n", "process", "CPU %");
+    for (const auto& process : processes) {
+        std::printf("  %-40s %8.1f\n", process.label.c_str(),
+                    (cpuSeconds(process.pid) - process.before) / seconds * 100);
+    }
+}
+
+std::pair<int, double> Bench::settledHubFigures() {
+    int descriptors = openDescriptors(hub_.pid());
+    for (int look = 0; look < 20; ++look) {
+        std::this_thread::sleep_for(250ms);
+        const int now = openDescriptors(hub_.pid());
+        if (now == descriptors) break;
+        descriptors = now;
+    }
+    return {descriptors, residentMegabytes(hub_.pid())};
+}
+
+void Bench::connectionChurn() {
+    for (const auto& name : streamedDevices) {
+        if (findService("_kestrow._tcp", udid(name))) shutDown(name);
+    }
+    control_.reset();  // no headset paired: the hub stops re-listing
+    const auto wrongTls = Pairing::tls(Pairing::key("WRNG-CODE"));
+    std::printf("\nConnections against the hub (descriptors, resident MB)\n");
+    std::printf("  %-34s %9s %14s %14s\n", "", "seconds", "before", "after");
+    auto cycles = [&](const char* label, const std::shared_ptr<const TlsSettings>& tls, bool pairs) {
+        const auto [descriptorsBefore, memoryBefore] = settledHubFigures();
+        const auto start = Clock::now();
+        int unexpected = 0;
+        for (int round = 0; round < connections; ++round) {
+            HubLink link(queue_, hub_.port(), tls);
+            if (pairs ? !link.paired() : !link.ended() || link.paired(0ms)) ++unexpected;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto [descriptorsAfter, memoryAfter] = settledHubFigures();
+        std::printf("  %-34s %9.1f %6d, %5.1f %6d, %5.1f\n", label, seconds, descriptorsBefore, memoryBefore,
+                    descriptorsAfter, memoryAfter);
+        if (unexpected) std::printf("  !! %d of them did not go as expected\n", unexpected);
+        if (descriptorsAfter != descriptorsBefore)
+            std::printf("  !! the hub's open descriptors did not come back: %d before, %d after\n", descriptorsBefore,
+                        descriptorsAfter);
+        // A few pages come and go with the allocator; a leak of a kilobyte a connection would not.
+        if (memoryAfter - memoryBefore > 0.5)
+            std::printf("  !! the hub's resident memory did not come back: %.1f MB before, %.1f MB after\n",
+                        memoryBefore, memoryAfter);
+    };
+    cycles("1,000 refused (wrong key)", wrongTls, false);
+    cycles("1,000 pair/leave cycles", tls_, true);
+}
+
+}  // namespace
+
+int main() {
+    try {
+        ScratchHome home("kestrow-hub-bench");
+        Bench bench(home.root());
+        bench.openTimes();
+        bench.streamsAtOnce(2);
+        bench.streamsAtOnce(3);
+        bench.connectionChurn();
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "hub_bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,100 @@
+#include "Programs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/Places.h"
+#include "platform/Spawn.h"
+
+namespace kestrow::bench {
+
+namespace {
+
+pid_t start(const SpawnRequest& request) {
+    pid_t pid = -1;
+    if (spawnChild(request, pid) != 0)
+        throw std::runtime_error("could not start " + request.executable.string());
+    return pid;
+}
+
+int reap(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return exitStatusOf(status);
+}
+
+}  // namespace
+
+std::filesystem::path kestrowExecutable() {
+    return places::executable().parent_path().parent_path() / "bin" / "kestrow";
+}
+
+std::filesystem::path kitTool() { return places::resourcesDir() / "xcrun"; }
+
+void runKitTool(const std::vector<std::string>& arguments) {
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int status = reap(start({.executable = kitTool(), .arguments = arguments, .output = quiet, .error = quiet}));
+    ::close(quiet);
+    if (status != 0) {
+        std::string command = "xcrun";
+        for (const auto& argument : arguments) command += " " + argument;
+        throw std::runtime_error(command + " failed (exit " + std::to_string(status) + ")");
+    }
+}
+
+Program::Program(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                 const std::vector<std::pair<std::string, std::string>>& environment,
+                 const std::filesystem::path& log) {
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    try {
+        pid_ = start({.executable = executable,
+                      .arguments = arguments,
+                      .input = pipe[0],
+                      .output = output,
+                      .error = output,
+                      .environment = environment});
+    } catch (...) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        ::close(output);
+        throw;
+    }
+    ::close(pipe[0]);
+    ::close(output);
+    input_ = pipe[1];
+}
+
+Program::~Program() {
+    ::close(input_);
+    if (!waitUntil([this] { return !running(); }, std::chrono::seconds(20))) ::kill(pid_, SIGKILL);
+    reap(pid_);
+}
+
+void Program::terminate() { ::kill(pid_, SIGTERM); }
+
+bool Program::running() const {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               std::chrono::milliseconds every) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(every);
+    }
+    return true;
+}
+
+}  // namespace kestrow::bench

@@ -1,0 +1,76 @@
+#include "StreamViewer.h"
+
+#include "headset/Picture.h"
+#include "platform/TransportConnection.h"
+#include "shared/Pairing.h"
+#include "simkit/stamp/FrameStamp.h"
+
+namespace kestrow::bench {
+
+StreamViewer::StreamViewer(std::uint16_t port, const PreSharedKey& key) {
+    queue_.sync([&] {
+        wire_ = std::make_shared<Wire>(TransportConnection::outgoing("127.0.0.1", port, Pairing::tls(key)),
+                                       queue_.context());
+        wire_->onMessage = [this](Kind kind, const Bytes& payload) { take(kind, payload); };
+        wire_->onClose = [this](const std::string&) {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            changed_.notify_all();
+        };
+        wire_->start();
+    });
+}
+
+StreamViewer::~StreamViewer() {
+    queue_.sync([this] {
+        wire_->close(std::string(Wire::disconnected));
+        wire_.reset();
+    });
+}
+
+void StreamViewer::take(Kind kind, const Bytes& payload) {
+    if (kind == Kind::config) {
+        decoder_.configure(payload);
+        return;
+    }
+    if (kind != Kind::frame) return;
+    std::shared_ptr<const headset::Picture> picture;
+    if (decoder_.configured()) picture = decoder_.decode(payload).picture;
+    std::optional<double> latency;
+    if (picture) {
+        auto stamp = stamp::read(picture->luma(), picture->width(), picture->height(), picture->lumaStride(),
+                                 stamp::Pixels::luma);
+        if (stamp && stamp->frame != lastStamp_) {
+            lastStamp_ = stamp->frame;
+            latency = static_cast<double>(stamp::elapsedSince(*stamp, stamp::nowMicroseconds())) / 1000;
+        }
+    }
+    std::lock_guard lock(mutex_);
+    ++tally_.frames;
+    tally_.bytes += payload.size();
+    if (!picture) return;
+    ++tally_.pictures;
+    if (latency) tally_.latencies.push_back(*latency);
+    if (!firstPicture_) {
+        firstPicture_ = Clock::now();
+        changed_.notify_all();
+    }
+}
+
+StreamViewer::Tally StreamViewer::tally() {
+    std::lock_guard lock(mutex_);
+    return tally_;
+}
+
+StreamViewer::Tally StreamViewer::restart() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(tally_, {});
+}
+
+std::optional<StreamViewer::Clock::time_point> StreamViewer::firstPicture(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [this] { return firstPicture_ || closed_; });
+    return firstPicture_;
+}
+
+}  // namespace kestrow::bench
