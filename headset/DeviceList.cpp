@@ -5,6 +5,7 @@
 #include "headset/Console.h"
 #include "headset/DeviceTable.h"
 #include "headset/ExitStatus.h"
+#include "headset/TerminalText.h"
 #include "platform/Weak.h"
 #include "shared/Error.h"
 
@@ -47,7 +48,7 @@ void DeviceList::stop() { end(options_.follow ? exitStatus::done : exitStatus::i
 void DeviceList::state(const HubState& state, ByteView payload) {
     if (ended_) return;
     if (options_.json) {
-        say(asText(payload));
+        say(printableJSON(asText(payload)));
     } else {
         // One block per state; a blank line keeps followed ones apart.
         std::string table = deviceTable(state);

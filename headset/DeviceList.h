@@ -9,7 +9,7 @@
 namespace kestrow::headset {
 
 // `devices`: pairs with a hub and prints its state, as a table or as the JSON
-// received (one state a line). Once, or with `follow` every new state until
+// received (one state a line, kept off the terminal's controls: printableJSON). Once, or with `follow` every new state until
 // `quit` is typed or the user stops it (the end of standard input does not).
 class DeviceList : public std::enable_shared_from_this<DeviceList> {
 public:

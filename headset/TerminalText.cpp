@@ -1,10 +1,16 @@
 #include "headset/TerminalText.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kestrow::headset {
 
-std::string printable(std::string_view text) {
+namespace {
+
+// text with line breaks and tabs as spaces, and every other control character
+// (C0, DEL, C1) as what `replace` makes of its code point.
+template <class Replace>
+std::string withoutControls(std::string_view text, Replace replace) {
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -13,15 +19,29 @@ std::string printable(std::string_view text) {
         if (byte == '\n' || byte == '\r' || byte == '\t') {
             result += ' ';
         } else if (byte < 0x20 || byte == 0x7F) {
-            result += '?';
+            result += replace(byte);
         } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            result += '?';  // a C1 control: some terminals act on it as on an escape
+            result += replace(next);  // a C1 control: some terminals act on it as on an escape
             ++i;
         } else {
             result += text[i];
         }
     }
     return result;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+    return withoutControls(text, [](unsigned) { return std::string("?"); });
+}
+
+std::string printableJSON(std::string_view json) {
+    return withoutControls(json, [](unsigned code) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", code);
+        return std::string(escape);
+    });
 }
 
 std::size_t displayWidth(std::string_view text) {

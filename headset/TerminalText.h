@@ -14,6 +14,12 @@ namespace kestrow::headset {
 // character (C0, DEL and the C1 range U+0080 to U+009F) a question mark.
 std::string printable(std::string_view text);
 
+// A JSON text that decoded, on one line and without control characters, meaning
+// the same: line breaks and tabs (in valid JSON only between tokens) become
+// spaces, and other control characters (only DEL and C1 can be there, inside
+// strings) their \u escapes. Compact JSON without them stays byte for byte.
+std::string printableJSON(std::string_view json);
+
 // How many columns text takes: one per character (UTF-8 code point).
 std::size_t displayWidth(std::string_view text);
 

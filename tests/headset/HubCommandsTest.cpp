@@ -113,9 +113,13 @@ TEST(HubCommands, DevicesPrintsTheStateAsATableOrAsTheJsonReceived) {
          {otherPadId, "Watch\x1b[2J", "watchOS 11.2", "Apple-Watch", "Shutdown", false,
           "Unable to boot the Simulator.\nlaunchd failed\x07"}},
         Build{"com.example.Notes", "Notes", padId}};
-    // Spaced and ordered as no encoder of ours would write it: printed as it came.
+    // Spaced and ordered as no encoder of ours would write it: printed as it came,
+    // but on one line and with the C1 control in the name escaped.
     const std::string handWritten =
-        " { \"build\" : null, \"devices\": [ {\"state\":\"Booted\",\"id\":\"X\",\"name\":\"Mini\",\"os\":\"iOS 17.5\","
+        " { \"build\" : null,\n\"devices\": [ {\"state\":\"Booted\",\"id\":\"X\",\"name\":\"Mini\u0085\",\"os\":\"iOS 17.5\","
+        "\"model\":\"iPhone-SE\",\"isBusy\":false, \"problem\": null} ] }";
+    const std::string printedHandWritten =
+        " { \"build\" : null, \"devices\": [ {\"state\":\"Booted\",\"id\":\"X\",\"name\":\"Mini\\u0085\",\"os\":\"iOS 17.5\","
         "\"model\":\"iPhone-SE\",\"isBusy\":false, \"problem\": null} ] }";
     FakeHub hub({.greeting = {toBytes("{\"devices\": 7}"), encodeJSON(state), toBytes(handWritten)}});
 
@@ -138,7 +142,7 @@ TEST(HubCommands, DevicesPrintsTheStateAsATableOrAsTheJsonReceived) {
     auto run = follow.wait();
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "Skipping a hub state that does not decode (reported once).\n" +
-                              std::string(asText(encodeJSON(state))) + "\n" + handWritten + "\n{\"devices\":[]}\n");
+                              std::string(asText(encodeJSON(state))) + "\n" + printedHandWritten + "\n{\"devices\":[]}\n");
 }
 
 TEST(HubCommands, TheHubIsTheOneDiscoveryFindsOrTheOneNamed) {
