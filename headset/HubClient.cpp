@@ -95,7 +95,15 @@ void HubClient::connect(Target target) {
                                 }));
                         }),
         .message = weakly(self, [](HubClient& client, Kind kind, Bytes payload) { client.message(kind, payload); }),
-        .ended = weakly(self, [](HubClient& client, const Ending& ending) { client.end(ending); }),
+        .ended = weakly(self,
+                        [](HubClient& client, Ending ending) {
+                            // A hub has no stream to stop and no headset to hand over to.
+                            if (ending.message.starts_with(Wire::otherSideEnded)) {
+                                ending.message = std::string(Wire::otherSideEnded) +
+                                                 ": Kestrow on the Mac quit, or made a new pairing code.";
+                            }
+                            client.end(ending);
+                        }),
     };
     session_ = std::make_shared<Session>(queue_, std::move(setup), std::move(handlers));
     session_->start();

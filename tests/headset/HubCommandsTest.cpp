@@ -164,7 +164,17 @@ TEST(HubCommands, TheHubIsTheOneDiscoveryFindsOrTheOneNamed) {
     EXPECT_EQ(missing.output, "No Kestrow hub called \"Kitchen Mac\" was found; found: \"Attic Mac\", \"Studio Mac\".\n");
 }
 
-TEST(HubCommands, NoHubOrAWrongCodeEndsWithItsStatus) {
+TEST(HubCommands, NoHubAWrongCodeOrAHubThatQuitsEndsWithItsStatus) {
+    {
+        auto hub = std::make_unique<FakeHub>(FakeHub::Options{.greeting = {stateOf({phone("Booted")})}});
+        test::HeadsetProcess follow(withCode({"devices", "--follow"}));
+        ASSERT_TRUE(test::eventually([&] { return test::occurrences(follow.output(), phoneId) == 1; })) << follow.output();
+        hub.reset();
+        auto run = follow.wait();
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_THAT(run.output, testing::EndsWith("The other side ended the connection: Kestrow on the Mac quit, or "
+                                                  "made a new pairing code.\n"));
+    }
     {
         PreSharedKey otherKey{};
         otherKey.fill(7);
