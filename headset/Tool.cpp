@@ -4,13 +4,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <future>
 #include <memory>
 
 #include "headset/Arguments.h"
+#include "headset/Browse.h"
 #include "headset/CommandLine.h"
 #include "headset/Console.h"
 #include "headset/DeviceList.h"
@@ -20,7 +19,6 @@ extern "C" {
 #include "headset/OneShot.h"
 #include "headset/Outcome.h"
 #include "headset/SimulatorRequest.h"
-#include "headset/TerminalText.h"
 #include "headset/Watcher.h"
 #include "shared/Error.h"
 #include "shared/Pairing.h"
@@ -77,13 +75,15 @@ std::string usage() {
     return text;
 }
 
+std::chrono::milliseconds waitFor(double seconds) { return std::chrono::milliseconds(std::lround(seconds * 1000)); }
+
 // The streaming host a command goes to: the UDID given, or --to.
 Target hostTarget(const CommandLine& line, std::optional<std::string> udid) {
     if (!udid && !line.to) throw UsageError(line.command() + " needs a simulator: give its UDID, or --to HOST:PORT");
     Target target;
     target.name = udid.value_or("");
     target.to = line.to;
-    if (line.wait) target.lookFor = std::chrono::milliseconds(std::lround(*line.wait * 1000));
+    if (line.wait) target.lookFor = waitFor(*line.wait);
     return target;
 }
 
@@ -136,7 +136,7 @@ Target hubTarget(CommandLine& line) {
     target.name = takeOption(line.words, "hub").value_or("");
     if (line.to && !target.name.empty()) throw UsageError("--hub and --to both say which hub: give one of them");
     target.to = line.to;
-    if (line.wait) target.lookFor = std::chrono::milliseconds(std::lround(*line.wait * 1000));
+    if (line.wait) target.lookFor = waitFor(*line.wait);
     return target;
 }
 
@@ -153,7 +153,7 @@ int simulatorRequest(CommandLine& line, SimulatorRequest::Action action) {
     Target target = hubTarget(line);
     SimulatorRequest::Settings settings;
     if (auto limit = takeOption(line.words, "limit")) {
-        settings.limit = std::chrono::milliseconds(std::lround(secondsArgument(*limit, "--limit", false) * 1000));
+        settings.limit = waitFor(secondsArgument(*limit, "--limit", false));
     }
     std::optional<WatchOptions> watch;
     if (action == SimulatorRequest::Action::open && takeFlag(line.words, {"--watch"})) {
@@ -165,33 +165,6 @@ int simulatorRequest(CommandLine& line, SimulatorRequest::Action action) {
                          (action == SimulatorRequest::Action::open ? " [--watch [watch options]]" : ""));
     }
     return runOnQueue<SimulatorRequest>(line, std::move(target), action, line.words[1], std::move(watch), settings);
-}
-
-int browse(CommandLine& line) {
-    refuseOptions(line.words, "browse");
-    if (line.words.size() > 1) throw UsageError("usage: kestrow-headset browse");
-    SerialQueue queue("headset");
-    std::promise<std::vector<FoundService>> found;
-    auto discovery = Discovery::standard(queue);
-    queue.post([&] {
-        discovery->browse({std::string(Discovery::hubType), std::string(Discovery::hostType)},
-                          [&found](std::vector<FoundService> services) { found.set_value(std::move(services)); });
-    });
-    const std::vector<FoundService> services = found.get_future().get();
-    queue.sync([&] { discovery.reset(); });
-    if (services.empty()) {
-        say("No Kestrow hub or streaming host was found.");
-        return exitStatus::done;
-    }
-    std::size_t nameWidth = 0;
-    for (const auto& service : services) nameWidth = std::max(nameWidth, displayWidth(printable(service.name)));
-    for (const auto& service : services) {
-        const bool ipv6 = service.host.find(':') != std::string::npos;
-        const std::string address = (ipv6 ? "[" + service.host + "]" : service.host) + ":" + std::to_string(service.port);
-        say(padded(service.type == Discovery::hubType ? "hub" : "host", 6) +
-            padded(printable(service.name), nameWidth + 2) + padded(printable(address), 24) + service.source);
-    }
-    return exitStatus::done;
 }
 
 }  // namespace
