@@ -130,7 +130,9 @@ int input(CommandLine& line) {
 // The hub a hub command goes to: the one discovery finds (--hub NAME among
 // several), or --to.
 Target hubTarget(CommandLine& line) {
-    if (line.udid) throw UsageError(line.command() + " takes the simulator as NAME or UDID, not with --udid");
+    if (line.udid) {
+        throw UsageError("--udid is not an option of " + line.command() + ": open and shutdown take the simulator as NAME or UDID");
+    }
     Target target;
     target.type = Discovery::hubType;
     target.name = takeOption(line.words, "hub").value_or("");

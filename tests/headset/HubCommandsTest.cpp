@@ -213,6 +213,22 @@ TEST(HubCommands, ANameThatIsNoneOrSeveralSimulatorsListsTheChoices) {
     EXPECT_TRUE(hub.requests().empty());
 }
 
+TEST(HubCommands, AHubCommandLineThatCannotBeCarriedOutExitsWithStatusTwo) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"open"}, "usage: kestrow-headset open NAME|UDID [--watch [watch options]]"},
+        {{"shutdown", "iPad Air", "--watch"}, "--watch is not an option of shutdown"},
+        {{"open", "iPad Air", "--png", "x.png"}, "--png is not an option of open"},
+        {{"open", "iPad Air", "--limit", "0"}, "--limit must be a number of seconds above 0"},
+        {{"devices", "--hub", "Studio Mac", "--to", "127.0.0.1:1"}, "--hub and --to both say which hub"},
+        {{"--udid", phoneId, "devices"}, "--udid is not an option of devices: open and shutdown take the simulator as NAME or UDID"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        auto run = test::runHeadset(withCode(arguments));
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_EQ(test::occurrences(run.output, "kestrow-headset: " + message), 1) << run.output;
+    }
+}
+
 // The hub answers an open with the states it goes through: busy while booting,
 // free again, then booted once its list is refreshed; the streaming host
 // announces itself a little later.
