@@ -1,5 +1,6 @@
 #include "headset/Arguments.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -50,6 +51,12 @@ std::optional<std::string> takeOption(std::vector<std::string>& words, std::stri
         it = words.erase(it, next);
     }
     return value;
+}
+
+bool takeFlag(std::vector<std::string>& words, std::initializer_list<std::string_view> names) {
+    const auto before = words.size();
+    std::erase_if(words, [&](const std::string& word) { return std::find(names.begin(), names.end(), word) != names.end(); });
+    return words.size() != before;
 }
 
 void refuseOptions(const std::vector<std::string>& words, std::string_view command) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,9 @@ struct UsageError : std::runtime_error {
 // nothing when the option is not there. Throws UsageError when it has no value or
 // is given twice.
 std::optional<std::string> takeOption(std::vector<std::string>& words, std::string_view name);
+
+// Removes every word that is one of names ("--json", "-v") and says whether there was one.
+bool takeFlag(std::vector<std::string>& words, std::initializer_list<std::string_view> names);
 
 // Throws UsageError naming the first word that looks like an option ("--x").
 void refuseOptions(const std::vector<std::string>& words, std::string_view command);

@@ -1,5 +1,6 @@
 #include "headset/CloseReport.h"
 
+#include "headset/Console.h"
 #include "headset/ExitStatus.h"
 #include "shared/AppVersion.h"
 #include "shared/Wire.h"
@@ -29,6 +30,10 @@ Ending endingFor(const std::string& reason, const std::optional<Mismatch>& misma
         return {exitStatus::connectionEnded, "The Mac sent a message this stand-in cannot read (" + reason + ")."};
     }
     return {exitStatus::connectionEnded, reason};
+}
+
+void tellEnding(const Ending& ending) {
+    warn((ending.status == exitStatus::usage ? "kestrow-headset: " : "") + ending.message);
 }
 
 }  // namespace kestrow::headset

@@ -20,4 +20,8 @@ struct Ending {
 // who is too old is the other way round, and a few need the headset's view.
 Ending endingFor(const std::string& reason, const std::optional<Mismatch>& mismatch);
 
+// Tells the user how a session ended: the message on standard error, marked as
+// the tool's usage error when the status says the command line was at fault.
+void tellEnding(const Ending& ending);
+
 }  // namespace kestrow::headset

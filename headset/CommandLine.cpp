@@ -1,28 +1,9 @@
 #include "headset/CommandLine.h"
 
-#include <algorithm>
-
 #include "headset/Arguments.h"
 #include "shared/Pairing.h"
 
 namespace kestrow::headset {
-
-namespace {
-
-bool takeFlag(std::vector<std::string>& words, std::initializer_list<std::string_view> names) {
-    bool found = false;
-    for (auto it = words.begin(); it != words.end();) {
-        if (std::find(names.begin(), names.end(), *it) != names.end()) {
-            found = true;
-            it = words.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return found;
-}
-
-}  // namespace
 
 Announcer::Endpoint endpointArgument(const std::string& text) {
     const std::string problem = "--to needs HOST:PORT, such as 127.0.0.1:50123 or [::1]:50123, not \"" + text + "\"";

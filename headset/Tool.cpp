@@ -4,20 +4,21 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <future>
 #include <memory>
 
 #include "headset/Arguments.h"
+#include "headset/Browse.h"
 #include "headset/CommandLine.h"
 #include "headset/Console.h"
+#include "headset/DeviceList.h"
 #include "headset/Discovery.h"
 #include "headset/ExitStatus.h"
 #include "headset/InputCommand.h"
 #include "headset/OneShot.h"
 #include "headset/Outcome.h"
+#include "headset/SimulatorRequest.h"
 #include "headset/Watcher.h"
 #include "shared/Error.h"
 #include "shared/Pairing.h"
@@ -39,6 +40,18 @@ constexpr std::string_view usageText =
     "      --frames N             stop after N pictures\n"
     "      --for SECONDS          stop after watching this long\n"
     "      --stats SECONDS        a statistics line this often (2; 0 for none)\n"
+    "  devices                    pair with the hub and list its simulators and offered build\n"
+    "      --json                 each state as the hub sent it instead (JSON, one a line)\n"
+    "      --follow               print every new state until quit is typed or Ctrl-C\n"
+    "  open NAME|UDID             have the hub boot the simulator if needed and stream it; waits\n"
+    "                             until its streaming host appears or the hub shows a problem\n"
+    "      --watch                then watch it; the options of watch may follow\n"
+    "  shutdown NAME|UDID         have the hub end the simulator's stream and shut it down;\n"
+    "                             waits until it shows shut down or a problem\n"
+    "      --limit SECONDS        how long open and shutdown wait for the outcome (120)\n"
+    "      --hub NAME             the hub to use when discovery finds several (any hub command)\n"
+    "  A NAME must be the name of exactly one simulator in the hub's list. The hub commands\n"
+    "  wait up to 30 seconds for the hub's first list.\n"
     "\n"
     "Input, sent once to the streaming host of --udid UDID (or typed while watching):\n"
     "%INPUT%"
@@ -46,13 +59,14 @@ constexpr std::string_view usageText =
     "Options:\n"
     "  --code CODE                the pairing code Kestrow shows on the Mac (or KESTROW_CODE;\n"
     "                             the variable keeps it out of the process list)\n"
-    "  --to HOST:PORT             connect there instead of looking the service up\n"
+    "  --to HOST:PORT             connect there instead of looking the service (or hub) up\n"
     "  --udid UDID                the simulator input commands go to\n"
     "  --wait SECONDS             how long the service may take to appear (5)\n"
     "  -v, --verbose              the connection's commentary on standard error\n"
     "\n"
-    "Exit status: 0 done, 1 connection failed or ended, 2 usage, 3 pairing code refused,\n"
-    "4 not found, 5 one side must be updated, 6 local failure (picture file, decoder).\n";
+    "Exit status: 0 done, 1 connection failed or ended, or the hub reported a problem, 2 usage,\n"
+    "3 pairing code refused, 4 not found, 5 one side must be updated, 6 local failure (picture\n"
+    "file, decoder).\n";
 
 std::string usage() {
     std::string text(usageText);
@@ -61,13 +75,15 @@ std::string usage() {
     return text;
 }
 
+std::chrono::milliseconds waitFor(double seconds) { return std::chrono::milliseconds(std::lround(seconds * 1000)); }
+
 // The streaming host a command goes to: the UDID given, or --to.
 Target hostTarget(const CommandLine& line, std::optional<std::string> udid) {
     if (!udid && !line.to) throw UsageError(line.command() + " needs a simulator: give its UDID, or --to HOST:PORT");
     Target target;
     target.name = udid.value_or("");
     target.to = line.to;
-    if (line.wait) target.lookFor = std::chrono::milliseconds(std::lround(*line.wait * 1000));
+    if (line.wait) target.lookFor = waitFor(*line.wait);
     return target;
 }
 
@@ -111,44 +127,46 @@ int input(CommandLine& line) {
     return runOnQueue<OneShot>(line, hostTarget(line, line.udid), std::move(command), OneShot::Settings{});
 }
 
-// Names and hosts come from the network: control characters would reach the terminal.
-std::string printable(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+// The hub a hub command goes to: the one discovery finds (--hub NAME among
+// several), or --to.
+Target hubTarget(CommandLine& line) {
+    if (line.udid) {
+        throw UsageError("--udid is not an option of " + line.command() + ": open and shutdown take the simulator as NAME or UDID");
     }
-    return text;
+    Target target;
+    target.type = Discovery::hubType;
+    target.name = takeOption(line.words, "hub").value_or("");
+    if (line.to && !target.name.empty()) throw UsageError("--hub and --to both say which hub: give one of them");
+    target.to = line.to;
+    if (line.wait) target.lookFor = waitFor(*line.wait);
+    return target;
 }
 
-std::string padded(std::string text, std::size_t width) {
-    text.resize(std::max(width, text.size()), ' ');
-    return text;
+int devices(CommandLine& line) {
+    Target target = hubTarget(line);
+    DeviceList::Options options = DeviceList::Options::take(line.words);
+    refuseOptions(line.words, "devices");
+    if (line.words.size() > 1) throw UsageError("usage: kestrow-headset devices [--hub NAME] [--json] [--follow]");
+    return runOnQueue<DeviceList>(line, std::move(target), options, HubClient::Settings{});
 }
 
-int browse(CommandLine& line) {
-    refuseOptions(line.words, "browse");
-    if (line.words.size() > 1) throw UsageError("usage: kestrow-headset browse");
-    SerialQueue queue("headset");
-    std::promise<std::vector<FoundService>> found;
-    auto discovery = Discovery::standard(queue);
-    queue.post([&] {
-        discovery->browse({std::string(Discovery::hubType), std::string(Discovery::hostType)},
-                          [&found](std::vector<FoundService> services) { found.set_value(std::move(services)); });
-    });
-    const std::vector<FoundService> services = found.get_future().get();
-    queue.sync([&] { discovery.reset(); });
-    if (services.empty()) {
-        say("No Kestrow hub or streaming host was found.");
-        return exitStatus::done;
+int simulatorRequest(CommandLine& line, SimulatorRequest::Action action) {
+    const std::string command = line.command();
+    Target target = hubTarget(line);
+    SimulatorRequest::Settings settings;
+    if (auto limit = takeOption(line.words, "limit")) {
+        settings.limit = waitFor(secondsArgument(*limit, "--limit", false));
     }
-    std::size_t nameWidth = 0;
-    for (const auto& service : services) nameWidth = std::max(nameWidth, service.name.size());
-    for (const auto& service : services) {
-        const bool ipv6 = service.host.find(':') != std::string::npos;
-        const std::string address = (ipv6 ? "[" + service.host + "]" : service.host) + ":" + std::to_string(service.port);
-        say(padded(service.type == Discovery::hubType ? "hub" : "host", 6) +
-            padded(printable(service.name), nameWidth + 2) + padded(printable(address), 24) + service.source);
+    std::optional<WatchOptions> watch;
+    if (action == SimulatorRequest::Action::open && takeFlag(line.words, {"--watch"})) {
+        watch = WatchOptions::take(line.words);
     }
-    return exitStatus::done;
+    refuseOptions(line.words, command);
+    if (line.words.size() != 2 || line.words[1].empty()) {
+        throw UsageError("usage: kestrow-headset " + command + " NAME|UDID" +
+                         (action == SimulatorRequest::Action::open ? " [--watch [watch options]]" : ""));
+    }
+    return runOnQueue<SimulatorRequest>(line, std::move(target), action, line.words[1], std::move(watch), settings);
 }
 
 }  // namespace
@@ -166,6 +184,9 @@ int runTool(std::vector<std::string> arguments) {
         }
         if (command.empty()) throw UsageError("no command; try kestrow-headset --help");
         if (command == "browse") return browse(line);
+        if (command == "devices") return devices(line);
+        if (command == "open") return simulatorRequest(line, SimulatorRequest::Action::open);
+        if (command == "shutdown") return simulatorRequest(line, SimulatorRequest::Action::shutdown);
         if (command == "watch") return watch(line);
         if (InputCommand::isInputCommand(command)) return input(line);
         throw UsageError("\"" + command + "\" is no command; try kestrow-headset --help");

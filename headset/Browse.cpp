@@ -1,0 +1,41 @@
+#include "headset/Browse.h"
+
+#include <algorithm>
+#include <future>
+
+#include "headset/Arguments.h"
+#include "headset/Console.h"
+#include "headset/Discovery.h"
+#include "headset/ExitStatus.h"
+#include "headset/TerminalText.h"
+
+namespace kestrow::headset {
+
+int browse(CommandLine& line) {
+    refuseOptions(line.words, "browse");
+    if (line.words.size() > 1) throw UsageError("usage: kestrow-headset browse");
+    SerialQueue queue("headset");
+    std::promise<std::vector<FoundService>> found;
+    auto discovery = Discovery::standard(queue);
+    queue.post([&] {
+        discovery->browse({std::string(Discovery::hubType), std::string(Discovery::hostType)},
+                          [&found](std::vector<FoundService> services) { found.set_value(std::move(services)); });
+    });
+    const std::vector<FoundService> services = found.get_future().get();
+    queue.sync([&] { discovery.reset(); });
+    if (services.empty()) {
+        say("No Kestrow hub or streaming host was found.");
+        return exitStatus::done;
+    }
+    std::size_t nameWidth = 0;
+    for (const auto& service : services) nameWidth = std::max(nameWidth, displayWidth(printable(service.name)));
+    for (const auto& service : services) {
+        const bool ipv6 = service.host.find(':') != std::string::npos;
+        const std::string address = (ipv6 ? "[" + service.host + "]" : service.host) + ":" + std::to_string(service.port);
+        say(padded(service.type == Discovery::hubType ? "hub" : "host", 6) +
+            padded(printable(service.name), nameWidth + 2) + padded(printable(address), 24) + service.source);
+    }
+    return exitStatus::done;
+}
+
+}  // namespace kestrow::headset

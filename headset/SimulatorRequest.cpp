@@ -1,0 +1,181 @@
+#include "headset/SimulatorRequest.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "headset/Arguments.h"
+#include "headset/CloseReport.h"
+#include "headset/Console.h"
+#include "headset/ExitStatus.h"
+#include "headset/SimulatorChoice.h"
+#include "headset/TerminalText.h"
+#include "platform/Weak.h"
+
+namespace kestrow::headset {
+
+namespace {
+
+constexpr std::string_view booted = "Booted";
+
+std::string secondsText(std::chrono::milliseconds limit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(limit.count()) / 1000);
+    return text;
+}
+
+}  // namespace
+
+SimulatorRequest::SimulatorRequest(SerialQueue& queue, SessionSetup setup, Action action, std::string wanted,
+                                   std::optional<WatchOptions> watch, Settings settings, std::function<void(int)> finish)
+    : queue_(queue),
+      setup_(std::move(setup)),
+      action_(action),
+      wanted_(std::move(wanted)),
+      watch_(std::move(watch)),
+      settings_(settings),
+      finish_(std::move(finish)) {}
+
+void SimulatorRequest::start() {
+    auto self = shared_from_this();
+    HubClient::Handlers handlers{
+        .state = weakly(self, [](SimulatorRequest& request, const HubState& state, ByteView) { request.state(state); }),
+        .ended = weakly(self,
+                        [](SimulatorRequest& request, const Ending& ending) {
+                            if (request.watcher_) return;  // the stream tells what matters now
+                            tellEnding(ending);
+                            request.end(ending.status);
+                        }),
+    };
+    hub_ = std::make_shared<HubClient>(queue_, setup_, settings_.hub, std::move(handlers));
+    hub_->start();
+}
+
+void SimulatorRequest::stop() {
+    if (watcher_) {
+        watcher_->stop();
+    } else {
+        end(exitStatus::interrupted);
+    }
+}
+
+std::string SimulatorRequest::name() const { return printable(chosen_ ? chosen_->name : wanted_); }
+
+void SimulatorRequest::state(const HubState& state) {
+    if (ended_ || watcher_) return;
+    if (!chosen_) {
+        try {
+            chosen_ = chooseSimulator(state.devices, wanted_);
+        } catch (const UsageError& error) {
+            tellEnding({exitStatus::usage, error.what()});
+            end(exitStatus::usage);
+            return;
+        }
+        limitTimer_ = queue_.after(settings_.limit, weakly(shared_from_this(), [](SimulatorRequest& request) {
+                                       request.fail("The hub did not show " + request.name() +
+                                                    (request.action_ == Action::open ? " streaming" : " shut down") +
+                                                    " within " + secondsText(request.settings_.limit) +
+                                                    " seconds (--limit SECONDS waits longer).");
+                                   }));
+    }
+    auto device = std::find_if(state.devices.begin(), state.devices.end(),
+                               [&](const SimDevice& listed) { return listed.id == chosen_->id; });
+    if (device == state.devices.end()) {
+        fail(name() + " is no longer in the hub's list.");
+        return;
+    }
+    if (!sent_) {
+        if (device->isBusy) {
+            if (!busySaid_) warn(name() + " is busy; waiting for the hub to finish with it…");
+            busySaid_ = true;
+            return;
+        }
+        hub_->request(action_ == Action::open ? Kind::open : Kind::shutdown, chosen_->id);
+        sent_ = true;
+        problemWhenSent_ = device->problem;
+        busySaid_ = false;
+    }
+    judge(*device);
+}
+
+void SimulatorRequest::judge(const SimDevice& device) {
+    if (device.isBusy || device.problem != problemWhenSent_) atWork_ = true;
+    const bool isBooted = device.state == booted;
+    const bool streamable = isBooted && !device.isBusy && !device.problem;
+    if (!streamable) {
+        lookup_ = 0;
+        lookAgain_.cancel();
+    }
+    if (device.isBusy) {
+        if (!busySaid_) warn((action_ == Action::open ? "Booting " : "Shutting down ") + name() + "…");
+        busySaid_ = true;
+        return;
+    }
+    if (atWork_ && device.problem) {
+        fail(name() + ": " + printable(*device.problem));
+        return;
+    }
+    if (action_ == Action::shutdown) {
+        if (!isBooted) {
+            say(name() + " is shut down.");
+            end(exitStatus::done);
+        }
+        return;
+    }
+    if (streamable && lookup_ == 0) lookForStream();
+}
+
+// The hub's state cannot say when the streaming process is ready for a headset:
+// its announcement can.
+void SimulatorRequest::lookForStream() {
+    const int lookup = ++lookups_;
+    lookup_ = lookup;
+    setup_.discovery->find(
+        std::string(Discovery::hostType), chosen_->id,
+        weakly(shared_from_this(), [lookup](SimulatorRequest& request, std::optional<Announcer::Endpoint> at) {
+            if (request.ended_ || request.lookup_ != lookup) return;
+            if (at) {
+                request.streamFound();
+                return;
+            }
+            if (!request.streamWaitSaid_) warn(request.name() + " is booted; waiting for its stream to appear…");
+            request.streamWaitSaid_ = true;
+            request.lookAgain_ = request.queue_.after(
+                request.setup_.lookAgain, weakly(request.shared_from_this(), [lookup](SimulatorRequest& again) {
+                    if (again.lookup_ == lookup) again.lookForStream();
+                }));
+        }));
+}
+
+void SimulatorRequest::streamFound() {
+    if (!watch_) {
+        say(name() + " is streaming: kestrow-headset watch " + printable(chosen_->id));
+        end(exitStatus::done);
+        return;
+    }
+    say(name() + " is streaming.");
+    limitTimer_.cancel();
+    // The hub connection stays, as a headset's does, but watching decides the outcome.
+    SessionSetup setup = setup_;
+    setup.target = Target{.name = chosen_->id, .to = std::nullopt, .lookFor = setup_.target.lookFor};
+    watcher_ = std::make_shared<Watcher>(
+        queue_, std::move(setup), std::move(*watch_), Watcher::Settings{},
+        weakly(shared_from_this(), [](SimulatorRequest& request, int status) { request.end(status); }));
+    watcher_->start();
+}
+
+void SimulatorRequest::fail(const std::string& message) {
+    warn(message);
+    end(exitStatus::connectionEnded);
+}
+
+void SimulatorRequest::end(int status) {
+    if (ended_) return;
+    ended_ = true;
+    limitTimer_.cancel();
+    lookAgain_.cancel();
+    lookup_ = 0;
+    if (hub_) hub_->close();
+    finish_(status);
+}
+
+}  // namespace kestrow::headset

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "headset/HubClient.h"
+#include "headset/Watcher.h"
+#include "headset/WatchOptions.h"
+
+namespace kestrow::headset {
+
+// `open` and `shutdown`: asks the hub to act on one simulator and follows the
+// hub's states until they show the outcome.
+//
+// The simulator is chosen from the first state (SimulatorChoice). A busy one is
+// waited for first: the hub ignores requests for it. The request counts as done
+// when the simulator's state shows it: for `open`, booted, not busy, no problem
+// and its streaming host found through discovery; for `shutdown`, not booted and
+// not busy. It fails with status 1 when a problem shows for it, the hub's text on
+// standard error; a problem it already had when the request went out counts only
+// once a later state has shown the hub at work on it (busy, or another problem),
+// since the hub clears it when it takes the request. Nothing shown within the
+// limit, counted from the first state, fails as well. With watch options an
+// opened simulator is then watched (Watcher), and watching decides the outcome.
+class SimulatorRequest : public std::enable_shared_from_this<SimulatorRequest> {
+public:
+    enum class Action { open, shutdown };
+
+    struct Settings {
+        std::chrono::milliseconds limit{120000};
+        HubClient::Settings hub = {};
+    };
+
+    SimulatorRequest(SerialQueue& queue, SessionSetup setup, Action action, std::string wanted,
+                     std::optional<WatchOptions> watch, Settings settings, std::function<void(int)> finish);
+
+    void start();
+    // Ctrl-C: an interruption, or the end of watching.
+    void stop();
+
+private:
+    void state(const HubState& state);
+    void judge(const SimDevice& device);
+    void lookForStream();
+    void streamFound();
+    void fail(const std::string& message);
+    void end(int status);
+    std::string name() const;
+
+    SerialQueue& queue_;
+    SessionSetup setup_;
+    Action action_;
+    std::string wanted_;
+    std::optional<WatchOptions> watch_;
+    Settings settings_;
+    std::function<void(int)> finish_;
+    std::shared_ptr<HubClient> hub_;
+    std::shared_ptr<Watcher> watcher_;
+    std::optional<SimDevice> chosen_;
+    bool sent_ = false;
+    std::optional<std::string> problemWhenSent_;
+    bool atWork_ = false;  // a state since the request showed the hub at work on it
+    bool busySaid_ = false;
+    bool streamWaitSaid_ = false;
+    int lookups_ = 0;
+    int lookup_ = 0;  // the current stream lookup; 0 while none runs
+    Timer limitTimer_;
+    Timer lookAgain_;
+    bool ended_ = false;
+};
+
+}  // namespace kestrow::headset
