@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "headset/HubClient.h"
-#include "headset/LineReader.h"
+#include "platform/LineReader.h"
 
 namespace kestrow::headset {
 

@@ -241,9 +241,10 @@ TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {
     ASSERT_TRUE(statuses.eventually(
         [](const HubStatus& s) { return s.open.size() == 1 && s.headsets == 2; }));
     ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
-    const std::size_t reported = statuses.count();
 
     hub->stop();
+    hub->queue()->sync([] {});  // the stop has been done: whatever is reported now is too late
+    const std::size_t reported = statuses.count();
     // The reason is the hub's; a headset learns only that the hub ended the connection.
     EXPECT_TRUE(one.closeReason());
     EXPECT_TRUE(two.closeReason());
@@ -258,6 +259,7 @@ TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {
     EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }));
     hub.reset();
     EXPECT_EQ(statuses.count(), reported) << "no status after stop";
+    EXPECT_EQ(statuses.last()->headsets, 2) << "the headsets' leaving is not reported";
 }
 
 TEST_F(HubTest, APairingHeadsetGetsTheStateEvenWhenUnchanged) {
