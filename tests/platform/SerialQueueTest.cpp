@@ -55,7 +55,10 @@ TEST(SerialQueue, EveryRepeatsUntilCancelledFromItsOwnCallback) {
             }
         });
     });
-    done.get_future().wait();
+    if (done.get_future().wait_for(10s) != std::future_status::ready) {
+        timer->cancel();
+        FAIL() << "the timer ticked " << queue.sync([&] { return ticks; }) << " times";
+    }
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(queue.sync([&] { return ticks; }), 5);
     EXPECT_TRUE(timer->cancelled());
