@@ -43,8 +43,10 @@ function(kestrow_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrow_test_support GTest::gmock)
   kestrow_warnings(${name})
+  # Every wait in a test has its own limit; the timeout only makes a hang that
+  # slipped through fail within minutes, also in ctest run by hand.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KESTROW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "KESTROW_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 120)
 endfunction()
 
 # kestrow_bench(name SOURCES ... LIBS ...)

@@ -31,7 +31,10 @@ struct CommandLine {
     const std::string& command() const;
 
     // The key of the code given with --code, else in `environment` (KESTROW_CODE's
-    // value), normalised as the headset does. Throws UsageError without a usable code.
+    // value), normalised as the headset does. Without either, the key itself from
+    // KESTROW_PAIRING_KEY (64 hexadecimal digits), for scripts and tests that run
+    // the tool many times and would otherwise derive it each time. Throws
+    // UsageError without a usable code or key.
     PreSharedKey key(const char* environment) const;
 };
 

@@ -473,6 +473,10 @@ void DeviceRuntime::refreshTiles() {
 }
 
 void DeviceRuntime::tickClock() {
+    if (settings_.frozenClock) {
+        state_.clock = *settings_.frozenClock;
+        return;
+    }
     auto now = std::chrono::system_clock::now();
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@ public:
     struct Settings {
         std::filesystem::path appProgram;                      // the placeholder app process
         std::chrono::microseconds scrollPeriod{1000000 / 60};  // the scroll app's frame time
+        std::optional<std::string> frozenClock;                // "HH:MM" shown for good instead of the time
     };
 
     // Creates the screens, draws them and listens on the device's socket. Throws

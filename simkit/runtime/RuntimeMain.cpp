@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -57,6 +58,17 @@ void writeState(const DeviceFolder& folder, DeviceRecord& record, const char* st
     }
 }
 
+// KESTROW_SIMKIT_CLOCK=HH:MM: the status bar shows that time and never changes, so
+// a still screen stays still (tests wait for pictures that must not come).
+std::optional<std::string> frozenClock() {
+    const char* text = std::getenv("KESTROW_SIMKIT_CLOCK");
+    if (!text) return std::nullopt;
+    const std::string clock = text;
+    const auto digit = [&](std::size_t at) { return clock[at] >= '0' && clock[at] <= '9'; };
+    if (clock.size() != 5 || clock[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) return std::nullopt;
+    return clock;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +110,7 @@ int main(int argc, char** argv) {
         asio::io_context io;
         DeviceRuntime::Settings settings;
         settings.appProgram = kestrow::places::executable().parent_path() / "simkit-app";
+        settings.frozenClock = frozenClock();
         DeviceRuntime runtime(io, folder, record, settings);
         runtime.onShutdown = [&io] { io.stop(); };
         asio::signal_set stops(io, SIGTERM, SIGINT, SIGHUP);

@@ -1,5 +1,6 @@
 #include "shared/Wire.h"
 
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <vector>
@@ -225,6 +226,12 @@ void Wire::lost(const std::optional<NetworkError>& error) {
 }
 
 void Wire::closeWith(const NetworkError& error) {
+    if (error.domain == NetworkError::Domain::posix && error.code == ECANCELED) {
+        // Cancelled under this Wire: a pending read or send fails before the
+        // cancelled state arrives, and it is the same ending.
+        close(std::string(disconnected));
+        return;
+    }
     if (error.domain == NetworkError::Domain::tls) {
         close(std::string(refusedCode));  // TLS fails only when the keys differ
         return;

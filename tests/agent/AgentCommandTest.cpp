@@ -52,10 +52,14 @@ TEST(AgentCommand, ReadsEachFormAndIgnoresTheRest) {
     for (const auto& [line, expected] : cases) EXPECT_EQ(describe(parseCommand(line)), expected) << line;
 }
 
-TEST(AgentCommand, LongWordsAreCutAtThirtyOneCharacters) {
-    // The word buffer holds 31 characters: a longer word is read cut short, and is
-    // then no orientation.
-    EXPECT_FALSE(parseCommand("turn portraitportraitportraitportrait\n"));
+TEST(AgentCommand, AWordLongerThanItsBufferIsReadCutShortAndRefused) {
+    // The word buffer holds 31 characters. A word far longer than the stack frame
+    // around it must be cut, not copied over it (the sanitizer build, and in the
+    // plain build the crash, tell).
+    for (std::size_t length : {31, 32, 4096}) {
+        const std::string line = "turn " + std::string(length, 'p') + "\n";
+        EXPECT_FALSE(parseCommand(line.c_str())) << length;
+    }
 }
 
 }  // namespace

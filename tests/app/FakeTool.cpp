@@ -20,14 +20,6 @@ fs::path callsFile() {
 
 }  // namespace
 
-void writeScript(const fs::path& file, const std::string& body) {
-    {
-        std::ofstream out(file, std::ios::trunc);
-        out << "#!/bin/sh\n" << body << "\n";
-    }
-    fs::permissions(file, fs::perms::owner_all);
-}
-
 fs::path fakeXcrun(const std::string& body) {
     fs::path launcher = testRoot() / "fake-xcrun";
     // Arguments end with the unit separator and calls with the record separator,

@@ -9,9 +9,6 @@
 
 namespace kestrow::test {
 
-// Writes an executable /bin/sh script with the given body (no "#!" line needed).
-void writeScript(const std::filesystem::path& file, const std::string& body);
-
 // Installs a fake tool launcher for this test: a script in the test's folder,
 // named by KESTROW_XCRUN, that records each call and then runs body with the
 // tool and its arguments as "$@".

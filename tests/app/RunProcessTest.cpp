@@ -67,7 +67,8 @@ TEST(RunProcess, ChildInheritsNoStrayDescriptor) {
 TEST(RunProcess, ChildIgnoringTerminationIsKilledAfterGrace) {
     fs::path tool = test::testRoot() / "stubborn";
     test::writeScript(tool, "trap '' TERM\necho started\nexec sleep 30");
-    auto outcome = runProcess({.executable = tool, .limit = 100ms, .killGrace = 200ms});
+    // The limit leaves a loaded machine room to start the shell and set its trap.
+    auto outcome = runProcess({.executable = tool, .limit = 2s, .killGrace = 200ms});
     EXPECT_TRUE(outcome.timedOut);
     EXPECT_EQ(outcome.status, 128 + SIGKILL);
     EXPECT_EQ(outcome.output, "started\n");

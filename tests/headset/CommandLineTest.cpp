@@ -50,5 +50,17 @@ TEST(CommandLine, TheCodeFromTheOptionWinsOverTheEnvironment) {
     EXPECT_THROW(CommandLine::parse({"--code", ""}).key("ABCD2345"), UsageError);
 }
 
+TEST(CommandLine, WithoutACodeTheKeyItselfMayComeFromTheEnvironment) {
+    const PreSharedKey documented = test::documentedKey();
+    ::setenv("KESTROW_PAIRING_KEY", test::hex(documented).c_str(), 1);
+    EXPECT_EQ(CommandLine::parse({}).key(nullptr), documented);
+    EXPECT_NE(CommandLine::parse({"--code", "WXYZ2345"}).key(nullptr), documented) << "a code wins";
+    for (std::string bad : {test::hex(documented).substr(2), test::hex(documented) + "00",
+                            "g" + test::hex(documented).substr(1), std::string()}) {
+        ::setenv("KESTROW_PAIRING_KEY", bad.c_str(), 1);
+        EXPECT_THROW(CommandLine::parse({}).key(nullptr), UsageError) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace kestrow::headset

@@ -18,6 +18,7 @@
 #include "simkit/stamp/FrameStamp.h"
 #include "streaming/Encoder.h"
 #include "support/TestSupport.h"
+#include "support/WireFrames.h"
 
 namespace kestrow::test {
 
@@ -92,11 +93,7 @@ std::vector<std::string> TestHost::closes() {
 
 void TestHost::accept(std::shared_ptr<Connection> connection) {
     if (options_.rawVersion) {
-        Bytes frame(5);
-        const auto length = static_cast<std::uint32_t>(options_.rawVersion->size());
-        frame = {std::uint8_t(length >> 24), std::uint8_t(length >> 16), std::uint8_t(length >> 8), std::uint8_t(length),
-                 toByte(Kind::version)};
-        frame.insert(frame.end(), options_.rawVersion->begin(), options_.rawVersion->end());
+        const Bytes frame = frameOf(Kind::version, toBytes(*options_.rawVersion));
         std::weak_ptr<Connection> weak = connection;
         connection->setStateHandler([weak, frame](Connection::State state, const std::optional<NetworkError>&) {
             auto strong = weak.lock();
@@ -247,12 +244,27 @@ HeadsetProcess::HeadsetProcess(const std::vector<std::string>& arguments, const 
 
 std::string HeadsetProcess::output() const { return readFile(log_); }
 
+bool HeadsetProcess::catches(int signal) const {
+    const std::string process = "/proc/" + std::to_string(pid());
+    // The shell that sets up standard input has handlers of its own until it becomes the tool.
+    if (readFile(process + "/comm") != "kestrow-headset\n") return false;
+    // "SigCgt:\t<hex mask>": bit signal - 1 is set for a signal with a handler.
+    std::istringstream status(readFile(process + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:")) return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
+    }
+    return false;
+}
+
 ToolRun HeadsetProcess::wait(std::chrono::milliseconds limit) {
     ToolRun run;
     run.status = child_->wait(limit);
     run.output = output();
+    run.signalled = child_->signalled();
     return run;
 }
+
+std::string pairingKeyVariable() { return "KESTROW_PAIRING_KEY=" + hex(documentedKey()); }
 
 ToolRun runHeadset(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                    const std::optional<std::filesystem::path>& input, std::chrono::milliseconds limit) {

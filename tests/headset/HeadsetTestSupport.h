@@ -104,7 +104,12 @@ double psnr(const PngPicture& picture, const Surface& source);
 struct ToolRun {
     std::optional<int> status;  // nothing when it did not end in time
     std::string output;         // standard output and error
+    bool signalled = false;     // killed by a signal instead of exiting
 };
+
+// The documented key as the tool's environment gives it, for runs where the code
+// is not what is tested: the tool then skips deriving it.
+std::string pairingKeyVariable();
 
 // The built kestrow-headset, running with standard input from `input` (default:
 // nothing) and discovery through the local registry only.
@@ -114,6 +119,9 @@ public:
                    const std::optional<std::filesystem::path>& input = std::nullopt);
 
     pid_t pid() const { return child_->pid(); }
+    // Whether the tool runs and has set up its handler of the signal (it then no
+    // longer dies of it).
+    bool catches(int signal) const;
     std::string output() const;  // standard output and error so far
     ToolRun wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
 

@@ -8,15 +8,17 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "HeadsetTestSupport.h"
 #include "headset/ControlPayloads.h"
+#include "headset/Outcome.h"
 #include "platform/LocalRegistry.h"
 #include "platform/Places.h"
+#include "platform/TerminationSignals.h"
 #include "shared/Wire.h"
 #include "support/TestSupport.h"
 
@@ -196,16 +198,25 @@ TEST(HeadsetTool, StatisticsMeasureTheStreamAndPingsCarryTheLastRoundTrip) {
     EXPECT_TRUE(std::isfinite(reported) && reported > 0 && reported < 1000) << reported;
 }
 
+// The pictures the statistics lines of a watch have counted so far.
+int decodedPictures(const std::string& output) {
+    static const std::regex line(R"((\d+) frames \()");
+    int total = 0;
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) total += std::stoi((*it)[1]);
+    return total;
+}
+
 TEST(HeadsetTool, CtrlCStopsWatchingInOrderWithTheLatestPictureWritten) {
     const auto& stream = test::recordedStream();
     TestHost host({.greeting = greeting(stream)});
     const auto png = test::testRoot() / "screen.png";
-    // Every 100th picture: only the first is written while watching.
+    // Every 100th picture: only the first is written while watching. The statistics
+    // count decoded pictures, so they tell when the second is shown.
     test::HeadsetProcess watch({"--code", test::typedCode, "--to", host.address(), "watch", "--png", png.string(),
-                                "--every", "100", "--stats", "0"});
-    ASSERT_TRUE(test::eventually([&] { return test::occurrences(watch.output(), "hello {") == 1; }));
+                                "--every", "100", "--stats", "0.1"});
+    ASSERT_TRUE(test::eventually([&] { return decodedPictures(watch.output()) == 2; })) << watch.output();
     ASSERT_TRUE(test::eventually([&] { return test::readPng(png).has_value(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for the second picture
+    ASSERT_TRUE(test::eventually([&] { return watch.catches(SIGINT); }));
     ::kill(watch.pid(), SIGINT);
     auto run = watch.wait();
     EXPECT_EQ(run.status, 0) << run.output;
@@ -215,7 +226,8 @@ TEST(HeadsetTool, CtrlCStopsWatchingInOrderWithTheLatestPictureWritten) {
     EXPECT_TRUE(test::eventually([&] { return host.closes().size() == 1; }));  // the connection is closed
 }
 
-TEST(HeadsetTool, EveryWayAConnectionEndsHasItsMessageAndExitStatus) {
+TEST(HeadsetTool, EveryWayARunEndsHasItsMessageAndExitStatus) {
+    const auto& stream = test::recordedStream();
     std::uint16_t closedPort = [] {
         asio::io_context io;
         asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
@@ -223,48 +235,61 @@ TEST(HeadsetTool, EveryWayAConnectionEndsHasItsMessageAndExitStatus) {
     }();
     PreSharedKey otherKey{};
     otherKey.fill(7);
+    const auto unwritable = test::testRoot() / "missing" / "screen.png";
+    const auto shot = test::testRoot() / "shot.png";
     struct Case {
         TestHost::Options host;
-        std::vector<std::string> arguments;
+        std::vector<std::string> arguments;  // after "--to <the host>" unless they say where to go
         int status;
-        std::string message;
+        std::string message;  // said once; none for an interrupted command
+        std::string typed = {};
+        bool interrupt = false;  // Ctrl-C once the tool is running
     };
     const std::vector<Case> cases = {
-        {{.key = otherKey}, {}, 3,
+        {{.key = otherKey}, {"watch"}, 3,
          "The Mac refused the pairing code. Check the code Kestrow shows on the Mac and give it with --code or "
          "KESTROW_CODE."},
-        {{.rawVersion = "3 9.9"}, {}, 5,
+        {{.rawVersion = "3 9.9"}, {"watch"}, 5,
          "This headset stand-in is too old for Kestrow on the Mac (the Mac has 9.9, this stand-in has"},
-        {{.rawVersion = "1 0.9"}, {}, 5,
+        {{.rawVersion = "1 0.9"}, {"watch"}, 5,
          "Kestrow on the Mac is too old for this headset stand-in (the Mac has 0.9, this stand-in has"},
-        {{.greeting = {message(Kind::hello, toBytes("{}"))}, .endAfterGreeting = true}, {}, 1,
+        {{.greeting = {message(Kind::hello, toBytes("{}"))}, .endAfterGreeting = true}, {"watch"}, 1,
          "The other side ended the connection: the Mac stopped this stream, or another headset took it over."},
-        {{}, {"--to", "127.0.0.1:" + std::to_string(closedPort)}, 1,
+        {{}, {"watch", "--to", "127.0.0.1:" + std::to_string(closedPort)}, 1,
          "Your Mac answered, but nothing is listening. Quit Kestrow on your Mac and open it again. Error: POSIX 111 "
          "(Connection refused)"},
-        {{}, {"--udid", "0A1B2C3D-0000-4000-8000-000000000000", "--wait", "0"}, 4,
+        {{}, {"watch", "--udid", "0A1B2C3D-0000-4000-8000-000000000000", "--wait", "0"}, 4,
          "No streaming host for simulator 0A1B2C3D-0000-4000-8000-000000000000 was found."},
+        {{.greeting = greeting(stream)}, {"watch", "--png", unwritable.string()}, 6,
+         "Could not write " + unwritable.string() + ": No such file or directory"},
+        {{.greeting = {message(Kind::hello, test::helloPayload(stream))}}, {"watch"}, 6,
+         "No picture came: " + shot.string() + " was not written.", "png " + shot.string() + "\nquit\n"},
+        // A host that never confirms: the command is still waiting when Ctrl-C comes.
+        {{.rawVersion = "2 0.9"}, {"tap", "0.5", "0.5"}, 130, "", "", true},
     };
     for (const auto& c : cases) {
         TestHost host(c.host);
-        std::vector<std::string> arguments = {"--code", test::typedCode, "watch", "--stats", "0"};
-        if (c.arguments.empty()) arguments.insert(arguments.end(), {"--to", host.address()});
+        std::vector<std::string> arguments;
+        const bool placed = std::any_of(c.arguments.begin(), c.arguments.end(),
+                                        [](const std::string& word) { return word == "--to" || word == "--udid"; });
+        if (!placed) arguments = {"--to", host.address()};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        auto run = test::runHeadset(arguments);
+        if (c.arguments[0] == "watch") arguments.insert(arguments.end(), {"--stats", "0"});
+        std::optional<std::filesystem::path> input;
+        if (!c.typed.empty()) input = writeLines("typed", c.typed);
+        test::HeadsetProcess tool(arguments, {test::pairingKeyVariable()}, input);
+        if (c.interrupt) {
+            ASSERT_TRUE(test::eventually([&] { return tool.catches(SIGINT); })) << tool.output();
+            ::kill(tool.pid(), SIGINT);
+        }
+        auto run = tool.wait();
         EXPECT_EQ(run.status, c.status) << c.message << "\n" << run.output;
-        EXPECT_EQ(test::occurrences(run.output, c.message), 1) << run.output;
+        EXPECT_FALSE(run.signalled) << c.message;
+        if (!c.message.empty()) {
+            EXPECT_EQ(test::occurrences(run.output, c.message), 1) << run.output;
+        }
     }
-}
-
-TEST(HeadsetTool, APictureThatCannotBeWrittenEndsWatchingWithALocalFailure) {
-    const auto& stream = test::recordedStream();
-    TestHost host({.greeting = greeting(stream)});
-    const auto png = test::testRoot() / "missing" / "screen.png";
-    auto run = test::runHeadset({"--code", test::typedCode, "--to", host.address(), "watch", "--png", png.string(),
-                                 "--stats", "0"});
-    EXPECT_EQ(run.status, 6) << run.output;
-    EXPECT_EQ(test::occurrences(run.output, "Could not write " + png.string() + ": No such file or directory"), 1)
-        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
 // A typed png is the user's own: written with the first picture when none has come
@@ -286,16 +311,36 @@ TEST(HeadsetTool, TypedPicturesWaitForTheFirstPictureAndTheirFailuresOnlyWarn) {
     EXPECT_GE(std::max(test::psnr(*picture, *stream.first), test::psnr(*picture, *stream.second)), 35.0);
 }
 
-TEST(HeadsetTool, APictureAskedForWhenNoneCameIsALocalFailure) {
-    const auto& stream = test::recordedStream();
-    TestHost host({.greeting = {message(Kind::hello, test::helloPayload(stream))}});
-    const auto shot = test::testRoot() / "shot.png";
-    const auto input = writeLines("commands", "png " + shot.string() + "\nquit\n");
-    auto run = test::runHeadset({"--code", test::typedCode, "--to", host.address(), "watch", "--stats", "0"}, {}, input);
-    EXPECT_EQ(run.status, 6) << run.output;
-    EXPECT_EQ(test::occurrences(run.output, "No picture came: " + shot.string() + " was not written."), 1)
-        << run.output;
-    EXPECT_FALSE(std::filesystem::exists(shot));
+// Standing in for a watch whose orderly stop does not end: the first Ctrl-C asks
+// it to stop, the second ends the wait at once, as a shell reports an interrupt.
+TEST(HeadsetOutcome, ASecondCtrlCEndsAStopThatDoesNotFinish) {
+    ASSERT_GE(terminationFd(), 0);  // this process now catches Ctrl-C as the tool does
+    for (bool finishes : {true, false}) {
+        headset::Outcome outcome;
+        int stops = 0;
+        ASSERT_EQ(::raise(SIGINT), 0);
+        const int status = outcome.wait([&] {
+            ++stops;
+            if (finishes) {
+                outcome.finish(0);
+            } else {
+                ::raise(SIGINT);
+            }
+        });
+        EXPECT_EQ(status, finishes ? 0 : 130) << finishes;
+        EXPECT_EQ(stops, 1) << finishes;
+    }
+}
+
+TEST(HeadsetTool, ACommandWaitsForAHostThatAppearsLate) {
+    test::HeadsetProcess tap({"--udid", udid, "--wait", "60", "tap", "0.5", "0.5"}, {test::pairingKeyVariable()});
+    ASSERT_TRUE(test::eventually([&] {
+        return test::occurrences(tap.output(), "Waiting for " + std::string(udid) + " to appear") == 1;
+    })) << tap.output();
+    TestHost host({.service = TransportListener::Service{udid, "_kestrow._tcp"}});
+    auto run = tap.wait();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.input().size(), 2u) << "down and up";
 }
 
 TEST(HeadsetTool, ACommandLineThatCannotBeCarriedOutExitsWithStatusTwo) {

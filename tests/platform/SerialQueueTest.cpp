@@ -55,8 +55,15 @@ TEST(SerialQueue, EveryRepeatsUntilCancelledFromItsOwnCallback) {
             }
         });
     });
-    done.get_future().wait();
-    std::this_thread::sleep_for(20ms);
+    if (done.get_future().wait_for(10s) != std::future_status::ready) {
+        timer->cancel();
+        FAIL() << "the timer ticked " << queue.sync([&] { return ticks; }) << " times";
+    }
+    // A tick still due comes within a period; a timer set now for several periods
+    // fires after it.
+    std::promise<void> later;
+    Timer marker = queue.after(5ms, [&] { later.set_value(); });
+    ASSERT_EQ(later.get_future().wait_for(10s), std::future_status::ready);
     EXPECT_EQ(queue.sync([&] { return ticks; }), 5);
     EXPECT_TRUE(timer->cancelled());
     EXPECT_EQ(timer.use_count(), 1) << "cancel released the callback that held the handle";
@@ -130,8 +137,9 @@ TEST(SerialQueue, CancelFromAnotherThreadWaitsForARunningCallback) {
         std::this_thread::sleep_for(30ms);
         finished = true;
     });
-    started.get_future().wait();
+    const bool began = started.get_future().wait_for(10s) == std::future_status::ready;
     timer.cancel();
+    ASSERT_TRUE(began);
     EXPECT_TRUE(finished.load());
 }
 
@@ -196,7 +204,7 @@ TEST(ConcurrentQueue, RunsWorkSideBySide) {
             promise.set_value();
         });
     }
-    for (auto& promise : done) promise.get_future().wait();
+    for (auto& promise : done) ASSERT_EQ(promise.get_future().wait_for(10s), std::future_status::ready);
     EXPECT_GT(most.load(), 1);
 }
 

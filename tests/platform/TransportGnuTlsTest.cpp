@@ -18,6 +18,8 @@
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
 #include "shared/TestKeys.h"
+#include "support/WireFrames.h"
+#include "support/CloseReasons.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -151,7 +153,7 @@ TEST_F(TransportGnuTls, ClientWithAnotherKeyFailsTheHandshakeOnBothEnds) {
     GnuTlsClient client(listener->port(), keyOf(4));
     EXPECT_LT(client.handshake(), 0);
     EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return reason.has_value(); }); }));
-    EXPECT_EQ(queue.sync([&] { return reason; }), std::string(Wire::refusedCode));
+    EXPECT_EQ(queue.sync([&] { return reason; }), std::string(test::closeReason::refusedCode));
     EXPECT_FALSE(queue.sync([&] { return ready; }));
 }
 

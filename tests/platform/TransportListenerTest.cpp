@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/tcp.h>
@@ -30,11 +31,32 @@ int option(int fd, int level, int name) {
 
 std::shared_ptr<const TlsSettings> someTls() { return Pairing::tls(test::keyOf(9)); }
 
-TEST(TransportListener, AcceptedSocketsGetNoDelayKeepAliveAfterFiveSecondsAndTheVideoClass) {
+std::uint16_t portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return 0;
+}
+
+// This process's connected socket that has its remote end at remotePort: its
+// descriptor and local port, or -1 when there is none.
+std::pair<int, std::uint16_t> socketTo(std::uint16_t remotePort) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_storage local{}, remote{};
+        socklen_t localLength = sizeof local, remoteLength = sizeof remote;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteLength) != 0) continue;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
+        if (portOf(remote) == remotePort) return {fd, portOf(local)};
+    }
+    return {-1, 0};
+}
+
+TEST(TransportListener, BothEndsGetNoDelayKeepAliveAfterFiveSecondsAndTheVideoClass) {
     SerialQueue queue("listener");
     std::shared_ptr<TransportListener> listener;
     std::vector<TransportListener::State> states;
     std::shared_ptr<Connection> accepted;
+    std::shared_ptr<Connection> outgoing;
+    bool ready = false;
     queue.sync([&] {
         listener = std::make_shared<TransportListener>(queue.context(), someTls());
         listener->stateHandler = [&](TransportListener::State state, const std::optional<NetworkError>&) {
@@ -42,25 +64,37 @@ TEST(TransportListener, AcceptedSocketsGetNoDelayKeepAliveAfterFiveSecondsAndThe
         };
         listener->newConnectionHandler = [&](std::shared_ptr<Connection> connection) { accepted = connection; };
         listener->start();
+        outgoing = TransportConnection::outgoing("127.0.0.1", listener->port(), someTls());
+        outgoing->setStateHandler([&](Connection::State state, const std::optional<NetworkError>&) {
+            ready |= state == Connection::State::ready;
+        });
+        outgoing->start(queue.context());
     });
     EXPECT_NE(listener->port(), 0);
-    asio::io_context io;
-    asio::ip::tcp::socket peer(io);
-    peer.connect({asio::ip::make_address("127.0.0.1"), listener->port()});
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return accepted != nullptr; }); }));
-    EXPECT_EQ(queue.sync([&] { return accepted->remoteEndpoint(); }),
-              "127.0.0.1:" + std::to_string(peer.local_endpoint().port()));
+    const auto [client, clientPort] = socketTo(listener->port());
+    ASSERT_GE(client, 0);
+    const int server = socketTo(clientPort).first;
+    ASSERT_GE(server, 0);
+    EXPECT_EQ(queue.sync([&] { return accepted->remoteEndpoint(); }), "127.0.0.1:" + std::to_string(clientPort));
     EXPECT_EQ(queue.sync([&] { return accepted->currentPath().has_value(); }), false);  // not started yet
+    // The outgoing end sets its options once connected, before its handshake.
+    queue.sync([&] { accepted->start(queue.context()); });
+    ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return ready; }); }));
 
-    // The same options on a socket of our own, where they can be read back.
-    TransportConnection::applySocketOptions(peer);
-    const int fd = peer.native_handle();
-    EXPECT_EQ(option(fd, IPPROTO_TCP, TCP_NODELAY), 1);
-    EXPECT_EQ(option(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
-    EXPECT_EQ(option(fd, IPPROTO_TCP, TCP_KEEPIDLE), 5);
-    EXPECT_EQ(option(fd, IPPROTO_IP, IP_TOS), 0x88);
+    for (int fd : {server, client}) {
+        const char* end = fd == server ? "accepted" : "outgoing";
+        EXPECT_EQ(option(fd, IPPROTO_TCP, TCP_NODELAY), 1) << end;
+        EXPECT_EQ(option(fd, SOL_SOCKET, SO_KEEPALIVE), 1) << end;
+        EXPECT_EQ(option(fd, IPPROTO_TCP, TCP_KEEPIDLE), 5) << end;
+        EXPECT_EQ(option(fd, IPPROTO_IP, IP_TOS), 0x88) << end;
+    }
 
     queue.sync([&] {
+        outgoing->setStateHandler(nullptr);
+        outgoing->cancel();
+        accepted->cancel();
+        outgoing.reset();
         accepted.reset();
         listener->cancel();
     });

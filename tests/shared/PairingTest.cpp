@@ -83,8 +83,6 @@ TEST(Pairing, KeyMatchesAnIndependentPBKDF2AndIsCaseSensitive) {
     //   hashlib.pbkdf2_hmac("sha256", b"abcd2345", b"kestrow-pairing-v1", 600000, 32).hex()
     EXPECT_EQ(hex(Pairing::key("ABCD2345")), "b57476a9cedd66ea271d2323b4fd06029672f544ca7b9b397d6cc9a103d2ce0e");
     EXPECT_EQ(hex(Pairing::key("abcd2345")), "6206f88d87bbbb4e7bed349fef8bd05cff488c8e7f1c614cf7d788fa16d891f7");
-    EXPECT_EQ(Pairing::key("ABCD2345"), Pairing::key("ABCD2345"));
-    EXPECT_EQ(Pairing::keyLabel, "kestrow-pairing-v1");
 }
 
 TEST(Pairing, TlsSettingsAllowOnlyTls12WithThePskSuiteAndNoResumption) {

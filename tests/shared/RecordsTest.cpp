@@ -38,12 +38,15 @@ TEST(Kind, ByteValuesAreTheProtocolsAndOthersAreNoKind) {
     for (int byte = 1; byte <= 15; ++byte) EXPECT_EQ(toByte(*kindFromByte(static_cast<std::uint8_t>(byte))), byte);
 }
 
-TEST(SimButton, BytesAndOrderAreTheProtocols) {
-    for (std::size_t i = 0; i < allSimButtons.size(); ++i) {
-        EXPECT_EQ(toByte(allSimButtons[i]), i);
-        EXPECT_EQ(simButtonFromByte(static_cast<std::uint8_t>(i)), allSimButtons[i]);
+TEST(SimButton, BytesAreTheProtocols) {
+    const std::pair<SimButton, std::uint8_t> protocol[] = {
+        {SimButton::home, 0},   {SimButton::power, 1},  {SimButton::volumeUp, 2}, {SimButton::volumeDown, 3},
+        {SimButton::action, 4}, {SimButton::camera, 5}, {SimButton::crown, 6},    {SimButton::side, 7},
+    };
+    for (auto [button, byte] : protocol) {
+        EXPECT_EQ(toByte(button), byte);
+        EXPECT_EQ(simButtonFromByte(byte), button) << int(byte);
     }
-    EXPECT_EQ(allSimButtons.back(), SimButton::side);
     EXPECT_EQ(simButtonFromByte(8), std::nullopt);
     EXPECT_EQ(simButtonFromByte(255), std::nullopt);
 }

@@ -22,6 +22,8 @@
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
 #include "shared/TestKeys.h"
+#include "support/WireFrames.h"
+#include "support/CloseReasons.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -29,6 +31,7 @@ using namespace std::chrono_literals;
 namespace kestrow {
 namespace {
 
+namespace closeReason = test::closeReason;
 using test::keyOf;
 
 // What one Wire told its owner, in order. Touched on the queue only.
@@ -49,7 +52,8 @@ Bytes versionFrame(std::string_view text) {
     return frame(toByte(Kind::version), static_cast<std::uint32_t>(text.size()), text);
 }
 
-// A TLS client driven synchronously from the test thread.
+// A TLS client driven from the test thread: each step runs until it is done or,
+// at most, until the limit, which fails the test instead of hanging it.
 class RawPeer {
 public:
     RawPeer(std::uint16_t port, const TlsSettings& tls, bool secure = true) : socket_(io_) {
@@ -58,35 +62,51 @@ public:
         SSL_CTX_up_ref(tls.context());
         asio::ssl::context context(tls.context());
         stream_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, context);
-        stream_->handshake(asio::ssl::stream_base::client);
+        step("the handshake", [&](auto done) { stream_->async_handshake(asio::ssl::stream_base::client, done); });
     }
 
     // The Wire may have closed already: a failed write is part of the test.
     void write(const Bytes& bytes) {
-        asio::error_code ignored;
-        if (stream_) {
-            asio::write(*stream_, asio::buffer(bytes), ignored);
-        } else {
-            asio::write(socket_, asio::buffer(bytes), ignored);
-        }
+        step("a write", [&](auto done) {
+            if (stream_) {
+                asio::async_write(*stream_, asio::buffer(bytes), done);
+            } else {
+                asio::async_write(socket_, asio::buffer(bytes), done);
+            }
+        });
     }
 
     // The next frame the Wire sent: kind and payload.
     std::pair<std::uint8_t, std::string> readFrame() {
-        Bytes header(5);
-        asio::read(*stream_, asio::buffer(header));
+        Bytes header(5, 0);
+        step("a frame's header", [&](auto done) { asio::async_read(*stream_, asio::buffer(header), done); });
         std::string payload(uint32(header, 0), '\0');
-        asio::read(*stream_, asio::buffer(payload));
+        step("a frame's payload", [&](auto done) { asio::async_read(*stream_, asio::buffer(payload), done); });
         return {header[4], payload};
     }
 
     void finish() {
         asio::error_code ignored;
-        if (stream_) stream_->shutdown(ignored);
+        if (stream_) step("the TLS shutdown", [&](auto done) { stream_->async_shutdown(done); });
         socket_.shutdown(asio::socket_base::shutdown_send, ignored);
     }
 
 private:
+    // Starts an operation with a completion handler and runs it to its end.
+    template <class Start>
+    void step(const char* what, Start start) {
+        bool done = false;
+        start([&done](const asio::error_code&, auto&&...) { done = true; });
+        io_.restart();
+        io_.run_for(std::chrono::seconds(30));
+        if (done) return;
+        ADD_FAILURE() << what << " did not end within 30 seconds";
+        asio::error_code ignored;
+        socket_.close(ignored);
+        io_.restart();
+        io_.run();  // the operation ends with an error now
+    }
+
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
     std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> stream_;
@@ -196,7 +216,7 @@ TEST_F(WireTest, TwoWiresAgreeOnTheVersionAndCarryMessagesWhole) {
         client->close("Replaced by a newer connection");
         client->close("again");
     });
-    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(Wire::otherSideEnded)});
+    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(closeReason::otherSideEnded)});
     Record closed = closedRecord(clientRecord);
     EXPECT_EQ(closed.closes, std::vector<std::string>{"Replaced by a newer connection"});
     EXPECT_EQ(closed.events.back(), "closed: Replaced by a newer connection");
@@ -206,8 +226,8 @@ TEST_F(WireTest, TwoWiresAgreeOnTheVersionAndCarryMessagesWhole) {
 
 TEST_F(WireTest, AnotherKeyIsRefusedOnBothEnds) {
     connectClient(Pairing::tls(keyOf(2)));
-    EXPECT_EQ(closedRecord(clientRecord).closes, std::vector<std::string>{std::string(Wire::refusedCode)});
-    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(Wire::refusedCode)});
+    EXPECT_EQ(closedRecord(clientRecord).closes, std::vector<std::string>{std::string(closeReason::refusedCode)});
+    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(closeReason::refusedCode)});
     EXPECT_TRUE(current(clientRecord).events.at(1).starts_with("failed, TLS ")) << current(clientRecord).events.at(1);
     EXPECT_EQ(current(serverRecord).readies + current(clientRecord).readies, 0);
 }
@@ -219,7 +239,7 @@ TEST_F(WireTest, TheVersionTextDecidesWhoIsTooOld) {
         std::string reason;
         std::optional<Mismatch> mismatch;
     };
-    const std::string peerOld(Wire::peerTooOld), thisOld(Wire::thisTooOld);
+    const std::string peerOld(closeReason::peerTooOld), thisOld(closeReason::thisTooOld);
     const std::vector<Case> cases = {
         {"2", true, "", std::nullopt},
         {"2 1.4 extra", true, "", std::nullopt},
@@ -271,7 +291,7 @@ TEST_F(WireTest, ABadHeaderClosesAfterTheHandshakeAsBadMessageAndBeforeItAsTooOl
         bool afterHandshake;
         std::string reason;
     };
-    const std::string peerOld(Wire::peerTooOld), bad(Wire::badMessage);
+    const std::string peerOld(closeReason::peerTooOld), bad(closeReason::badMessage);
     const std::vector<Case> cases = {
         {frame(toByte(Kind::frame), Wire::maximumPayload + 1), true, bad},
         {frame(0, 1, "x"), true, bad},
@@ -309,7 +329,7 @@ TEST_F(WireTest, ThePeerEndingTheStreamIsTooOldBeforeItsVersionAndEndedAfterIt) 
             if (!partial.empty()) peer.write(partial);
             peer.finish();
             Record record = closedRecord(serverRecord);
-            EXPECT_EQ(record.closes.at(0), afterHandshake ? Wire::otherSideEnded : Wire::peerTooOld);
+            EXPECT_EQ(record.closes.at(0), afterHandshake ? closeReason::otherSideEnded : closeReason::peerTooOld);
             EXPECT_EQ(record.closes.size(), 1u);
         }
     }
@@ -321,19 +341,21 @@ TEST_F(WireTest, APeerThatNeverAnswersIsClosedByTheHandshakeTimer) {
         // TCP but never TLS: the 12-second text, after "no answer" with the path.
         RawPeer silent(listener->port(), *tls, /*secure=*/false);
         Record record = closedRecord(serverRecord);
-        EXPECT_EQ(record.closes, std::vector<std::string>{std::string(Wire::noSecureConnection)});
+        EXPECT_EQ(record.closes, std::vector<std::string>{std::string(closeReason::noSecureConnection)});
         EXPECT_TRUE(record.events.at(record.events.size() - 2).starts_with("no answer, path satisfied"));
         std::weak_ptr<Wire> weak = queue.sync([&] { return std::weak_ptr<Wire>(std::exchange(server, nullptr)); });
         EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return weak.expired(); }); }));
     }
     {
-        // TLS, then half a frame and silence: too old, since no version came.
+        // TLS, then half a frame and silence: too old, since no version came. The
+        // limit leaves a loaded machine the time for the TLS handshake.
+        settings.handshakeLimit = 3s;
         serverRecord = {};
         RawPeer peer(listener->port(), *tls);
         peer.readFrame();
         peer.write(Bytes{0, 0});
         Record record = closedRecord(serverRecord);
-        EXPECT_EQ(record.closes, std::vector<std::string>{std::string(Wire::peerTooOld)});
+        EXPECT_EQ(record.closes, std::vector<std::string>{std::string(closeReason::peerTooOld)});
         EXPECT_EQ(record.mismatch, (Mismatch{false, std::nullopt}));
     }
 }
@@ -341,7 +363,7 @@ TEST_F(WireTest, APeerThatNeverAnswersIsClosedByTheHandshakeTimer) {
 TEST_F(WireTest, GarbageInsteadOfTlsIsARefusedKey) {
     RawPeer peer(listener->port(), *tls, /*secure=*/false);
     peer.write(toBytes("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
-    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(Wire::refusedCode)});
+    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(closeReason::refusedCode)});
 }
 
 TEST_F(WireTest, NothingListeningWaitsThenClosesWithTheHintAndDetails) {
@@ -362,8 +384,10 @@ TEST_F(WireTest, NothingListeningWaitsThenClosesWithTheHintAndDetails) {
 TEST_F(WireTest, NoCallbackAfterCloseEvenWhenTheOwnerClosesFromACallback) {
     // The owner closes as soon as TLS is ready: the peer's version then arrives at
     // a closed Wire, so onReady and onMessage must stay silent.
+    std::weak_ptr<Connection> accepted;
     queue.sync([&] {
-        listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
+        listener->newConnectionHandler = [this, &accepted](std::shared_ptr<Connection> connection) {
+            accepted = connection;
             server = attach(std::move(connection), serverRecord);
             auto record = server->onEvent;
             server->onEvent = [this, record](const std::string& text) {
@@ -375,15 +399,58 @@ TEST_F(WireTest, NoCallbackAfterCloseEvenWhenTheOwnerClosesFromACallback) {
     RawPeer peer(listener->port(), *tls);
     peer.write(versionFrame("2"));
     peer.write(frame(toByte(Kind::ping), 0));
-    Record record = closedRecord(serverRecord);
-    std::this_thread::sleep_for(100ms);
-    record = current(serverRecord);
+    closedRecord(serverRecord);
+    // Each of the connection's pending completions holds it: once only the Wire
+    // does, every read that could have reached the Wire has come back.
+    ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return accepted.use_count() == 1; }); }));
+    Record record = current(serverRecord);
     EXPECT_EQ(record.closes, std::vector<std::string>{"owner"});
     EXPECT_EQ(record.readies, 0);
     EXPECT_TRUE(record.messages.empty());
     // A send after the close still completes, so pending returns to 0.
     queue.sync([&] { server->send(Kind::ping, toBytes("late")); });
     EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+}
+
+TEST_F(WireTest, ACancelledConnectionClosesAsDisconnected) {
+    std::shared_ptr<Connection> connection;
+    queue.sync([&] {
+        connection = TransportConnection::outgoing("127.0.0.1", listener->port(), tls);
+        client = attach(connection, clientRecord);
+    });
+    ASSERT_TRUE(serverReady());
+    queue.sync([&] { connection->cancel(); });  // by someone else than the Wire
+    EXPECT_EQ(closedRecord(clientRecord).closes, std::vector<std::string>{closeReason::disconnected});
+    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{closeReason::otherSideEnded});
+}
+
+// A peer that stops reading holds the frames sent to it; they count as pending
+// until it reads them.
+TEST_F(WireTest, FramesToAPeerThatDoesNotReadStayPendingUntilItReads) {
+    RawPeer peer(listener->port(), *tls);
+    peer.readFrame();
+    peer.write(versionFrame("2"));
+    ASSERT_TRUE(serverReady());
+    constexpr int frames = 32;
+    const Bytes megabyte(1'000'000, 0x33);
+    queue.sync([&] {
+        for (int i = 0; i < frames; ++i) server->send(Kind::frame, megabyte);
+    });
+    // Far more than loopback's buffers hold: some of it waits for the peer.
+    EXPECT_GT(queue.sync([&] { return server->pending(); }), 0);
+    for (int i = 0; i < frames; ++i) {
+        auto [kind, payload] = peer.readFrame();
+        ASSERT_EQ(kind, toByte(Kind::frame)) << i;
+        ASSERT_EQ(payload.size(), megabyte.size()) << i;
+    }
+    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+    EXPECT_TRUE(current(serverRecord).closes.empty());
+}
+
+TEST(WireSettings, ByDefaultTheHandshakeHasTwelveSecondsAndWaitingFour) {
+    const WireSettings defaults;
+    EXPECT_EQ(defaults.handshakeLimit, std::chrono::seconds(12));
+    EXPECT_EQ(defaults.waitingLimit, std::chrono::seconds(4));
 }
 
 TEST(WireBytes, Uint32ReadsBigEndianAtAnOffset) {

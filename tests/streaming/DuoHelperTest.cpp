@@ -31,17 +31,8 @@ TEST(HingeLines, ReadsWholeHingeLinesOnly) {
 void runAgentsDirectly() { test::fakeXcrun("shift 3\nexec \"$@\"\n"); }
 
 // The agent notes its process id, so a test can wait until it has been reaped.
-fs::path agentScript(const std::string& body) {
-    fs::path agent = test::testRoot() / "posture-agent";
-    test::writeScript(agent, "echo $$ > '" + (test::testRoot() / "agent.pid").string() + "'\n" + body);
-    return agent;
-}
-
-bool agentReaped() {
-    return test::eventually([] {
-        std::string pid = test::readFile(test::testRoot() / "agent.pid");
-        return !pid.empty() && !fs::exists("/proc/" + pid.substr(0, pid.find('\n')));
-    });
+test::NotingScript agentScript(const std::string& body) {
+    return test::NotingScript(test::testRoot() / "posture-agent", body);
 }
 
 struct Angles {
@@ -61,24 +52,24 @@ struct Angles {
 
 TEST(DuoHelper, TheAgentsHingeLinesBecomeCallbacksOnTheQueue) {
     runAgentsDirectly();
-    fs::path agent = agentScript("printf 'hinge 12.5\\nhinge\\nfoo 1\\nhin'\nsleep 0.05\nprintf 'ge 30.0\\n'\ncat >/dev/null\n");
+    auto agent = agentScript("printf 'hinge 12.5\\nhinge\\nfoo 1\\nhin'\nsleep 0.05\nprintf 'ge 30.0\\n'\ncat >/dev/null\n");
     SerialQueue queue("host");
     Angles angles;
-    auto helper = DuoHelper::start("UDID-1", queue, angles.collector(), agent);
+    auto helper = DuoHelper::start("UDID-1", queue, angles.collector(), agent.program());
     ASSERT_TRUE(test::eventually([&] { return angles.snapshot().size() == 2; }));
     EXPECT_THAT(angles.snapshot(), ElementsAre(12.5f, 30.0f));
-    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{{"simctl", "spawn", "UDID-1", agent}}));
+    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{{"simctl", "spawn", "UDID-1", agent.program()}}));
     queue.sync([&] { helper.reset(); });
-    EXPECT_TRUE(agentReaped());
+    EXPECT_TRUE(agent.reaped());
 }
 
 TEST(DuoHelper, ReleasingItEndsTheAgentAndItsExitIsLogged) {
     runAgentsDirectly();
     fs::path received = test::testRoot() / "received";
-    fs::path agent = agentScript("cat > '" + received.string() + "'\nexit 3\n");
+    auto agent = agentScript("cat > '" + received.string() + "'\nexit 3\n");
     SerialQueue queue("host");
     test::StandardOutputFile output;
-    auto helper = DuoHelper::start("UDID-2", queue, [](float) {}, agent);
+    auto helper = DuoHelper::start("UDID-2", queue, [](float) {}, agent.program());
     queue.sync([&] {
         helper->send("angle 90.0");
         helper->send("turn pud");
@@ -88,17 +79,17 @@ TEST(DuoHelper, ReleasingItEndsTheAgentAndItsExitIsLogged) {
     EXPECT_TRUE(output.shows(" Duo helper stopped (exit 3). Folding and side buttons won't work until this "
                              "device is opened again\n"))
         << output.text();
-    EXPECT_TRUE(agentReaped());
+    EXPECT_TRUE(agent.reaped());
     EXPECT_EQ(test::readFile(received), "angle 90.0\nturn pud\n");
 }
 
 TEST(DuoHelper, WritesToAnAgentThatEndedAreLogged) {
     std::signal(SIGPIPE, SIG_IGN);  // as the host process does
     runAgentsDirectly();
-    fs::path agent = agentScript("exit 1\n");
+    auto agent = agentScript("exit 1\n");
     SerialQueue queue("host");
     test::StandardOutputFile output;
-    auto helper = DuoHelper::start("UDID-3", queue, [](float) {}, agent);
+    auto helper = DuoHelper::start("UDID-3", queue, [](float) {}, agent.program());
     EXPECT_TRUE(output.shows(" Duo helper stopped (exit 1). ")) << output.text();
     queue.sync([&] { helper->send("angle 0"); });
     EXPECT_TRUE(output.shows(" Duo helper: Broken pipe\n")) << output.text();

@@ -373,9 +373,9 @@ TEST(EncoderCreation, UsesTheNamedEncoderOrTheFirstThatOpensAndSaysWhich) {
     ::testing::internal::CaptureStdout();
     auto encoder = Encoder::create(96, 64, queue, {});
     std::string logged = ::testing::internal::GetCapturedStdout();
-    auto candidates = CompressionSession::hardwareEncoders();
-    candidates.push_back("libx264");
-    EXPECT_THAT(candidates, Contains(encoder->encoderName()));
+    EXPECT_THAT(CompressionSession::hardwareEncoders(), ElementsAre("h264_nvenc", "h264_qsv"))
+        << "tried in this order, before libx264";
+    EXPECT_THAT((std::vector<std::string>{"h264_nvenc", "h264_qsv", "libx264"}), Contains(encoder->encoderName()));
     EXPECT_THAT(logged, ::testing::HasSubstr("Encoding 96×64 with " + encoder->encoderName() + "\n"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <asio/post.hpp>
 
+#include <atomic>
 #include <bit>
 
 #include "platform/LocalRegistry.h"
@@ -9,6 +10,7 @@
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
 #include "support/TestSupport.h"
+#include "support/WireFrames.h"
 
 namespace kestrow::test {
 
@@ -100,21 +102,6 @@ void FakeEncoder::encode(std::shared_ptr<const Surface>, bool forceKeyframe) {
     if (auto queue = state_->queue.lock())
         queue->post([state = state_, forceKeyframe] { state->emit(forceKeyframe); });
 }
-
-namespace {
-
-Bytes frameOf(Kind kind, ByteView payload) {
-    const auto length = static_cast<std::uint32_t>(payload.size());
-    Bytes frame;
-    frame.reserve(5 + payload.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        frame.push_back(static_cast<std::uint8_t>(length >> shift));
-    frame.push_back(toByte(kind));
-    for (std::uint8_t byte : payload) frame.push_back(byte);
-    return frame;
-}
-
-}  // namespace
 
 FakeConnection::FakeConnection(const std::string& version) {
     inbound_ = frameOf(Kind::version, toBytes(version));
@@ -245,6 +232,14 @@ std::shared_ptr<FakeConnection> HostRig::connect() {
 
 bool HostRig::received(const std::shared_ptr<FakeConnection>& connection, std::size_t count) {
     return eventually([&] { return sync([&] { return connection->messages.size() >= count; }); });
+}
+
+bool HostRig::timersDueWithin(std::chrono::milliseconds delay) {
+    auto fired = std::make_shared<std::atomic<bool>>(false);
+    Timer marker = sync([&] { return host->queue()->after(delay, [fired] { *fired = true; }); });
+    bool passed = eventually([&] { return fired->load(); });
+    marker.cancel();
+    return passed;
 }
 
 std::vector<Kind> HostRig::kinds(const std::shared_ptr<FakeConnection>& connection) {

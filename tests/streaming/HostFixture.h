@@ -164,6 +164,10 @@ struct HostRig {
     std::shared_ptr<FakeConnection> connect();
     // Waits until the connection has received count messages.
     bool received(const std::shared_ptr<FakeConnection>& connection, std::size_t count);
+    // Waits until a timer of delay, set now on the host's queue, has fired: every
+    // timer of the host that was due sooner has run by then, so what it would have
+    // done has happened.
+    bool timersDueWithin(std::chrono::milliseconds delay);
     std::vector<Kind> kinds(const std::shared_ptr<FakeConnection>& connection);
     std::vector<BridgeEvent> events();
     std::shared_ptr<FakeEncoderState> encoder();  // the newest one

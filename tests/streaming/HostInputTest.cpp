@@ -202,6 +202,11 @@ std::vector<std::string> rotations() {
     return found;
 }
 
+bool lastRotationIs(const std::string& orientation) {
+    auto found = rotations();
+    return !found.empty() && found.back() == orientation;
+}
+
 TEST(HostInput, RotationsRunOneAtATimeAndEndWithTheNewestWish) {
     slowRotations();
     HostRig rig;
@@ -215,33 +220,31 @@ TEST(HostInput, RotationsRunOneAtATimeAndEndWithTheNewestWish) {
     });
     ASSERT_TRUE(eventually([&] { return rotations().size() == 1; }));
     std::ofstream(testRoot() / "go") << "";
-    EXPECT_TRUE(eventually([&] { return rotations().size() == 2; }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return rotations().size() == 2; }));
     std::string logged = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(rotations(), ElementsAre("landscapeLeft", "landscapeRight"));
     EXPECT_EQ(xcrunCalls()[0],
               (std::vector<std::string>{"devicectl", "device", "orientation", "set", "--device",
                                         rig.bridge->udid(), "landscapeLeft"}));
     EXPECT_THAT(logged, HasSubstr("turn landscapeLeft\n"));
     EXPECT_THAT(logged, HasSubstr("turn portrait\n"));
 
-    // Idle again: the next wish runs at once.
+    // One more wish runs after the newest of the burst, and nothing else ran
+    // between them: rotations run one at a time, in order.
     rig.sync([&] { rig.host->turnTo(SimOrientation::portrait); });
-    EXPECT_TRUE(eventually([&] { return rotations().size() == 3; }));
+    ASSERT_TRUE(eventually([&] { return lastRotationIs("portrait"); }));
+    EXPECT_THAT(rotations(), ElementsAre("landscapeLeft", "landscapeRight", "portrait"));
 }
 
 TEST(HostInput, AFailedRotationIsLoggedAndNotRetried) {
     fakeXcrun("echo 'The device is busy.' >&2\nexit 1\n");
     HostRig rig;
-    testing::internal::CaptureStdout();
+    StandardOutputFile output;
     rig.sync([&] { rig.host->turnTo(SimOrientation::landscapeRight); });
-    ASSERT_TRUE(eventually([&] { return rotations().size() == 1; }));
-    std::this_thread::sleep_for(100ms);
-    std::string logged = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(logged, HasSubstr("devicectl: The device is busy.\n"));
-    EXPECT_EQ(rotations().size(), 1u);
-    rig.sync([&] { rig.host->turnTo(SimOrientation::landscapeRight); });
-    EXPECT_TRUE(eventually([&] { return rotations().size() == 2; }));
+    // Logged as the failure is taken: a retry would have been sent by then.
+    ASSERT_TRUE(output.shows("devicectl: The device is busy.\n")) << output.text();
+    rig.sync([&] { rig.host->turnTo(SimOrientation::portrait); });
+    ASSERT_TRUE(eventually([&] { return lastRotationIs("portrait"); }));
+    EXPECT_THAT(rotations(), ElementsAre("landscapeRight", "portrait"));
 }
 
 TEST(HostInput, ADisconnectLiftsTheTouchAndReleasesTheButtons) {
@@ -306,20 +309,14 @@ TEST(HostInput, TheNewestHeadsetReplacesTheOneBeforeOnceItHoldsTheKey) {
 // it gets to a file and answers "angle" lines with the hinge angle.
 struct FakeAgent {
     fs::path lines = testRoot() / "agent-lines";
-    fs::path program = testRoot() / "posture-agent";
-    fs::path pid = testRoot() / "agent.pid";
+    NotingScript script{testRoot() / "posture-agent", "while read -r command rest; do\n"
+                                                     "  echo \"$command $rest\" >> '" + lines.string() + "'\n"
+                                                     "  if [ \"$command\" = angle ]; then echo \"hinge $rest\"; fi\n"
+                                                     "done\n"};
 
-    FakeAgent() {
-        fakeXcrun("if [ \"$2\" = spawn ]; then shift 3; exec \"$@\"; fi\n");
-        writeScript(program, "echo $$ > '" + pid.string() +
-                                 "'\n"
-                                 "while read -r command rest; do\n"
-                                 "  echo \"$command $rest\" >> '" +
-                                 lines.string() +
-                                 "'\n"
-                                 "  if [ \"$command\" = angle ]; then echo \"hinge $rest\"; fi\n"
-                                 "done\n");
-    }
+    FakeAgent() { fakeXcrun("if [ \"$2\" = spawn ]; then shift 3; exec \"$@\"; fi\n"); }
+
+    const fs::path& program() const { return script.program(); }
 
     std::vector<std::string> received(std::size_t count) {
         std::vector<std::string> found;
@@ -330,14 +327,6 @@ struct FakeAgent {
             return found.size() >= count;
         });
         return found;
-    }
-
-    // The agent ended and its exit was collected.
-    bool reaped() {
-        return eventually([&] {
-            std::string text = readFile(pid);
-            return !text.empty() && !fs::exists("/proc/" + text.substr(0, text.find('\n')));
-        });
     }
 };
 
@@ -387,7 +376,7 @@ void useAgent(HostRig& rig, FakeAgent& agent) {
     EXPECT_THAT(hinges, ElementsAre(0.0f, 180.0f, 0.0f));
     auto calls = xcrunCalls();
     EXPECT_EQ(calls[0],
-              (std::vector<std::string>{"simctl", "spawn", rig.bridge->udid(), agent.program}));
+              (std::vector<std::string>{"simctl", "spawn", rig.bridge->udid(), agent.program()}));
     EXPECT_EQ(calls[1][3], "displays");
 }
 
@@ -395,14 +384,14 @@ TEST(HostInput, ThePostureAgentTakesButtonsRotationHingeAndGravity) {
     FakeAgent agent;
     HostRig::Options options;
     options.model = "iPhone-Duo";
-    options.settings.agent = agent.program;
+    options.settings.agent = agent.program();
     options.settings.hingeReset = 10ms;
     auto rig = std::make_unique<HostRig>(options);
     // The agent's exit is collected on the host's queue, after the host is gone.
     auto queue = rig->host->queue();
     useAgent(*rig, agent);
     rig.reset();
-    EXPECT_TRUE(agent.reaped());
+    EXPECT_TRUE(agent.script.reaped());
 }
 
 TEST(HostInput, WithoutItsAgentAFoldableTakesTheBridgeAndToolPaths) {

@@ -127,8 +127,9 @@ TEST(HostPipeline, AKeyFrameWithoutConfigurationIsDroppedAndAskedForAgain) {
     EXPECT_THAT(rig.requests(), ElementsAre(true, true));
     EXPECT_EQ(rig.sync([&] { return rig.host->statistics().sent; }), 1);
 
-    // With the configuration out, the retries stop.
-    std::this_thread::sleep_for(200ms);
+    // With the configuration out, the retries stop: a retry still waiting is due
+    // before a timer of twice its delay set now.
+    ASSERT_TRUE(rig.timersDueWithin(100ms));
     EXPECT_EQ(rig.requests().size(), 2u);
     rig.sync([&] { rig.bridge->update(); });
     ASSERT_TRUE(rig.received(headset, 4));
@@ -154,9 +155,12 @@ TEST(HostPipeline, OutputOfAReplacedEncoderIsIgnored) {
     rig.sync([&] { rig.host->show(rig.host->display()); });
     auto fresh = rig.encoder();
     EXPECT_NE(old, fresh);
-    rig.sync([&] { old->finish(); });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_THAT(rig.kinds(headset), ElementsAre(Kind::hello));
+    rig.sync([&] {
+        old->finish();
+        headset->peerSends(Kind::ping, {});  // answered after whatever the old frame caused
+    });
+    ASSERT_TRUE(rig.received(headset, 2));
+    EXPECT_THAT(rig.kinds(headset), ElementsAre(Kind::hello, Kind::ping));
 }
 
 // The device control tool lists these displays, the second one active.
@@ -205,11 +209,16 @@ TEST(HostPipeline, FollowsTheSimulatorToItsActiveDisplay) {
     rig.sync([&] { rig.bridge->update(); });
     EXPECT_TRUE(rig.received(headset, 7));
 
-    // The same answer again changes nothing.
+    // The same answer again changes nothing. One check runs at a time, so a third
+    // call of the tool means the second answer has been taken.
     rig.sync([&] { rig.host->checkScreen(); });
-    EXPECT_TRUE(eventually([&] { return xcrunCalls().size() == 2; }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(rig.sync([&] { return headset->messages.size(); }), 7u);
+    ASSERT_TRUE(eventually([&] {
+        rig.sync([&] { rig.host->checkScreen(); });
+        return xcrunCalls().size() >= 3;
+    }));
+    rig.sync([&] { headset->peerSends(Kind::ping, {}); });
+    ASSERT_TRUE(rig.received(headset, 8));
+    EXPECT_EQ(rig.kinds(headset).at(7), Kind::ping);
 }
 
 TEST(HostPipeline, AScreenWithoutAnEncoderIsTriedAgainAtTheNextCheck) {

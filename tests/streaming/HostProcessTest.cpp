@@ -32,6 +32,7 @@
 #include "simkit/tools/RuntimeClient.h"
 #include "streaming/SimBridge.h"
 #include "streaming/TouchPhase.h"
+#include "support/CloseReasons.h"
 #include "support/TestSupport.h"
 
 namespace kestrow::test {
@@ -130,17 +131,19 @@ struct StreamingProcess {
     }
 };
 
+// The port the host of udid announced; 0 when it is not found in time.
 std::uint16_t portOf(const std::string& udid) {
     SerialQueue queue("resolve");
-    std::promise<std::uint16_t> port;
+    auto port = std::make_shared<std::promise<std::uint16_t>>();
+    auto found = port->get_future();
     queue.sync([&] {
         LocalRegistry::standard()->resolve(
             udid, "_kestrow._tcp", queue.context(),
-            [&](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) {
-                port.set_value(endpoint ? endpoint->port : 0);
+            [port](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) {
+                port->set_value(endpoint ? endpoint->port : 0);
             });
     });
-    return port.get_future().get();
+    return found.wait_for(30s) == std::future_status::ready ? found.get() : 0;
 }
 
 PreSharedKey pairingKey() {
@@ -151,19 +154,9 @@ PreSharedKey pairingKey() {
 // The posture agents the streaming process started: its children by that name.
 std::vector<pid_t> agentsOf(pid_t parent) {
     std::vector<pid_t> agents;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        // "pid (comm) state ppid ...": the name may hold spaces, the last ')' ends it.
-        const std::string stat = readFile(entry.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        const std::string comm = stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-        if (comm == "posture-agent" && ppid == parent && state != 'Z')
-            agents.push_back(std::stoi(name));
+    for (const auto& process : processes()) {
+        if (process.name == "posture-agent" && process.parent == parent && process.state != 'Z')
+            agents.push_back(process.pid);
     }
     return agents;
 }
@@ -360,7 +353,7 @@ TEST(HostProcess, AHeadsetWithAnotherCodeGetsNothing) {
     PreSharedKey wrong = pairingKey();
     wrong[0] ^= 1;
     Headset stranger(portOf(phone.udid()), wrong);
-    EXPECT_EQ(stranger.closedReason(15s), std::string(Wire::refusedCode));
+    EXPECT_EQ(stranger.closedReason(15s), std::string(closeReason::refusedCode));
     EXPECT_FALSE(stranger.next(100ms));
 }
 

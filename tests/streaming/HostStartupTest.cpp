@@ -20,32 +20,15 @@ using ::testing::HasSubstr;
 
 // A posture agent that notes its process id and every line it gets.
 struct RecordingAgent {
-    fs::path program = testRoot() / "posture-agent";
-    fs::path pid = testRoot() / "agent.pid";
     fs::path lines = testRoot() / "agent-lines";
-
-    RecordingAgent() {
-        std::ofstream(program) << "#!/bin/sh\necho $$ > '" << pid.string() << "'\ncat > '"
-                               << lines.string() << "'\n";
-        fs::permissions(program, fs::perms::owner_all);
-    }
-
-    bool started(std::chrono::milliseconds limit) {
-        return eventually([&] { return fs::exists(pid); }, limit);
-    }
-    bool reaped() {
-        return eventually([&] {
-            std::string text = readFile(pid);
-            return !text.empty() && !fs::exists("/proc/" + text.substr(0, text.find('\n')));
-        });
-    }
+    NotingScript script{testRoot() / "posture-agent", "cat > '" + lines.string() + "'\n"};
 };
 
 HostStartup startup(const RecordingAgent& agent) {
     HostStartup startup;
     startup.repair.settle = 0ms;
     startup.host.hingeReset = 10ms;
-    startup.host.agent = agent.program;
+    startup.host.agent = agent.script.program();
     startup.host.announcer = std::make_shared<LocalRegistry>(testRoot() / "services");
     return startup;
 }
@@ -55,7 +38,7 @@ void release(std::shared_ptr<Host>& host, RecordingAgent& agent, bool hadAgent) 
     auto queue = host->queue();
     queue->sync([&] { host.reset(); });
     if (hadAgent) {
-        EXPECT_TRUE(agent.reaped());
+        EXPECT_TRUE(agent.script.reaped());
     }
 }
 
@@ -64,7 +47,7 @@ TEST(HostStartup, OnlyTheFoldableGetsAPostureAgent) {
     {
         BootedDevice phone("iPhone 16 Pro");
         auto host = startup(agent).start(phone.udid());
-        EXPECT_FALSE(agent.started(300ms));
+        EXPECT_FALSE(agent.script.started(300ms));
         release(host, agent, false);
     }
     BootedDevice duo("iPhone Duo");
@@ -73,7 +56,7 @@ TEST(HostStartup, OnlyTheFoldableGetsAPostureAgent) {
     std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_THAT(logged, HasSubstr("Attached to iPhone Duo (1080x2400)\n"));
     EXPECT_THAT(logged, ::testing::Not(HasSubstr("touch disconnected")));
-    EXPECT_TRUE(agent.started(10s));
+    EXPECT_TRUE(agent.script.started(10s));
     release(host, agent, true);
     EXPECT_EQ(readFile(agent.lines), "") << "no hinge reset without a repair";
 }
@@ -89,7 +72,7 @@ TEST(HostStartup, ARepairedInputDaemonRestartsTheHingeOfTheFoldable) {
     auto host = startup(agent).start(duo.udid());
     std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_THAT(logged, HasSubstr("input daemon has touch disconnected"));
-    EXPECT_TRUE(agent.started(10s));
+    EXPECT_TRUE(agent.script.started(10s));
     EXPECT_TRUE(eventually([&] { return readFile(agent.lines) == "angle 0\n"; }));
 
     // The bridge attached after the repair streams.

@@ -80,6 +80,7 @@ std::optional<int> Child::wait(std::chrono::milliseconds limit) {
         pid_t done = ::waitpid(pid_, &raw, WNOHANG);
         if (done == pid_) {
             status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            signalled_ = WIFSIGNALED(raw);
         } else if (std::chrono::steady_clock::now() >= deadline) {
             break;
         } else {

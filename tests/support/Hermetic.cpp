@@ -1,6 +1,7 @@
 // Every test runs in a fresh folder that stands in for the user's home, XDG
 // folders, temporary folder and simulator kit, so no test reads or writes the
-// real ones. Product variables that the caller's shell may carry are cleared.
+// real ones. Product variables that the caller's shell may carry are cleared, and
+// the stand-in kit's clock is frozen.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,8 +48,10 @@ class HermeticListener : public ::testing::EmptyTestEventListener {
         dir("KESTROW_SIMKIT_HOME", "simkit");
         // Services are announced in the runtime folder, never by multicast.
         ::setenv("KESTROW_ANNOUNCER", "local", 1);
+        // The stand-in devices' clock stands still: a screen changes only when a test changes it.
+        ::setenv("KESTROW_SIMKIT_CLOCK", "09:41", 1);
         for (const char* name : {"KESTROW_HUB", "KESTROW_NAME", "KESTROW_XCRUN", "KESTROW_ENCODER",
-                                 "KESTROW_CODE", "DEVELOPER_DIR"}) {
+                                 "KESTROW_CODE", "KESTROW_PAIRING_KEY", "DEVELOPER_DIR"}) {
             ::unsetenv(name);
         }
     }

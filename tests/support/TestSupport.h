@@ -42,11 +42,14 @@ public:
 
     // The exit status (or 128 + signal), or nothing when it has not ended in time.
     std::optional<int> wait(std::chrono::milliseconds limit);
+    // Whether it ended by a signal (rather than exiting with 128 + signal).
+    bool signalled() const { return signalled_; }
 
 private:
     pid_t pid_ = -1;
     int input_ = -1;
     std::optional<int> status_;
+    bool signalled_ = false;
 };
 
 // Polls condition every few milliseconds until it holds or limit runs out.
@@ -54,6 +57,38 @@ bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 std::string readFile(const std::filesystem::path& file);
+
+// One line of the process table.
+struct ProcessEntry {
+    pid_t pid = 0;
+    std::string name;  // the command name the kernel keeps (at most 15 bytes)
+    char state = 0;    // 'Z' for a zombie nobody reaped yet
+    pid_t parent = 0;
+};
+// Every process of the machine, read from /proc; processes that end meanwhile are left out.
+std::vector<ProcessEntry> processes();
+
+// Writes an executable /bin/sh script with the given body (no "#!" line needed).
+void writeScript(const std::filesystem::path& file, const std::string& body);
+
+// A script for the product to run (a fake posture agent, say) that notes its
+// process id before its body runs, so a test can tell that it started and wait
+// until it ended and was reaped.
+class NotingScript {
+public:
+    NotingScript(std::filesystem::path program, const std::string& body);
+
+    const std::filesystem::path& program() const { return program_; }
+    // The process id, once the script has noted it.
+    std::optional<pid_t> pid() const;
+    bool started(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Whether, within the usual limit, it ended and its parent collected its exit.
+    bool reaped() const;
+
+private:
+    std::filesystem::path program_;
+    std::filesystem::path pidFile_;
+};
 
 // Sends this process's standard output to a file while it lives, so that a test can
 // wait for a line that another thread logs (gtest's capture can only be read once,
