@@ -34,8 +34,11 @@ constexpr int stalledSends = 32;
 std::shared_ptr<Hub> Hub::create(const PreSharedKey& key, Settings settings) {
     auto* raw = new Hub(std::move(settings));
     auto queue = raw->queue_;
-    // Released on its own queue, where its listener and connections live.
-    std::shared_ptr<Hub> hub(raw, [queue](Hub* hub) {
+    // Released on its own queue, where its listener and connections live. The
+    // deleter holds the queue only while it deletes: callbacks on that queue keep
+    // the hub's control block, and with it the deleter, alive for a while.
+    std::shared_ptr<Hub> hub(raw, [](Hub* hub) {
+        const auto queue = hub->queue_;
         if (queue->isCurrent()) {
             delete hub;
         } else {

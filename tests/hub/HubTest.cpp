@@ -262,6 +262,28 @@ TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {
     EXPECT_EQ(statuses.last()->headsets, 2) << "the headsets' leaving is not reported";
 }
 
+// Threads of this process with that name.
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (test::readFile(task.path() / "comm") == name + "\n") ++count;
+    }
+    return count;
+}
+
+TEST_F(HubTest, AReleasedHubTakesItsQueuesWithIt) {
+    {
+        auto hub = startHub();
+        HubClient headset(hub->port(), key);
+        ASSERT_TRUE(headset.paired());
+        ASSERT_TRUE(headset.state(0));
+        EXPECT_EQ(threadsNamed("hub"), 1);
+        hub->stop();
+        ASSERT_TRUE(headset.closeReason());
+    }
+    EXPECT_TRUE(test::eventually([] { return threadsNamed("hub") == 0; }));
+}
+
 TEST_F(HubTest, APairingHeadsetGetsTheStateEvenWhenUnchanged) {
     auto hub = startHub();
     HubClient one(hub->port(), key);
