@@ -33,25 +33,29 @@ PreSharedKey keyOf(std::uint8_t fill) {
     return key;
 }
 
-// Every status the hub reports, for the test thread.
+// Every status the hub reports, for the test thread. Shared with the sink: a hub
+// released by the test may still report for a moment on its own queue.
 struct StatusLog {
-    std::mutex mutex;
-    std::vector<HubStatus> statuses;
+    struct Shared {
+        std::mutex mutex;
+        std::vector<HubStatus> statuses;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
     std::function<void(HubStatus)> sink() {
-        return [this](HubStatus status) {
-            std::lock_guard lock(mutex);
-            statuses.push_back(std::move(status));
+        return [shared = shared](HubStatus status) {
+            std::lock_guard lock(shared->mutex);
+            shared->statuses.push_back(std::move(status));
         };
     }
     std::optional<HubStatus> last() {
-        std::lock_guard lock(mutex);
-        if (statuses.empty()) return std::nullopt;
-        return statuses.back();
+        std::lock_guard lock(shared->mutex);
+        if (shared->statuses.empty()) return std::nullopt;
+        return shared->statuses.back();
     }
     std::size_t count() {
-        std::lock_guard lock(mutex);
-        return statuses.size();
+        std::lock_guard lock(shared->mutex);
+        return shared->statuses.size();
     }
     bool eventually(const std::function<bool(const HubStatus&)>& condition) {
         return test::eventually(
