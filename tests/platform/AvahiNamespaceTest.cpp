@@ -36,7 +36,8 @@ printf '%s\n' 'kill "$(cat /run/avahi-daemon/pid)"' \
 "$dir/probe" "sh $dir/restart.sh"
 )sh";
 
-const char* const busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+const char* const busConfig =
+    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>
@@ -71,8 +72,10 @@ bool installed(const char* program) {
 }
 
 int runInNamespaces(const std::vector<std::string>& command, const fs::path& output) {
-    std::vector<std::string> arguments = {"/usr/bin/unshare", "--net", "--mount", "--pid", "--fork",
-                                          "--propagation", "private", "--"};
+    // A /proc of the new PID namespace: LeakSanitizer reads its own process there.
+    std::vector<std::string> arguments = {
+        "/usr/bin/unshare", "--net",         "--mount", "--pid", "--fork",
+        "--mount-proc",     "--propagation", "private", "--"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     test::Child child({.arguments = arguments, .output = output});
     return child.wait(60s).value_or(-1);
@@ -94,7 +97,8 @@ TEST(AvahiNamespace, RegistersResolvesAndBrowsesThroughARealDaemonOnLoopbackOnly
     std::ofstream(dir / "setup.sh") << setupScript;
     fs::copy_file(test::buildDir() / "tests" / "avahi-namespace-probe", dir / "probe");
 
-    const int status = runInNamespaces({"/bin/sh", (dir / "setup.sh").string(), dir.string()}, dir / "out.log");
+    const int status =
+        runInNamespaces({"/bin/sh", (dir / "setup.sh").string(), dir.string()}, dir / "out.log");
     const std::string output = test::readFile(dir / "out.log");
     ASSERT_EQ(status, 0) << output << test::readFile(dir / "avahi.log");
     EXPECT_NE(output.find("added Studio Mac\n"), std::string::npos) << output;
