@@ -41,7 +41,6 @@ class ChildProcess : public std::enable_shared_from_this<ChildProcess> {
     // Called once with the exit status, or 128 + the signal that ended the child.
     std::function<void(int status)> onExit;
 
-    pid_t pid() const { return pid_; }
     // Asks the child to terminate (SIGTERM); nothing once it has exited.
     void terminate();
 

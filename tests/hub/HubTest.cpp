@@ -14,6 +14,7 @@
 #include "platform/Places.h"
 #include "shared/Deployment.h"
 #include "shared/JsonCodec.h"
+#include "shared/TestKeys.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -26,12 +27,6 @@ const std::string phone = "iPhone 16 Pro";
 const std::string streamProblem =
     "Streaming stopped (exit 3). Open it again. The menu bar app on your Mac has a Copy Report "
     "button.";
-
-PreSharedKey keyOf(std::uint8_t fill) {
-    PreSharedKey key{};
-    key.fill(fill);
-    return key;
-}
 
 // Every status the hub reports, for the test thread. Shared with the sink: a hub
 // released by the test may still report for a moment on its own queue.
@@ -95,7 +90,7 @@ class HubTest : public ::testing::Test {
     }
 
     test::KitCleanup cleanup;  // declared first: devices shut down after the hub is gone
-    const PreSharedKey key = keyOf(7);
+    const PreSharedKey key = test::keyOf(7);
     const std::filesystem::path record = test::testRoot() / "starts";
     StatusLog statuses;
 };
@@ -222,7 +217,7 @@ TEST_F(HubTest, RequestsForUnknownSimulatorsAndOtherKindsChangeNothing) {
 TEST_F(HubTest, AWrongCodeIsRefusedAndLeavesNoHeadset) {
     test::StandardOutputFile log;
     auto hub = startHub();
-    HubClient stranger(hub->port(), keyOf(8));
+    HubClient stranger(hub->port(), test::keyOf(8));
     EXPECT_FALSE(stranger.paired());
     EXPECT_TRUE(log.shows("Connection refused: "));
     HubClient headset(hub->port(), key);
