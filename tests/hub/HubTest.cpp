@@ -28,6 +28,15 @@ const std::string streamProblem =
     "Streaming stopped (exit 3). Open it again. The menu bar app on your Mac has a Copy Report "
     "button.";
 
+// Threads of this process with that name.
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (test::readFile(task.path() / "comm") == name + "\n") ++count;
+    }
+    return count;
+}
+
 // Every status the hub reports, for the test thread. Shared with the sink: a hub
 // released by the test may still report for a moment on its own queue.
 struct StatusLog {
@@ -64,6 +73,13 @@ struct StatusLog {
 
 class HubTest : public ::testing::Test {
   protected:
+    // A released hub goes on its own queue once its last callback is done, and
+    // waits there for the tool runs it started: the check for child processes
+    // left behind comes after it is gone.
+    void TearDown() override {
+        EXPECT_TRUE(test::eventually([] { return threadsNamed("hub") == 0; }, 60s));
+    }
+
     std::shared_ptr<Hub> startHub(std::optional<int> streamExit = std::nullopt,
                                   HubSettings settings = quiet()) {
         settings.streamProgram = test::fakeStreamProgram(record, streamExit);
@@ -259,15 +275,6 @@ TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {
     hub.reset();
     EXPECT_EQ(statuses.count(), reported) << "no status after stop";
     EXPECT_EQ(statuses.last()->headsets, 2) << "the headsets' leaving is not reported";
-}
-
-// Threads of this process with that name.
-int threadsNamed(const std::string& name) {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (test::readFile(task.path() / "comm") == name + "\n") ++count;
-    }
-    return count;
 }
 
 TEST_F(HubTest, AReleasedHubTakesItsQueuesWithIt) {
