@@ -44,9 +44,10 @@ function(kestrow_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrow_test_support GTest::gmock)
   kestrow_warnings(${name})
   # Every wait in a test has its own limit; the timeout only makes a hang that
-  # slipped through fail within minutes, also in ctest run by hand.
+  # slipped through fail within minutes, also in ctest run by hand. The label is
+  # the suite's name, so that one suite can be run alone (ctest -L streaming_tests).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KESTROW_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "KESTROW_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 120 LABELS ${name})
 endfunction()
 
 # kestrow_bench(name SOURCES ... LIBS ...)
