@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "Programs.h"
@@ -39,15 +40,16 @@ using namespace kestrow;
 using namespace kestrow::bench;
 using Clock = std::chrono::steady_clock;
 
-// The named device booted with its scrolling app in front; shut down afterwards.
-class ScrollingDevice {
+// The named device booted, with the given app in front when one is named; shut
+// down afterwards.
+class BootedDevice {
 public:
-    explicit ScrollingDevice(const std::string& name) {
+    BootedDevice(const std::string& name, const std::optional<std::string>& app) {
         udid_ = simkit::DeviceSet::standard().find(name)->folder.udid();
         runKitTool({"simctl", "boot", udid_});
-        runKitTool({"simctl", "launch", udid_, simkit::kScrollAppId});
+        if (app) runKitTool({"simctl", "launch", udid_, *app});
     }
-    ~ScrollingDevice() {
+    ~BootedDevice() {
         try {
             runKitTool({"simctl", "shutdown", udid_});
         } catch (const std::exception&) {
@@ -63,7 +65,7 @@ void GlassToGlass(benchmark::State& state, const char* deviceName) {
     const auto duration = std::chrono::seconds(benchSeconds(60));
     for (auto _ : state) {
         ScratchHome home("kestrow-host-bench");
-        ScrollingDevice device(deviceName);
+        BootedDevice device(deviceName, simkit::kScrollAppId);
         // `kestrow <UDID>` as the hub starts it: it ends when its input closes.
         Program stream(kestrowExecutable(), {device.udid()}, {{"KESTROW_HUB", "1"}}, home.root() / "stream.log");
         const std::uint16_t port = waitForService("_kestrow._tcp", device.udid()).port;
@@ -102,5 +104,37 @@ BENCHMARK_CAPTURE(GlassToGlass, iPad, "iPad Pro 13-inch (M4)")
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// From the host's hello to the first decoded picture of a still screen, which
+// only a key frame asked for at connection brings: for the first headset after
+// the streaming process starts (every open through the hub is one), and for a
+// headset that comes after it. Medians over five fresh processes.
+void FirstPicture(benchmark::State& state) {
+    constexpr int rounds = 5;
+    for (auto _ : state) {
+        ScratchHome home("kestrow-first-picture-bench");
+        BootedDevice device("iPhone 16 Pro", std::nullopt);
+        std::vector<double> first, later;
+        for (int round = 0; round < rounds; ++round) {
+            Program stream(kestrowExecutable(), {device.udid()}, {{"KESTROW_HUB", "1"}},
+                           home.root() / "stream.log");
+            const std::uint16_t port = waitForService("_kestrow._tcp", device.udid()).port;
+            const auto key = Pairing::key(pairingCode());
+            auto measured = [&](std::vector<double>& into) {
+                StreamViewer viewer(port, key);
+                auto elapsed = viewer.helloToFirstPicture(std::chrono::seconds(10));
+                if (elapsed) into.push_back(*elapsed);
+                return elapsed.has_value();
+            };
+            if (!measured(first) || !measured(later)) {
+                state.SkipWithError("no picture reached the headset");
+                return;
+            }
+        }
+        state.counters["first_connection_ms"] = percentile(first, 0.5);
+        state.counters["later_connection_ms"] = percentile(later, 0.5);
+    }
+}
+BENCHMARK(FirstPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -29,6 +29,11 @@ StreamViewer::~StreamViewer() {
 }
 
 void StreamViewer::take(Kind kind, const Bytes& payload) {
+    if (kind == Kind::hello) {
+        std::lock_guard lock(mutex_);
+        if (!hello_) hello_ = Clock::now();
+        return;
+    }
     if (kind == Kind::config) {
         decoder_.configure(payload);
         return;
@@ -71,6 +76,13 @@ std::optional<StreamViewer::Clock::time_point> StreamViewer::firstPicture(std::c
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, limit, [this] { return firstPicture_ || closed_; });
     return firstPicture_;
+}
+
+std::optional<double> StreamViewer::helloToFirstPicture(std::chrono::milliseconds limit) {
+    auto picture = firstPicture(limit);
+    std::lock_guard lock(mutex_);
+    if (!picture || !hello_) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(*picture - *hello_).count();
 }
 
 }  // namespace kestrow::bench

@@ -44,6 +44,9 @@ public:
     // When the first picture was decoded, waiting for it up to `limit`; nothing
     // when the connection ended first or the time ran out.
     std::optional<Clock::time_point> firstPicture(std::chrono::milliseconds limit);
+    // Milliseconds from the host's hello to the first decoded picture, waiting for
+    // that picture up to `limit`; nothing when it did not come.
+    std::optional<double> helloToFirstPicture(std::chrono::milliseconds limit);
 
 private:
     void take(Kind kind, const Bytes& payload);
@@ -55,6 +58,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Tally tally_;
+    std::optional<Clock::time_point> hello_;
     std::optional<Clock::time_point> firstPicture_;
     bool closed_ = false;
 };

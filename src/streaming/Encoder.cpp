@@ -20,8 +20,10 @@ std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<
                                          Output output, Settings settings) {
     auto session = std::make_unique<CompressionSession>(width, height);
     log("Encoding " + std::to_string(width) + "×" + std::to_string(height) + " with " + session->name());
-    return std::shared_ptr<Encoder>(
+    std::shared_ptr<Encoder> encoder(
         new Encoder(width, height, std::move(queue), std::move(output), std::move(settings), std::move(session)));
+    encoder->work_->post([self = encoder] { self->warmUp(); });
+    return encoder;
 }
 
 Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, Output output, Settings settings,
@@ -44,6 +46,25 @@ void Encoder::encode(std::shared_ptr<const Surface> surface, bool forceKeyframe)
     work_->post([self = shared_from_this(), surface = std::move(surface), forceKeyframe, start] {
         self->convertAndSubmit(*surface, forceKeyframe, start);
     });
+}
+
+// An encoder's first frames cost many times later ones (libx264 sets up its
+// threads, tables and picture buffers then: about 57 ms for the first at phone
+// size): a key frame and two delta frames of a blank picture, encoded and thrown
+// away now, spare the first headset that wait. Their packets, should the encoder
+// hand them out late, are older than any real frame's and are passed over.
+void Encoder::warmUp() {
+    constexpr int frames = 3;
+    for (int i = 0; i < frames; ++i) {
+        auto picture = session_->picture();  // a fresh one: the encoder may still hold the last
+        if (!picture) return;
+        // Each a little brighter than the last, so that no frame repeats the one before.
+        std::fill_n(picture->data[0], static_cast<std::size_t>(picture->linesize[0]) * height_, 16 + i);
+        std::fill_n(picture->data[1], static_cast<std::size_t>(picture->linesize[1]) * (height_ / 2), 128);
+        if (session_->submit(*picture, nextPts_++, i == 0) != 0) return;
+        while (session_->receive().status == 0) {
+        }
+    }
 }
 
 void Encoder::convertAndSubmit(const Surface& surface, bool forceKeyframe, Clock::time_point start) {

@@ -76,6 +76,7 @@ private:
             std::unique_ptr<CompressionSession> session);
 
     // On the "encoder" queue.
+    void warmUp();
     void convertAndSubmit(const Surface& surface, bool forceKeyframe, Clock::time_point start);
     void collect();
     void drop(int status, int flags);

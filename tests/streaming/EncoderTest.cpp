@@ -172,8 +172,9 @@ TEST_F(EncoderTest, FramesComeBackInOrderWithAConfigOnlyOnKeyFrames) {
         bool force;
         bool key;
     };
-    // The encoder's first frame is its own key frame; later ones are key frames only when asked.
-    const Step steps[] = {{false, true}, {false, false}, {false, false}, {true, true}, {false, false}};
+    // Key frames only when asked, the first frame of a new encoder included (its
+    // warm-up frames come before it and never out).
+    const Step steps[] = {{true, true}, {false, false}, {false, false}, {true, true}, {false, false}};
     std::vector<std::shared_ptr<Surface>> surfaces;
     for (int i = 0; i < 5; ++i) {
         surfaces.push_back(screen(330, 362, i));
