@@ -1,17 +1,11 @@
 #include "app/PairingCodeStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "app/ProcessGlobals.h"
-#include "platform/WriteAll.h"
+#include "platform/ReplacedFile.h"
 #include "shared/Error.h"
 #include "shared/Pairing.h"
 #include "shared/Utf8.h"
@@ -36,23 +30,13 @@ std::optional<std::string> storedCode(const fs::path& file) {
     return code;
 }
 
-// Writes a temporary file beside the target and renames it over the target, so a
-// process reading at the same moment sees the old code or the new one, never a
-// half-written file that it would take for a foreign one and replace.
+// Replaced all at once, so a process reading at the same moment sees the old
+// code or the new one, never a half-written file that it would take for a
+// foreign one and replace.
 void store(const fs::path& file, const std::string& code) {
-    fs::path temp = file;
-    temp += ".new-" + std::to_string(::getpid());
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    int failure = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, code) && ::fsync(fd) == 0;
-        if (!written) failure = errno ? errno : EIO;
-        if (::close(fd) != 0 && written) failure = errno;
-        if (failure == 0 && ::rename(temp.c_str(), file.c_str()) != 0) failure = errno;
-        if (failure != 0) ::unlink(temp.c_str());
+    if (int failure = replaceFile(file, code)) {
+        throw Error("PairingCode", failure, "The pairing code could not be saved.");
     }
-    if (failure != 0) throw Error("PairingCode", failure, "The pairing code could not be saved.");
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <asio/post.hpp>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/Places.h"
+#include "platform/ReplacedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -88,16 +90,10 @@ std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& n
         const std::string candidate = nameWithNumber(name, number);
         const fs::path file = dir / candidate;
         if (liveEntry(file)) continue;  // a collision: try the next name
-        // Written beside and renamed into place, so browsers never read half a file.
-        const fs::path temp = dir / ("." + candidate + "." + std::to_string(::getpid()));
-        {
-            std::ofstream out(temp, std::ios::trunc);
-            out << content;
-            if (!out.flush()) return fail(dnsServiceError::unknown, "Could not write " + temp.string());
-        }
-        if (::rename(temp.c_str(), file.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            return fail(dnsServiceError::unknown, "Could not register " + file.string());
+        // Replaced all at once, so browsers never read half an entry.
+        if (int failure = replaceFile(file, content, {.mode = 0644, .durable = false})) {
+            return fail(dnsServiceError::unknown,
+                        "Could not register " + file.string() + ": " + std::strerror(failure));
         }
         asio::post(queue, [added = std::move(added), candidate] {
             if (added) added(candidate);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "HeadsetTestSupport.h"
@@ -30,25 +28,23 @@ TEST(PictureFile, IsWrittenBesideAndRenamedIntoPlace) {
     ASSERT_TRUE(written);
     EXPECT_GE(test::psnr(*written, *test::recordedStream().first), 35.0);
     for (const auto& entry : fs::directory_iterator(test::testRoot())) {  // nothing left beside it
-        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind(".screen.png", 0), 0u) << entry.path();
     }
 }
 
-// In a folder others can write to, a link planted under the name of the file
-// written beside the picture must not send the picture onto the link's target.
-TEST(PictureFile, NeverWritesThroughALinkPlantedBesideIt) {
+// In a folder others can write to, a link planted in the picture's place must
+// not send the picture onto the link's target.
+TEST(PictureFile, NeverWritesThroughALinkInItsPlace) {
     auto picture = firstPicture();
     ASSERT_TRUE(picture);
     const fs::path file = test::testRoot() / "screen.png";
     const fs::path victim = test::testRoot() / "victim";
     std::ofstream(victim) << "keep me";
-    fs::create_symlink(victim, test::testRoot() / (".screen.png." + std::to_string(::getpid()) + ".partial"));
+    fs::create_symlink(victim, file);
 
-    auto failure = writePicture(*picture, file);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(*failure, "Could not write " + file.string() + ": File exists");
+    EXPECT_EQ(writePicture(*picture, file), std::nullopt);
     EXPECT_EQ(test::readFile(victim), "keep me");
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
 }
 
 }  // namespace
