@@ -212,9 +212,13 @@ TEST(HeadsetTool, CtrlCStopsWatchingInOrderWithTheLatestPictureWritten) {
     const auto png = test::testRoot() / "screen.png";
     // Every 100th picture: only the first is written while watching. The statistics
     // count decoded pictures, so they tell when the second is shown.
-    test::HeadsetProcess watch({"--code", test::typedCode, "--to", host.address(), "watch", "--png", png.string(),
-                                "--every", "100", "--stats", "0.1"});
-    ASSERT_TRUE(test::eventually([&] { return decodedPictures(watch.output()) == 2; })) << watch.output();
+    // The key comes ready, as the code is not what is tested; the limit still has
+    // room for a sanitizer build's start-up on a busy machine.
+    test::HeadsetProcess watch({"--to", host.address(), "watch", "--png", png.string(), "--every", "100",
+                                "--stats", "0.1"},
+                               {test::pairingKeyVariable()});
+    ASSERT_TRUE(test::eventually([&] { return decodedPictures(watch.output()) == 2; }, std::chrono::seconds(30)))
+        << watch.output();
     ASSERT_TRUE(test::eventually([&] { return test::readPng(png).has_value(); }));
     ASSERT_TRUE(test::eventually([&] { return watch.catches(SIGINT); }));
     ::kill(watch.pid(), SIGINT);
