@@ -143,19 +143,35 @@ void TransportConnection::receive(std::size_t length, ReceiveHandler handler) {
         });
         return;
     }
-    auto buffer = std::make_shared<Bytes>(length);
-    asio::async_read(*stream_, asio::buffer(*buffer),
-                     [self = shared_from_this(), buffer, handler = std::move(handler)](const asio::error_code& error,
-                                                                                         std::size_t received) {
-                         buffer->resize(received);
+    auto receiving = std::make_shared<Receiving>();
+    receiving->length = length;
+    receiving->handler = std::move(handler);
+    readMore(std::move(receiving));
+}
+
+// The buffer grows as the bytes come, to at most twice what has arrived: a length
+// a peer announces costs memory only once the peer has sent that much.
+void TransportConnection::readMore(std::shared_ptr<Receiving> receiving) {
+    constexpr std::size_t firstStep = 64 * 1024;
+    Bytes& bytes = receiving->bytes;
+    const std::size_t arrived = bytes.size();
+    const std::size_t step = std::min(receiving->length - arrived, std::max(arrived, firstStep));
+    bytes.resize(arrived + step);
+    asio::async_read(*stream_, asio::buffer(bytes.data() + arrived, step),
+                     [self = shared_from_this(), receiving, arrived](const asio::error_code& error,
+                                                                     std::size_t received) {
+                         Bytes& bytes = receiving->bytes;
+                         bytes.resize(arrived + received);
+                         if (!error && bytes.size() < receiving->length) {
+                             self->readMore(receiving);
+                             return;
+                         }
                          // A close_notify or a plain FIN both mean the peer finished sending.
                          const bool finished =
                              error == asio::error::eof || error == asio::ssl::error::stream_truncated;
-                         if (!error || finished) {
-                             handler(std::move(*buffer), std::nullopt);
-                         } else {
-                             handler(std::move(*buffer), self->cancelled_ ? cancelledError : networkError(error));
-                         }
+                         std::optional<NetworkError> failure;
+                         if (error && !finished) failure = self->cancelled_ ? cancelledError : networkError(error);
+                         receiving->handler(std::move(bytes), failure);
                      });
 }
 

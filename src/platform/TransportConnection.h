@@ -53,12 +53,18 @@ private:
         Bytes message;
         SendHandler handler;
     };
+    struct Receiving {
+        std::size_t length = 0;
+        Bytes bytes;  // what has arrived so far
+        ReceiveHandler handler;
+    };
 
     void report(State state, std::optional<NetworkError> error = std::nullopt);
     void makeStream(asio::ip::tcp::socket socket);
     void connect();
     void retryLater(const NetworkError& error);
     void handshake(Stream::handshake_type role);
+    void readMore(std::shared_ptr<Receiving> receiving);
     void writeNext();
     void failOutbox(const NetworkError& error);
     bool connected() const;
