@@ -1,5 +1,7 @@
 #include "shared/Wire.h"
 
+#include <asio/post.hpp>
+
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -75,8 +77,17 @@ void Wire::send(Kind kind, ByteView payload) {
         close(std::string(badMessage));  // the length field cannot say it
         return;
     }
+    if (overflowed_) return;
+    const std::size_t size = headerLength + payload.size();
+    if (pendingBytes_ > 0 && pendingBytes_ + size > settings_.sendLimit) {
+        overflowed_ = true;
+        asio::post(queue_, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->close(std::string(stoppedReading));
+        });
+        return;
+    }
     const auto length = static_cast<std::uint32_t>(payload.size());
-    Bytes frame = frames_.take(headerLength + payload.size());
+    Bytes frame = frames_.take(size);
     frame.push_back(static_cast<std::uint8_t>(length >> 24));
     frame.push_back(static_cast<std::uint8_t>(length >> 16));
     frame.push_back(static_cast<std::uint8_t>(length >> 8));
@@ -84,10 +95,13 @@ void Wire::send(Kind kind, ByteView payload) {
     frame.push_back(toByte(kind));
     frame.insert(frame.end(), payload.begin(), payload.end());
     ++pending_;
-    connection_->send(std::move(frame), [weak = weak_from_this()](Bytes sent, const std::optional<NetworkError>& error) {
+    pendingBytes_ += size;
+    connection_->send(std::move(frame), [weak = weak_from_this(), size](Bytes sent,
+                                                                        const std::optional<NetworkError>& error) {
         auto self = weak.lock();
         if (!self) return;
         --self->pending_;
+        self->pendingBytes_ -= size;
         self->frames_.give(std::move(sent));
         if (!error) return;
         self->emit("send failed, " + details(*error));

@@ -19,10 +19,14 @@
 
 namespace kestrow {
 
-// How long a Wire waits; tests shorten both.
+// How long a Wire waits and how much it holds for a peer; tests lower them.
 struct WireSettings {
     std::chrono::steady_clock::duration handshakeLimit = std::chrono::seconds(12);  // until versions agree
     std::chrono::steady_clock::duration waitingLimit = std::chrono::seconds(4);     // in the waiting state
+    // Bytes of frames sent and not yet taken by the network. Above the largest
+    // message, so one always fits in an empty queue; a peer that leaves more than
+    // this unread has stopped reading and is closed.
+    std::size_t sendLimit = 40'000'000;
 };
 
 // A message connection over one TLS stream: frames of a 4-byte big-endian length,
@@ -47,6 +51,7 @@ public:
     static constexpr std::string_view otherSideEnded = "The other side ended the connection";
     static constexpr std::string_view badMessage = "Bad message";
     static constexpr std::string_view disconnected = "Disconnected";
+    static constexpr std::string_view stoppedReading = "The other side stopped reading";
 
     // Stores both; touches nothing yet. The owner sets the callbacks, then starts.
     Wire(std::shared_ptr<Connection> connection, asio::io_context& queue, WireSettings settings = {});
@@ -61,11 +66,14 @@ public:
 
     void start();
     // Never fails to the caller; the version message is always this end's first frame.
+    // A send past the send limit closes the Wire a moment later, on the queue (not
+    // inside the caller's loop over its connections), and it sends nothing more.
     void send(Kind kind, ByteView payload);
     // Does nothing once closed.
     void close(const std::string& reason);
 
     int pending() const { return pending_; }
+    std::size_t pendingBytes() const { return pendingBytes_; }
     const std::optional<Mismatch>& mismatch() const { return mismatch_; }
 
 private:
@@ -86,6 +94,8 @@ private:
     WireSettings settings_;
     BufferPool frames_;
     int pending_ = 0;
+    std::size_t pendingBytes_ = 0;
+    bool overflowed_ = false;
     bool closed_ = false;
     bool isReady_ = false;
     bool isMatched_ = false;

@@ -447,10 +447,47 @@ TEST_F(WireTest, FramesToAPeerThatDoesNotReadStayPendingUntilItReads) {
     EXPECT_TRUE(current(serverRecord).closes.empty());
 }
 
-TEST(WireSettings, ByDefaultTheHandshakeHasTwelveSecondsAndWaitingFour) {
+// Sends made in one task of the queue all wait together: no completion can come
+// between them, so the bytes waiting are exact.
+TEST_F(WireTest, APeerThatLeavesMoreThanTheSendLimitUnreadIsClosed) {
+    const Bytes megabyte(1'000'000, 0x44);
+    const std::size_t frameSize = megabyte.size() + 5;
+    settings.sendLimit = 5 * frameSize;
+    RawPeer peer(listener->port(), *tls);
+    peer.readFrame();
+    peer.write(versionFrame("2"));
+    ASSERT_TRUE(serverReady());
+    auto [atLimit, past] = queue.sync([&] {
+        for (int i = 0; i < 5; ++i) server->send(Kind::frame, megabyte);
+        const std::size_t atLimit = server->pendingBytes();
+        server->send(Kind::frame, megabyte);
+        return std::pair{atLimit, server->pendingBytes()};
+    });
+    EXPECT_EQ(atLimit, settings.sendLimit) << "up to the limit is held";
+    EXPECT_EQ(past, settings.sendLimit) << "the frame past it is not";
+    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{closeReason::stoppedReading});
+}
+
+TEST_F(WireTest, OneMessageLargerThanTheSendLimitStillGoesOut) {
+    settings.sendLimit = 1'000'000;
+    RawPeer peer(listener->port(), *tls);
+    peer.readFrame();
+    peer.write(versionFrame("2"));
+    ASSERT_TRUE(serverReady());
+    const Bytes large(3'000'000, 0x55);
+    queue.sync([&] { server->send(Kind::frame, large); });
+    auto [kind, payload] = peer.readFrame();
+    EXPECT_EQ(kind, toByte(Kind::frame));
+    EXPECT_EQ(payload.size(), large.size());
+    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+    EXPECT_TRUE(current(serverRecord).closes.empty());
+}
+
+TEST(WireSettings, TheDefaultsAreTheDocumentedOnes) {
     const WireSettings defaults;
     EXPECT_EQ(defaults.handshakeLimit, std::chrono::seconds(12));
     EXPECT_EQ(defaults.waitingLimit, std::chrono::seconds(4));
+    EXPECT_EQ(defaults.sendLimit, 40'000'000u) << "the figure the protocol documentation gives";
 }
 
 TEST(WireBytes, Uint32ReadsBigEndianAtAnOffset) {

@@ -15,5 +15,6 @@ inline constexpr const char* refusedCode = "The Mac refused the pairing code";
 inline constexpr const char* otherSideEnded = "The other side ended the connection";
 inline constexpr const char* badMessage = "Bad message";
 inline constexpr const char* disconnected = "Disconnected";
+inline constexpr const char* stoppedReading = "The other side stopped reading";
 
 }  // namespace kestrow::test::closeReason
