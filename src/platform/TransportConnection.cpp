@@ -31,9 +31,11 @@ const NetworkError cancelledError = NetworkError::posix(ECANCELED);
 TransportConnection::TransportConnection(Token, std::shared_ptr<const TlsSettings> tls) : tls_(std::move(tls)) {}
 
 std::shared_ptr<TransportConnection> TransportConnection::accepted(asio::ip::tcp::socket socket,
-                                                                   std::shared_ptr<const TlsSettings> tls) {
+                                                                   std::shared_ptr<const TlsSettings> tls,
+                                                                   std::chrono::steady_clock::duration tlsLimit) {
     auto connection = std::make_shared<TransportConnection>(Token{}, std::move(tls));
     connection->acceptedSocket_.emplace(std::move(socket));
+    connection->tlsLimit_ = tlsLimit;
     return connection;
 }
 
@@ -73,11 +75,27 @@ void TransportConnection::start(asio::io_context& queue) {
             socket = asio::ip::tcp::socket(queue, protocol, socket.release());
         }
         makeStream(std::move(socket));
+        // A peer that never finishes its handshake holds a descriptor and buffers:
+        // it gets a fixed time, shorter than the whole exchange of versions.
+        tlsTimer_ = std::make_unique<asio::steady_timer>(queue, tlsLimit_);
+        tlsTimer_->async_wait([weak = weak_from_this()](const asio::error_code& error) {
+            auto self = weak.lock();
+            if (!error && self && self->isHandshaking()) self->cancel();
+        });
         handshake(Stream::server);
     } else {
         resolver_ = std::make_unique<asio::ip::tcp::resolver>(queue);
         retry_ = std::make_unique<asio::steady_timer>(queue);
         connect();
+    }
+    startedOn_ = &queue;
+    if (cancelRequested_) cancel();
+}
+
+void TransportConnection::cancelSoon() {
+    cancelRequested_ = true;
+    if (auto* queue = startedOn_.load()) {
+        asio::post(*queue, [self = shared_from_this()] { self->cancel(); });
     }
 }
 
@@ -131,6 +149,7 @@ void TransportConnection::handshake(Stream::handshake_type role) {
             return;
         }
         self->secured_ = true;
+        if (self->tlsTimer_) self->tlsTimer_->cancel();
         self->report(State::ready);
         if (!self->outbox_.empty()) self->writeNext();
     });
@@ -138,7 +157,7 @@ void TransportConnection::handshake(Stream::handshake_type role) {
 
 void TransportConnection::receive(std::size_t length, ReceiveHandler handler) {
     if (cancelled_ || !secured_) {
-        asio::post(*queue_, [handler = std::move(handler), cancelled = cancelled_] {
+        asio::post(*queue_, [handler = std::move(handler), cancelled = cancelled_.load()] {
             handler({}, cancelled ? cancelledError : NetworkError::posix(ENOTCONN));
         });
         return;
@@ -216,6 +235,7 @@ void TransportConnection::cancel() {
     asio::error_code ignored;
     if (resolver_) resolver_->cancel();
     if (retry_) retry_->cancel();
+    if (tlsTimer_) tlsTimer_->cancel();
     if (connecting_) connecting_->close(ignored);
     if (stream_) {
         stream_->lowest_layer().shutdown(asio::socket_base::shutdown_both, ignored);

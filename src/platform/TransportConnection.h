@@ -5,6 +5,7 @@
 #include <asio/ssl/stream.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -25,9 +26,11 @@ class TransportConnection final : public Connection, public std::enable_shared_f
 public:
     static constexpr std::chrono::milliseconds retryDelay{1000};
 
-    // A socket a listener accepted; unstarted.
+    // A socket a listener accepted; unstarted. Its TLS handshake must end within
+    // tlsLimit of the start, else the connection is cancelled.
     static std::shared_ptr<TransportConnection> accepted(asio::ip::tcp::socket socket,
-                                                         std::shared_ptr<const TlsSettings> tls);
+                                                         std::shared_ptr<const TlsSettings> tls,
+                                                         std::chrono::steady_clock::duration tlsLimit);
     // A connection to host (a name or an address) and port; unstarted.
     static std::shared_ptr<TransportConnection> outgoing(std::string host, std::uint16_t port,
                                                          std::shared_ptr<const TlsSettings> tls);
@@ -42,6 +45,12 @@ public:
     void cancel() override;
     std::optional<NetworkPath> currentPath() const override;
     std::string remoteEndpoint() const override;
+
+    // From any thread: neither secured nor cancelled yet.
+    bool isHandshaking() const { return !secured_ && !cancelled_; }
+    // From any thread: cancels the connection on its own queue, or as it starts
+    // when it has not started yet.
+    void cancelSoon();
 
     // Private use by the factories.
     struct Token {};
@@ -78,11 +87,16 @@ private:
     std::unique_ptr<asio::ip::tcp::resolver> resolver_;
     std::shared_ptr<asio::ip::tcp::socket> connecting_;  // while a connect is under way
     std::unique_ptr<asio::steady_timer> retry_;
+    std::chrono::steady_clock::duration tlsLimit_{};  // accepted ones only
+    std::unique_ptr<asio::steady_timer> tlsTimer_;
     StateHandler stateHandler_;
     std::deque<Outgoing> outbox_;
     bool writing_ = false;
-    bool secured_ = false;
-    bool cancelled_ = false;
+    // Written on the queue, read from any thread too.
+    std::atomic<bool> secured_ = false;
+    std::atomic<bool> cancelled_ = false;
+    std::atomic<asio::io_context*> startedOn_ = nullptr;
+    std::atomic<bool> cancelRequested_ = false;
 };
 
 }  // namespace kestrow

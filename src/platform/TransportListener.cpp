@@ -3,6 +3,8 @@
 #include <asio/ip/v6_only.hpp>
 #include <asio/post.hpp>
 
+#include <algorithm>
+
 #include "platform/TransportConnection.h"
 #include "platform/TransportError.h"
 #include "shared/Error.h"
@@ -88,10 +90,34 @@ void TransportListener::accept() {
             return;
         }
         TransportConnection::applySocketOptions(socket);
-        auto connection = TransportConnection::accepted(std::move(socket), self->tls_);
+        asio::error_code unknown;
+        const auto from = socket.remote_endpoint(unknown).address();
+        auto connection = TransportConnection::accepted(std::move(socket), self->tls_, self->admission.tlsLimit);
+        self->admit(connection, from);
         if (self->newConnectionHandler) self->newConnectionHandler(std::move(connection));
         self->accept();
     });
+}
+
+void TransportListener::admit(const std::shared_ptr<TransportConnection>& connection,
+                              const asio::ip::address& from) {
+    std::erase_if(unfinished_, [](const Unfinished& entry) {
+        auto connection = entry.connection.lock();
+        return !connection || !connection->isHandshaking();
+    });
+    auto sameAddress = [&from](const Unfinished& entry) { return entry.from == from; };
+    auto oldest = unfinished_.end();
+    if (static_cast<std::size_t>(std::count_if(unfinished_.begin(), unfinished_.end(), sameAddress)) >=
+        admission.perAddress) {
+        oldest = std::find_if(unfinished_.begin(), unfinished_.end(), sameAddress);
+    } else if (unfinished_.size() >= admission.handshakes) {
+        oldest = unfinished_.begin();
+    }
+    if (oldest != unfinished_.end()) {
+        if (auto ended = oldest->connection.lock()) ended->cancelSoon();
+        unfinished_.erase(oldest);
+    }
+    unfinished_.push_back({connection, from});
 }
 
 void TransportListener::cancel() {

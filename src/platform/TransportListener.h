@@ -4,7 +4,9 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,10 +18,19 @@
 
 namespace kestrow {
 
+class TransportConnection;
+
 // A TLS listener on a free port of every interface. Accepted connections get the
 // socket options of TransportConnection and are handed over unstarted. With a
 // service, it is announced once the listener is ready and removed when it stops.
 // Everything runs on the queue given; release the listener before its queue.
+// The connections it hands over may be started on another queue.
+//
+// Connections still in their TLS handshake are limited, so that a flood of them
+// cannot take this process's descriptors and memory: a new connection over a
+// limit ends the oldest unfinished one from its own address, else the oldest of
+// all. The newest always gets its chance, so a real peer gets in during a flood
+// as long as its handshake is done before that many newer connections come.
 class TransportListener final : public std::enable_shared_from_this<TransportListener> {
 public:
     enum class State { ready, waiting, failed, cancelled };
@@ -27,6 +38,12 @@ public:
     struct Service {
         std::string name;
         std::string type;  // "_kestrow._tcp" or "_kestrow-hub._tcp"
+    };
+
+    struct Admission {
+        std::size_t handshakes = 64;  // unfinished at once
+        std::size_t perAddress = 16;  // of those, from one address
+        std::chrono::steady_clock::duration tlsLimit = std::chrono::seconds(4);
     };
 
     using StateHandler = std::function<void(State, const std::optional<NetworkError>&)>;
@@ -47,13 +64,20 @@ public:
     StateHandler stateHandler;
     ConnectionHandler newConnectionHandler;
     ServiceHandler serviceHandler;
+    Admission admission;
 
     void start();
     void cancel();
     std::uint16_t port() const { return port_; }
 
 private:
+    struct Unfinished {
+        std::weak_ptr<TransportConnection> connection;
+        asio::ip::address from;
+    };
+
     void accept();
+    void admit(const std::shared_ptr<TransportConnection>& connection, const asio::ip::address& from);
     void report(State state, std::optional<NetworkError> error = std::nullopt);
 
     asio::io_context& queue_;
@@ -65,6 +89,7 @@ private:
     std::unique_ptr<Announcer::Registration> registration_;
     std::uint16_t port_ = 0;
     bool cancelled_ = false;
+    std::deque<Unfinished> unfinished_;  // oldest first
 };
 
 }  // namespace kestrow

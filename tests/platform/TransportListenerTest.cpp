@@ -8,7 +8,10 @@
 
 #include <asio/connect.hpp>
 
+#include <array>
 #include <atomic>
+#include <list>
+#include <set>
 
 #include "platform/LocalRegistry.h"
 #include "platform/SerialQueue.h"
@@ -140,6 +143,112 @@ TEST(TransportListener, AConnectionCanBeStartedOnAnotherQueueThanTheListeners) {
         listener->cancel();
         listener.reset();
     });
+}
+
+// A listener whose accepted connections are started at once and remembered in
+// the order they came, with whether each was cancelled.
+class Admitting {
+public:
+    explicit Admitting(TransportListener::Admission admission) {
+        queue.sync([&] {
+            listener = std::make_shared<TransportListener>(queue.context(), tls);
+            listener->admission = admission;
+            listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
+                const std::size_t index = connections.size();
+                connection->setStateHandler([this, index](Connection::State state, const std::optional<NetworkError>&) {
+                    if (state == Connection::State::cancelled) cancelled.insert(index);
+                    if (state == Connection::State::ready) secured.insert(index);
+                });
+                connection->start(queue.context());
+                connections.push_back(std::move(connection));
+            };
+            listener->start();
+        });
+    }
+    ~Admitting() {
+        queue.sync([&] {
+            listener->cancel();
+            for (auto& connection : connections) {
+                connection->setStateHandler(nullptr);
+                connection->cancel();
+            }
+            connections.clear();
+            listener.reset();
+        });
+    }
+
+    // A plain TCP connection from that loopback address that never starts TLS;
+    // returns once the listener has taken it.
+    void silentFrom(const std::string& address) {
+        const std::size_t taken = queue.sync([&] { return connections.size(); });
+        auto& socket = silent.emplace_back(io);
+        socket.open(asio::ip::tcp::v4());
+        socket.bind({asio::ip::make_address(address), 0});
+        socket.connect({asio::ip::make_address("127.0.0.1"), listener->port()});
+        ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return connections.size() == taken + 1; }); }));
+    }
+    std::set<std::size_t> cancelledOnes() {
+        return queue.sync([&] { return cancelled; });
+    }
+
+    SerialQueue queue{"listener"};
+    std::shared_ptr<const TlsSettings> tls = someTls();
+    std::shared_ptr<TransportListener> listener;
+    std::vector<std::shared_ptr<Connection>> connections;  // on the queue
+    std::set<std::size_t> cancelled, secured;              // on the queue
+    asio::io_context io;
+    std::list<asio::ip::tcp::socket> silent;
+    std::shared_ptr<Connection> client;  // on the queue
+};
+
+TEST(TransportListener, OverALimitTheOldestUnfinishedHandshakeEndsFromTheSameAddressFirst) {
+    Admitting rig({.handshakes = 3, .perAddress = 2, .tlsLimit = std::chrono::hours(1)});
+    rig.silentFrom("127.0.0.1");  // 0
+    rig.silentFrom("127.0.0.1");  // 1: two from one address is the share
+    rig.silentFrom("127.0.0.2");  // 2: three in all is the limit
+    // A barrier: one more from a third address is over the limit and ends the oldest.
+    rig.silentFrom("127.0.0.3");  // 3
+    ASSERT_TRUE(test::eventually([&] { return !rig.cancelledOnes().empty(); }));
+    EXPECT_EQ(rig.cancelledOnes(), std::set<std::size_t>{0}) << "at the limits nothing ends";
+    rig.silentFrom("127.0.0.2");  // 4: 127.0.0.2's second, and over the limit again
+    ASSERT_TRUE(test::eventually([&] { return rig.cancelledOnes().size() == 2; }));
+    EXPECT_EQ(rig.cancelledOnes(), (std::set<std::size_t>{0, 1}));
+    rig.silentFrom("127.0.0.2");  // 5: over 127.0.0.2's share: its oldest ends
+    ASSERT_TRUE(test::eventually([&] { return rig.cancelledOnes().size() == 3; }));
+    EXPECT_EQ(rig.cancelledOnes(), (std::set<std::size_t>{0, 1, 2}));
+}
+
+TEST(TransportListener, ARealPeerGetsThroughAFloodAndFinishedConnectionsDoNotCount) {
+    Admitting rig({.handshakes = 4, .perAddress = 4, .tlsLimit = std::chrono::hours(1)});
+    for (int i = 0; i < 3; ++i) rig.silentFrom("127.0.0.1");
+    bool ready = false;
+    rig.queue.sync([&] {
+        rig.client = TransportConnection::outgoing("127.0.0.1", rig.listener->port(), rig.tls);
+        rig.client->setStateHandler([&](Connection::State state, const std::optional<NetworkError>&) {
+            ready |= state == Connection::State::ready;
+        });
+        rig.client->start(rig.queue.context());
+    });
+    ASSERT_TRUE(test::eventually([&] { return rig.queue.sync([&] { return ready && rig.secured.size() == 1; }); }));
+    for (int i = 0; i < 4; ++i) rig.silentFrom("127.0.0.1");  // each past the first ends the oldest silent one
+    ASSERT_TRUE(test::eventually([&] { return rig.cancelledOnes().size() == 3; }));
+    EXPECT_EQ(rig.cancelledOnes(), (std::set<std::size_t>{0, 1, 2})) << "the secured connection stays";
+    rig.queue.sync([&] {
+        rig.client->setStateHandler(nullptr);
+        rig.client->cancel();
+        rig.client.reset();
+    });
+}
+
+TEST(TransportListener, AHandshakeNotDoneInItsTimeIsEnded) {
+    Admitting rig({.handshakes = 64, .perAddress = 16, .tlsLimit = std::chrono::milliseconds(200)});
+    rig.silentFrom("127.0.0.1");
+    EXPECT_TRUE(test::eventually([&] { return rig.cancelledOnes() == std::set<std::size_t>{0}; }));
+    auto& socket = rig.silent.front();
+    std::array<char, 1> byte{};
+    asio::error_code error;
+    socket.read_some(asio::buffer(byte), error);
+    EXPECT_EQ(error, asio::error::eof) << "the peer sees its connection closed";
 }
 
 TEST(TransportListener, AnnouncesItsServiceWhenReadyAndRemovesItWhenCancelled) {
