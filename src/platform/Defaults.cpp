@@ -1,15 +1,10 @@
 #include "platform/Defaults.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <mutex>
-#include <random>
 
 #include "platform/Places.h"
-#include "platform/WriteAll.h"
+#include "platform/ReplaceFile.h"
 
 namespace fs = std::filesystem;
 
@@ -39,18 +34,7 @@ nlohmann::json Defaults::read() const {
 bool Defaults::write(const nlohmann::json& settings) const {
     std::error_code error;
     fs::create_directories(file_.parent_path(), error);
-    std::random_device random;
-    fs::path temp = file_;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool written = writeAll(fd, settings.dump(2) + "\n") && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temp.c_str(), file_.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return !replaceFile(file_, settings.dump(2) + "\n", 0600);
 }
 
 std::optional<nlohmann::json> Defaults::value(const std::string& key) const {
