@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QApplication>
+
+#include <chrono>
+#include <functional>
+
+namespace kestrow::test {
+
+// The test process's one QApplication, created on first use on the calling
+// (main) thread, on the platform QT_QPA_PLATFORM names (offscreen in these tests).
+QApplication& qtApp();
+
+// Runs the Qt event loop until condition holds or limit runs out.
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+}  // namespace kestrow::test
