@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+#include <fstream>
+
+#include "QtApp.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -47,14 +50,17 @@ TEST(DesktopHub, WithoutATrayTheHubShowsItsPanelWindowAndASecondStartHandsOver) 
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty());
     const std::string environment = "DISPLAY=" + display.name();
+    const fs::path leaks = test::testRoot() / "leaks.supp";
+    std::ofstream(leaks) << test::qtLibraryLeaks;
+    const std::string leakOptions = "LSAN_OPTIONS=suppressions=" + leaks.string();
     const fs::path log = test::testRoot() / "state" / "kestrow" / "Kestrow.log";
 
-    test::Child hub({.arguments = {kestrow()}, .environment = {environment}});
+    test::Child hub({.arguments = {kestrow()}, .environment = {environment, leakOptions}});
     EXPECT_TRUE(test::eventually([&] { return display.showsWindow("Kestrow"); }, 30s));
     EXPECT_NE(test::readFile(log).find("No system tray is available, so the panel opens as a window."),
               std::string::npos);
 
-    test::Child second({.arguments = {kestrow()}, .environment = {environment}});
+    test::Child second({.arguments = {kestrow()}, .environment = {environment, leakOptions}});
     EXPECT_EQ(second.wait(30s), 0);
     EXPECT_FALSE(hub.wait(0ms)) << "the first hub keeps running";
     EXPECT_TRUE(display.showsWindow("Kestrow"));
