@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include <fstream>
 
@@ -29,23 +30,32 @@ class VirtualDisplay {
             return !name_.empty();
         });
     }
+    // Stopped in order, so that it removes its socket and lock file.
+    ~VirtualDisplay() {
+        ::kill(server_.pid(), SIGTERM);
+        server_.wait(10s);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
     const std::string& name() const { return name_; }
 
-    // Whether a window with this title is mapped on the display.
-    bool showsWindow(const std::string& title) const {
-        const fs::path out = test::testRoot() / "windows.txt";
-        fs::remove(out);
-        test::Child list({.arguments = {"/usr/bin/xwininfo", "-display", name_, "-root", "-tree"}, .output = out});
-        list.wait(30s);
-        return test::readFile(out).find("\"" + title + "\"") != std::string::npos;
-    }
+    // Whether a window with this title is shown on the display; asking it to close
+    // as a window manager's close button would (false when none is shown).
+    bool shows(const std::string& title) const { return window(title, "shown") == 0; }
+    bool close(const std::string& title) const { return window(title, "close") == 0; }
 
   private:
+    std::optional<int> window(const std::string& title, const std::string& action) const {
+        test::Child tool({.arguments = {(test::buildDir() / "tests" / "x-window").string(), name_, title, action}});
+        return tool.wait(30s);
+    }
+
     test::Child server_;
     std::string name_;
 };
 
-TEST(DesktopHub, WithoutATrayTheHubShowsItsPanelWindowAndASecondStartHandsOver) {
+TEST(DesktopHub, WithoutATrayTheHubShowsItsPanelWindowAndASecondStartBringsItBack) {
     ::unsetenv("QT_QPA_PLATFORM");  // the real X11 platform, on the virtual display
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty());
@@ -56,14 +66,19 @@ TEST(DesktopHub, WithoutATrayTheHubShowsItsPanelWindowAndASecondStartHandsOver) 
     const fs::path log = test::testRoot() / "state" / "kestrow" / "Kestrow.log";
 
     test::Child hub({.arguments = {kestrow()}, .environment = {environment, leakOptions}});
-    EXPECT_TRUE(test::eventually([&] { return display.showsWindow("Kestrow"); }, 30s));
+    EXPECT_TRUE(test::eventually([&] { return display.shows("Kestrow"); }, 30s)) << test::readFile(log);
     EXPECT_NE(test::readFile(log).find("No system tray is available, so the panel opens as a window."),
               std::string::npos);
 
+    // A window that has only just appeared may miss the request: ask until it goes.
+    EXPECT_TRUE(display.close("Kestrow"));
+    EXPECT_TRUE(test::eventually([&] { return !display.close("Kestrow") || !display.shows("Kestrow"); }, 30s));
+    EXPECT_FALSE(hub.wait(0ms)) << "the hub keeps running with its window closed";
+
     test::Child second({.arguments = {kestrow()}, .environment = {environment, leakOptions}});
     EXPECT_EQ(second.wait(30s), 0);
+    EXPECT_TRUE(test::eventually([&] { return display.shows("Kestrow"); }, 30s));
     EXPECT_FALSE(hub.wait(0ms)) << "the first hub keeps running";
-    EXPECT_TRUE(display.showsWindow("Kestrow"));
 
     ::kill(hub.pid(), SIGTERM);
     EXPECT_EQ(hub.wait(30s), 0);
