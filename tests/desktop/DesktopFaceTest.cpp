@@ -93,8 +93,9 @@ TEST_F(DesktopFaceTest, TheWindowOpensAtStartUntilAHeadsetPairedOrWhereThereIsNo
     }
 }
 
-// A menu cannot show an error: the window comes up with it under its toggle.
-TEST_F(DesktopFaceTest, AFailedOpenAtLoginFromTheMenuShowsTheErrorInTheWindow) {
+// A menu cannot show an error: the window comes up with it under its toggle. A
+// change made in the menu shows in a panel the next time it opens.
+TEST_F(DesktopFaceTest, OpenAtLoginFromTheMenuShowsItsErrorInTheWindowAndItsChangeInThePanels) {
     const fs::path autostart = test::testRoot() / "config" / "autostart";
     std::ofstream(autostart) << "not a folder";
     start(true, true, autostart);
@@ -110,6 +111,15 @@ TEST_F(DesktopFaceTest, AFailedOpenAtLoginFromTheMenuShowsTheErrorInTheWindow) {
     EXPECT_TRUE(problem->isVisible());
     EXPECT_TRUE(problem->text().startsWith("Could not create the folder")) << problem->text().toStdString();
     EXPECT_FALSE(face->window().findChild<QCheckBox*>("opensAtLogin")->isChecked());
+
+    fs::remove(autostart);
+    face->window().close();
+    toggle->trigger();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(fs::exists(autostart / "kestrow.desktop"));
+    EXPECT_FALSE(face->window().isVisible());
+    face->showWindow();
+    EXPECT_TRUE(face->window().findChild<QCheckBox*>("opensAtLogin")->isChecked());
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ void Panel::build() {
     layout->addWidget(divider(this));
     opensAtLogin_ = new QCheckBox(QStringLiteral("Open at Login"), this);
     opensAtLogin_->setObjectName("opensAtLogin");
-    opensAtLogin_->setChecked(actions_.opensAtLogin && actions_.opensAtLogin());
+    readLoginItem();
     connect(opensAtLogin_, &QCheckBox::toggled, this, [this](bool wanted) { loginToggled(wanted); });
     layout->addWidget(opensAtLogin_);
     loginProblemLabel_ = textLabel(this, Style::redCaption, "loginProblem");
@@ -287,6 +287,16 @@ void Panel::loginToggled(bool wanted) {
     refresh();
 }
 
+void Panel::readLoginItem() {
+    const QSignalBlocker quiet(opensAtLogin_);
+    opensAtLogin_->setChecked(actions_.opensAtLogin && actions_.opensAtLogin());
+}
+
+void Panel::showEvent(QShowEvent* event) {
+    readLoginItem();
+    QWidget::showEvent(event);
+}
+
 void Panel::setFacts(const PanelFacts& facts) {
     facts_ = facts;
     refresh();
@@ -294,8 +304,7 @@ void Panel::setFacts(const PanelFacts& facts) {
 
 void Panel::setLoginProblem(std::optional<std::string> problem) {
     loginProblem_ = std::move(problem);
-    const QSignalBlocker quiet(opensAtLogin_);
-    opensAtLogin_->setChecked(actions_.opensAtLogin && actions_.opensAtLogin());
+    readLoginItem();
     refresh();
 }
 

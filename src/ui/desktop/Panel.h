@@ -38,7 +38,7 @@ struct PanelSettings {
 // "Copy Report", "New Code…" and "Quit". Texts from the model are shown as plain
 // text, wrapped, never widening the panel. Each instance keeps its own view
 // state (which copy button reads "Copied", whether the confirmation shows, the
-// login toggle and its error). Used on the GUI thread only.
+// login toggle, read again whenever the panel is shown, and its error). Used on the GUI thread only.
 // Controls carry object names (summary, problem, tryAgain, downloadUpdate,
 // versions, pairing, code, copyCode, showing, simulatorProblems, opensAtLogin,
 // loginProblem, asking, confirmNewCode, cancelNewCode, copyReport, newCode, quit).
@@ -65,12 +65,17 @@ class Panel : public QWidget {
     // Shows a login error as the toggle would after a failed change.
     void setLoginProblem(std::optional<std::string> problem);
 
+  protected:
+    // The login item may have changed elsewhere (the tray's menu, the other panel).
+    void showEvent(QShowEvent* event) override;
+
   private:
     void build();
     void refresh();
     void fitHeight();
     QPushButton* copyButton(const QString& title, std::function<std::string()> text);
     void loginToggled(bool wanted);
+    void readLoginItem();  // sets the toggle without running its change handler
 
     Actions actions_;
     Settings settings_;
