@@ -35,10 +35,11 @@ function(kestrow_library name)
   kestrow_warnings(${name})
 endfunction()
 
-# kestrow_test(name SOURCES ... LIBS ...): one GoogleTest executable whose tests
-# each run in a fresh HOME/XDG/TMPDIR/KESTROW_SIMKIT_HOME (tests/support).
+# kestrow_test(name SOURCES ... LIBS ... [ENVIRONMENT NAME=set:VALUE]): one
+# GoogleTest executable whose tests each run in a fresh HOME/XDG/TMPDIR/
+# KESTROW_SIMKIT_HOME (tests/support), with the given environment changes.
 function(kestrow_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrow_test_support GTest::gmock)
@@ -46,8 +47,12 @@ function(kestrow_test name)
   # Every wait in a test has its own limit; the timeout only makes a hang that
   # slipped through fail within minutes, also in ctest run by hand. The label is
   # the suite's name, so that one suite can be run alone (ctest -L streaming_tests).
+  set(environment ENVIRONMENT "KESTROW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_ENVIRONMENT)
+    list(APPEND environment ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KESTROW_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 120 LABELS ${name})
+    PROPERTIES ${environment} TIMEOUT 120 LABELS ${name})
 endfunction()
 
 # kestrow_bench(name SOURCES ... LIBS ...)

@@ -48,15 +48,11 @@ HubModel::Activity beginActivity(const std::shared_ptr<SerialQueue>& queue) {
 
 }  // namespace
 
-int runHubRole(int terminal) {
-    auto main = std::make_shared<SerialQueue>("main");
+HubModel::Services hubServices(HubModel::Post postToMain) {
     auto activities = std::make_shared<SerialQueue>("activity");
     const ProcessGlobals& globals = processGlobals();
-    HubModel::Services services{
-        .postToMain =
-            [weak = std::weak_ptr<SerialQueue>(main)](std::function<void()> work) {
-                if (auto queue = weak.lock()) queue->post(std::move(work));
-            },
+    return HubModel::Services{
+        .postToMain = std::move(postToMain),
         .checkSetup = [] { return checkSetup(); },
         .pairingCode = [] { return pairingCode(); },
         .makeHub = makeHub,
@@ -65,6 +61,20 @@ int runHubRole(int terminal) {
         .logFile = globals.logFile,
         .defaults = Defaults::standard(),
     };
+}
+
+void letHubGo(std::shared_ptr<Hub> hub) {
+    if (!hub) return;
+    hub->queue()->sync([] {});
+    hub.reset();
+}
+
+int runHubRole(int terminal) {
+    auto main = std::make_shared<SerialQueue>("main");
+    HubModel::Services services =
+        hubServices([weak = std::weak_ptr<SerialQueue>(main)](std::function<void()> work) {
+            if (auto queue = weak.lock()) queue->post(std::move(work));
+        });
 
     std::shared_ptr<HubModel> model;
     std::unique_ptr<TerminalFace> face;
@@ -105,12 +115,7 @@ int runHubRole(int terminal) {
         model.reset();
         return stopped;
     });
-    // The process ends only once the hub has closed its connections and let its
-    // streams go: nothing of it may still run while the process tears down.
-    if (hub) {
-        hub->queue()->sync([] {});
-        hub.reset();
-    }
+    letHubGo(std::move(hub));
     return 0;
 }
 

@@ -51,7 +51,9 @@ class HermeticListener : public ::testing::EmptyTestEventListener {
         // The stand-in devices' clock stands still: a screen changes only when a test changes it.
         ::setenv("KESTROW_SIMKIT_CLOCK", "09:41", 1);
         for (const char* name : {"KESTROW_HUB", "KESTROW_NAME", "KESTROW_XCRUN", "KESTROW_ENCODER",
-                                 "KESTROW_CODE", "KESTROW_PAIRING_KEY", "DEVELOPER_DIR"}) {
+                                 "KESTROW_CODE", "KESTROW_PAIRING_KEY", "DEVELOPER_DIR",
+                                 // A hub started by a test shows the face the test asks for.
+                                 "KESTROW_FACE", "DISPLAY", "WAYLAND_DISPLAY"}) {
             ::unsetenv(name);
         }
     }

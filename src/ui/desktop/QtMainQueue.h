@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace kestrow {
+
+// The model's main queue on the desktop: work posted from any thread (a hub's
+// queue, the model's worker, the single-instance socket) runs in order on the Qt
+// event loop of the thread that created this object, the process's main thread
+// that runs QApplication. That thread owns the model and every widget.
+// After close(), work posted meanwhile or later is dropped, never run.
+class QtMainQueue {
+  public:
+    using Work = std::function<void()>;
+
+    QtMainQueue();   // on the GUI thread, with a QApplication
+    ~QtMainQueue();  // closes
+    QtMainQueue(const QtMainQueue&) = delete;
+    QtMainQueue& operator=(const QtMainQueue&) = delete;
+
+    // A function that posts here; it may outlive this object and then drops work.
+    std::function<void(Work)> poster() const;
+    void post(Work work) const;
+    // On the GUI thread.
+    void close();
+
+  private:
+    struct Gate;
+    std::shared_ptr<Gate> gate_;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "PanelStates.h"
+#include "QtApp.h"
+#include "platform/LoginItem.h"
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+PanelState stateNamed(const std::string& name) {
+    for (auto& state : panelStates()) {
+        if (state.name == name) return state;
+    }
+    ADD_FAILURE() << "no state " << name;
+    return {};
+}
+
+// A label's text as read, without the invisible break points of long words.
+QString textOf(Panel& panel, const char* name) {
+    if (auto* label = panel.findChild<QLabel*>(name)) return label->text().remove(QChar(0x200B));
+    if (auto* button = panel.findChild<QAbstractButton*>(name)) return button->text();
+    ADD_FAILURE() << "no control " << name;
+    return {};
+}
+
+bool shows(Panel& panel, const char* name) {
+    auto* widget = panel.findChild<QWidget*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget && widget->isVisibleTo(&panel);
+}
+
+class PanelTest : public ::testing::Test {
+  protected:
+    PanelTest() { test::qtApp(); }
+
+    std::unique_ptr<Panel> panelIn(const std::string& stateName, PanelSettings settings = {}) {
+        PanelState state = stateNamed(stateName);
+        auto panel = std::make_unique<Panel>(sample.actions(), settings);
+        panel->setFacts(state.facts);
+        panel->show();
+        if (state.act) state.act(*panel);
+        return panel;
+    }
+
+    SampleActions sample;
+};
+
+TEST_F(PanelTest, EachStateShowsItsRowsAndHidesTheOthers) {
+    struct Case {
+        std::string state;
+        std::string summary;
+        std::set<std::string> shown;
+        std::set<std::string> hidden;
+        bool newCodeEnabled;
+    };
+    const std::vector<Case> cases = {
+        {"starting", "Starting\u2026", {}, {"problem", "pairing", "showing", "simulatorProblems", "asking"}, false},
+        {"setup-problem",
+         "Needs attention",
+         {"problem", "tryAgain"},
+         {"downloadUpdate", "versions", "pairing"},
+         false},
+        {"ready", "Ready. Open Kestrow on Vision Pro.", {"pairing", "code", "copyCode"}, {"problem"}, true},
+        {"streaming", "Vision Pro connected", {"showing", "simulatorProblems"}, {"problem"}, true},
+        {"update-here", "Update needed", {"problem", "downloadUpdate", "versions"}, {"tryAgain"}, true},
+        {"update-there", "Update needed", {"problem", "versions"}, {"downloadUpdate", "tryAgain"}, true},
+        {"mismatch-and-failure",
+         "Needs attention",
+         {"problem"},
+         {"downloadUpdate", "versions", "tryAgain"},
+         true},
+        {"asking", "Ready. Open Kestrow on Vision Pro.", {"asking", "confirmNewCode", "cancelNewCode"}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto panel = panelIn(c.state);
+        EXPECT_EQ(textOf(*panel, "summary").toStdString(), c.summary);
+        for (const auto& name : c.shown) EXPECT_TRUE(shows(*panel, name.c_str())) << name;
+        for (const auto& name : c.hidden) EXPECT_FALSE(shows(*panel, name.c_str())) << name;
+        EXPECT_EQ(panel->findChild<QAbstractButton*>("newCode")->isEnabled(), c.newCodeEnabled);
+    }
+}
+
+TEST_F(PanelTest, ShowsTheModelsTexts) {
+    auto setup = panelIn("setup-problem");
+    EXPECT_EQ(textOf(*setup, "problem").toStdString(), *stateNamed("setup-problem").facts.setupProblem);
+
+    auto update = panelIn("update-here");
+    EXPECT_EQ(textOf(*update, "versions").toStdString(),
+              stateNamed("update-here").facts.status.outdated->versions());
+
+    auto failing = panelIn("mismatch-and-failure");
+    EXPECT_EQ(textOf(*failing, "problem").toStdString(), *stateNamed("mismatch-and-failure").facts.status.failure);
+
+    auto streaming = panelIn("streaming");
+    EXPECT_EQ(textOf(*streaming, "code"), "JKMN-PQRS");
+    EXPECT_EQ(textOf(*streaming, "showing"), "Showing iPhone 16 Pro, iPad Air, and Apple Watch Series 10");
+    auto lines = streaming->findChildren<QLabel*>("simulatorProblem");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0]->text().remove(QChar(0x200B)).toStdString(), stateNamed("streaming").facts.status.problems[0]);
+}
+
+// Long texts from the network wrap: the panel stays 340 px wide and every
+// control stays inside it; markup in them is shown, not obeyed.
+TEST_F(PanelTest, LongTextsWrapInsideThePanel) {
+    auto panel = panelIn("long-texts");
+    EXPECT_EQ(panel->width(), Panel::fixedWidth);
+    const QRect inside = panel->rect().adjusted(16, 16, -16, -16);
+    for (auto* widget : panel->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(panel.get()) || widget->objectName().isEmpty()) continue;
+        const QRect area(widget->mapTo(panel.get(), QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(inside.contains(area)) << widget->objectName().toStdString() << " at " << area.x() << ","
+                                           << area.y() << " " << area.width() << "x" << area.height();
+    }
+    for (auto* label : panel->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(panel.get()) || !label->wordWrap()) continue;
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap,
+                                                               label->text());
+        EXPECT_LE(needed.width(), label->width()) << "cut off: " << label->text().toStdString();
+        EXPECT_LE(needed.height(), label->height()) << "cut off: " << label->text().toStdString();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+}
+
+TEST_F(PanelTest, NewCodeAsksFirstAndCancelLeavesTheCodeAlone) {
+    auto panel = panelIn("asking");
+    press(*panel, "cancelNewCode");
+    EXPECT_FALSE(shows(*panel, "asking"));
+    EXPECT_TRUE(panel->findChild<QAbstractButton*>("newCode")->isEnabled());
+    EXPECT_TRUE(sample.calls.empty());
+
+    press(*panel, "newCode");
+    press(*panel, "confirmNewCode");
+    EXPECT_FALSE(shows(*panel, "asking"));
+    EXPECT_EQ(sample.calls, std::vector<std::string>{"newCode"});
+}
+
+TEST_F(PanelTest, ButtonsCallTheirActions) {
+    auto setup = panelIn("setup-problem");
+    press(*setup, "tryAgain");
+    auto update = panelIn("update-here");
+    press(*update, "downloadUpdate");
+    press(*update, "quit");
+    EXPECT_EQ(sample.calls,
+              (std::vector<std::string>{"tryAgain", "open " + std::string(Mismatch::download()), "quit"}));
+}
+
+// The copied text is the code as stored; a copy button reads "Copied" until the
+// wait that the last press started ends.
+TEST_F(PanelTest, CopyCodePutsTheEightCharactersOnTheClipboardAndReadsCopiedForAWhile) {
+    auto panel = panelIn("copied", PanelSettings{.copiedFor = 200ms});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "JKMNPQRS");
+    EXPECT_EQ(textOf(*panel, "copyCode"), "Copied");
+    EXPECT_EQ(textOf(*panel, "copyReport"), "Copy Report");
+    EXPECT_TRUE(test::waitFor([&] { return textOf(*panel, "copyCode") == "Copy Code"; }));
+
+    press(*panel, "copyCode");
+    press(*panel, "copyReport");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Kestrow Mac report");
+    EXPECT_EQ(textOf(*panel, "copyCode"), "Copy Code");
+    EXPECT_EQ(textOf(*panel, "copyReport"), "Copied");
+    EXPECT_TRUE(test::waitFor([&] { return textOf(*panel, "copyReport") == "Copy Report"; }));
+}
+
+// With the real login item: an autostart folder that cannot be made is an error
+// under the toggle, which springs back; once it can, the entry comes and goes.
+TEST_F(PanelTest, OpenAtLoginSpringsBackOnAFailureAndWritesTheEntryOtherwise) {
+    const fs::path autostart = test::testRoot() / "config" / "autostart";
+    std::ofstream(autostart) << "not a folder";
+    LoginItem item(autostart / "kestrow.desktop", "/usr/bin/kestrow");
+    Panel::Actions actions = sample.actions();
+    actions.opensAtLogin = [&] { return item.isEnabled(); };
+    actions.setOpensAtLogin = [&](bool on) { return item.setEnabled(on); };
+    Panel panel(actions);
+    panel.setFacts(stateNamed("ready").facts);
+    auto* toggle = panel.findChild<QCheckBox*>("opensAtLogin");
+
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_TRUE(shows(panel, "loginProblem"));
+    EXPECT_TRUE(textOf(panel, "loginProblem").startsWith("Could not create the folder " +
+                                                         QString::fromStdString(autostart.string())))
+        << textOf(panel, "loginProblem").toStdString();
+
+    fs::remove(autostart);
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(shows(panel, "loginProblem"));
+    EXPECT_TRUE(item.isEnabled());
+
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(fs::exists(item.entry()));
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,69 @@
+#include "PanelStates.h"
+
+#include <QAbstractButton>
+
+namespace kestrow {
+
+namespace {
+
+const std::string code = "JKMNPQRS";
+const std::string notInstalled =
+    "Xcode isn't installed. Kestrow shows the simulators that come with it. Get Xcode from the App Store, "
+    "open it once, then press Try Again.";
+const std::string tooOld = "This version of Kestrow can't talk to the one on Vision Pro. Update the older one.";
+const std::string unreachable =
+    "Vision Pro can't reach this computer: no network connection is available. Error: Network is down";
+
+}  // namespace
+
+void press(Panel& panel, const char* name) {
+    if (auto* button = panel.findChild<QAbstractButton*>(name)) button->click();
+}
+
+std::vector<PanelState> panelStates() {
+    const Mismatch newerThere{.isThisOlder = true, .otherApp = "1.3"};
+    const Mismatch olderThere{.isThisOlder = false, .otherApp = "0.0.9"};
+    return {
+        {"starting", {}},
+        {"setup-problem", {.setupProblem = notInstalled}},
+        {"ready", {.code = code, .status = {.isReady = true}}},
+        {"streaming",
+         {.code = code,
+          .status = {.isReady = true,
+                     .headsets = 1,
+                     .open = {"iPhone 16 Pro", "iPad Air", "Apple Watch Series 10"},
+                     .problems = {"iPhone-Duo: The stream ended unexpectedly. Press Copy Report and send it to us."}}}},
+        {"update-here",
+         {.code = code, .status = {.isReady = true, .mismatch = tooOld, .outdated = newerThere}}},
+        {"update-there",
+         {.code = code, .status = {.isReady = true, .mismatch = tooOld, .outdated = olderThere}}},
+        {"mismatch-and-failure",
+         {.code = code, .status = {.failure = unreachable, .mismatch = tooOld, .outdated = newerThere}}},
+        {"long-texts",
+         {.code = code,
+          .status = {.isReady = true,
+                     .open = {"A simulator with a name far longer than any panel could show on one line"},
+                     .problems = {"iPhone-" + std::string(90, 'W') + ": could not start",
+                                  "Apple Watch: " + std::string(12, '<') + "b>not bold</b>"},
+                     .failure = "Error: " + std::string(120, 'x')}}},
+        {"asking", {.code = code, .status = {.isReady = true}}, [](Panel& panel) { press(panel, "newCode"); }},
+        {"copied", {.code = code, .status = {.isReady = true}}, [](Panel& panel) { press(panel, "copyCode"); }},
+        {"login-failed",
+         {.code = code, .status = {.isReady = true}},
+         [](Panel& panel) { press(panel, "opensAtLogin"); }},
+    };
+}
+
+Panel::Actions SampleActions::actions() {
+    return Panel::Actions{
+        .tryAgain = [this] { calls.push_back("tryAgain"); },
+        .newCode = [this] { calls.push_back("newCode"); },
+        .report = [] { return std::string("Kestrow Mac report"); },
+        .quit = [this] { calls.push_back("quit"); },
+        .openUrl = [this](const std::string& url) { calls.push_back("open " + url); },
+        .opensAtLogin = [] { return false; },
+        .setOpensAtLogin = [](bool) { return std::optional<std::string>(loginFailure); },
+    };
+}
+
+}  // namespace kestrow
