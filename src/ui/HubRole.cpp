@@ -42,7 +42,8 @@ HubModel::Activity beginActivity(const std::shared_ptr<SerialQueue>& queue) {
         *held = ProcessActivity::begin(std::string(HubModel::activityReason),
                                        [](const std::string& line) { log(line); });
     });
-    return HubModel::Activity(nullptr,
+    // Not null: the model tells a held activity by its pointer.
+    return HubModel::Activity(held.get(),
                               [queue, held](void*) { queue->post([held] { held->reset(); }); });
 }
 
