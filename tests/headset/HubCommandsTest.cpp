@@ -395,11 +395,14 @@ TEST(HubCommands, DeployWithoutTargetsGoesToEveryOtherBootedIPhoneOrIPad) {
 TEST(HubCommands, ADeploymentThatCannotGoOutOrIsNotShownEndsWithItsStatus) {
     Fleet alone;
     alone.pad.state = "Shutdown";
+    Fleet phoneBusy;
+    phoneBusy.phone.isBusy = true;
     struct Case {
         std::vector<std::string> arguments;
         Bytes greeting;
         int status;
         std::string message;
+        std::vector<Bytes> answer = {};
     };
     const std::vector<Case> cases = {
         {{"deploy", "--to", "iPhone 16 Pro"}, Fleet{}.state(), 2,
@@ -413,11 +416,15 @@ TEST(HubCommands, ADeploymentThatCannotGoOutOrIsNotShownEndsWithItsStatus) {
         {{"deploy", "--limit", "0.5"}, Fleet{}.state(), 1,
          "The hub did not show Notes deployed to iPhone 16 Pro, iPad Air within 0.5 seconds (--limit SECONDS waits "
          "longer).\n"},
+        // The hub was at work on the phone only: the iPad was shut down behind its back.
+        {{"deploy", "--to", "iPad Air"}, Fleet{}.state(), 1,
+         "iPad Air: the hub passed it over (it was no longer booted, or busy). Nothing was installed.\n",
+         {phoneBusy.state(), Fleet{}.state()}},
         {{"deploy", "extra"}, Fleet{}.state(), 2, "kestrow-headset: usage: kestrow-headset deploy [--to NAME|UDID ...]"},
         {{"deploy", "--to"}, Fleet{}.state(), 2, "kestrow-headset: --to of deploy needs a simulator's name or UDID"},
     };
     for (const auto& c : cases) {
-        FakeHub hub({.greeting = {c.greeting}});
+        FakeHub hub({.greeting = {c.greeting}, .answers = {{Kind::deploy, c.answer}}});
         auto run = test::runHeadset(withCode(c.arguments));
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.message));
