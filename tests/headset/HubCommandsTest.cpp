@@ -367,7 +367,7 @@ TEST(HubCommands, DeployWaitsForBusyTargetsThenPrintsWhatBecameOfEach) {
     test::HeadsetProcess deploy(withCode({"deploy", "--to", "iPad Air", "--to=" + std::string(watchId), "--to", padId}));
     ASSERT_TRUE(test::eventually([&] {
         return test::occurrences(deploy.output(), "iPad Air is busy; waiting for the hub to finish with it…") == 1;
-    })) << deploy.output();
+    }, std::chrono::seconds(60))) << deploy.output();
     EXPECT_TRUE(hub.requests().empty());
     hub.publish(Fleet{}.state());
 

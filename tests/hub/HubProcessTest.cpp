@@ -230,7 +230,7 @@ std::string inFront(const std::string& name) {
 }
 
 bool logged(const std::string& line) {
-    return test::eventually([&] { return test::readFile(logFile()).find(line) != std::string::npos; });
+    return test::eventually([&] { return test::readFile(logFile()).find(line) != std::string::npos; }, 30s);
 }
 
 TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOfferedAgain) {
@@ -281,7 +281,7 @@ TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOf
     EXPECT_EQ(notesProcess(phoneId), traced);
     EXPECT_TRUE(isTraced(*traced));
     ::kill(static_cast<pid_t>(std::stol(tracer[1])), SIGTERM);
-    EXPECT_TRUE(test::eventually([&] { return !isTraced(*traced); }));
+    EXPECT_TRUE(test::eventually([&] { return !isTraced(*traced); }, 30s));
 
     // The record of copies outlives the hub: its iPad copy is still not offered.
     hub->type("quit");

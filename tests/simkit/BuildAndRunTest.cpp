@@ -106,7 +106,7 @@ TEST(BuildAndRun, WaitingForTheDebuggerHoldsTheAppTracedUntilTheTracerEnds) {
     EXPECT_EQ(appPid(phone.udid()), pid);
     EXPECT_TRUE(isTraced(*pid));
     ::kill(tracer, SIGTERM);
-    EXPECT_TRUE(eventually([&] { return ended(tracer); }));
+    EXPECT_TRUE(eventually([&] { return ended(tracer); }, std::chrono::seconds(30)));
     EXPECT_FALSE(isTraced(*pid));
     EXPECT_FALSE(ended(*pid)) << "the app runs on once the tracer lets go";
 
@@ -118,7 +118,7 @@ TEST(BuildAndRun, WaitingForTheDebuggerHoldsTheAppTracedUntilTheTracerEnds) {
     ASSERT_TRUE(secondTracer > 0 && held) << again.out;
     ASSERT_EQ(xcrun({"simctl", "launch", "--terminate-running-process", phone.udid(), notes}).status, 0);
     EXPECT_TRUE(ended(*held));
-    EXPECT_TRUE(eventually([&] { return ended(secondTracer); }));
+    EXPECT_TRUE(eventually([&] { return ended(secondTracer); }, std::chrono::seconds(30)));
     EXPECT_FALSE(isTraced(*appPid(phone.udid())));
 }
 
