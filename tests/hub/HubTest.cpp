@@ -397,9 +397,10 @@ TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {
     const std::size_t seen = headset.stateCount();
     const auto sent = std::chrono::system_clock::now();
     headset.send(Kind::deploy, std::string(asText(encodeJSON(Deployment{*offered->build, {ipad.udid()}}))));
+    // Until the source's launch is done too: the hub is not released with a tool run in flight.
     auto failed = headset.stateWhere(seen, [&](const HubState& s) {
-        const SimDevice* target = test::deviceOf(s, "iPad Pro 13-inch (M4)");
-        return !target->isBusy && target->problem.has_value();
+        return std::none_of(s.devices.begin(), s.devices.end(), [](const SimDevice& d) { return d.isBusy; }) &&
+               test::deviceOf(s, "iPad Pro 13-inch (M4)")->problem.has_value();
     });
     const auto seenFailed = std::chrono::system_clock::now();
     ASSERT_TRUE(failed);
