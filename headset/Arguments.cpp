@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace kestrow::headset {
@@ -89,6 +90,12 @@ double secondsArgument(std::string_view word, std::string_view what, bool zeroAl
                          ", not " + quoted(word));
     }
     return *value;
+}
+
+std::string secondsText(std::chrono::milliseconds duration) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(duration.count()) / 1000);
+    return text;
 }
 
 }  // namespace kestrow::headset

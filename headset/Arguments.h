@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -34,5 +35,8 @@ long wholeArgument(std::string_view word, std::string_view what, long minimum, l
 
 // A positive number of seconds, or zero when allowed.
 double secondsArgument(std::string_view word, std::string_view what, bool zeroAllowed);
+
+// A duration as such an argument gives it ("0.5", "120"), for messages.
+std::string secondsText(std::chrono::milliseconds duration);
 
 }  // namespace kestrow::headset

@@ -1,5 +1,6 @@
 #include "headset/CommandLine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -34,6 +35,34 @@ std::optional<PreSharedKey> keyVariable() {
     return key;
 }
 
+// Takes deploy's --to options, those after the command word, out of arguments.
+std::vector<std::string> takeTargets(std::vector<std::string>& arguments) {
+    static const std::vector<std::string_view> valued = {"--code", "--to", "--udid", "--wait", "--hub", "--limit"};
+    std::size_t at = 0;
+    while (at < arguments.size() && arguments[at].starts_with("-") && arguments[at] != "-") {
+        at += std::find(valued.begin(), valued.end(), arguments[at]) != valued.end() ? 2 : 1;
+    }
+    std::vector<std::string> targets;
+    if (at >= arguments.size() || arguments[at] != "deploy") return targets;
+    for (std::size_t i = at + 1; i < arguments.size();) {
+        std::optional<std::string> target;
+        if (arguments[i] == "--to") {
+            if (i + 1 < arguments.size()) target = arguments[i + 1];
+            arguments.erase(arguments.begin() + static_cast<long>(i),
+                            arguments.begin() + static_cast<long>(std::min(i + 2, arguments.size())));
+        } else if (arguments[i].starts_with("--to=")) {
+            target = arguments[i].substr(5);
+            arguments.erase(arguments.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+            continue;
+        }
+        if (!target || target->empty()) throw UsageError("--to of deploy needs a simulator's name or UDID");
+        targets.push_back(*target);
+    }
+    return targets;
+}
+
 }  // namespace
 
 Announcer::Endpoint endpointArgument(const std::string& text) {
@@ -55,6 +84,7 @@ CommandLine CommandLine::parse(std::vector<std::string> arguments) {
     CommandLine line;
     line.help = takeFlag(arguments, {"-h", "--help"});
     line.verbose = takeFlag(arguments, {"-v", "--verbose"});
+    line.targets = takeTargets(arguments);
     line.code = takeOption(arguments, "code");
     if (auto to = takeOption(arguments, "to")) line.to = endpointArgument(*to);
     line.udid = takeOption(arguments, "udid");

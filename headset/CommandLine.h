@@ -16,8 +16,11 @@ namespace kestrow::headset {
 //   --udid UDID      the simulator whose streaming host input commands go to
 //   --wait SECONDS   how long the service may take to appear (5)
 //   -v, --verbose    the connection's commentary on standard error
+// After the command deploy, --to NAME|UDID names a simulator to deploy to instead
+// (any number of them); the hub's address then goes before the command.
 struct CommandLine {
     std::vector<std::string> words;  // the command, then its arguments and options
+    std::vector<std::string> targets;  // deploy's --to simulators
     std::optional<std::string> code;
     std::optional<Announcer::Endpoint> to;
     std::optional<std::string> udid;

@@ -125,6 +125,10 @@ void HubClient::request(Kind kind, const std::string& id) {
     if (session_) session_->send(kind, toBytes(id));
 }
 
+void HubClient::deploy(const Deployment& deployment) {
+    if (session_) session_->send(Kind::deploy, encodeJSON(deployment));
+}
+
 void HubClient::close() {
     if (closed_) return;
     closed_ = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "headset/Session.h"
+#include "shared/Deployment.h"
 #include "shared/HubState.h"
 
 namespace kestrow::headset {
@@ -35,6 +36,8 @@ public:
     void start();
     // An `open` or `shutdown` of the simulator with this id.
     void request(Kind kind, const std::string& id);
+    // A `deploy` of a build.
+    void deploy(const Deployment& deployment);
     // Ends the connection; `ended` is not called.
     void close();
 

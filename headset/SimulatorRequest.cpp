@@ -1,7 +1,6 @@
 #include "headset/SimulatorRequest.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "headset/Arguments.h"
 #include "headset/CloseReport.h"
@@ -16,12 +15,6 @@ namespace kestrow::headset {
 namespace {
 
 constexpr std::string_view booted = "Booted";
-
-std::string secondsText(std::chrono::milliseconds limit) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(limit.count()) / 1000);
-    return text;
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@ extern "C" {
 #include "headset/Browse.h"
 #include "headset/CommandLine.h"
 #include "headset/Console.h"
+#include "headset/DeployRequest.h"
 #include "headset/DeviceList.h"
 #include "headset/Discovery.h"
 #include "headset/ExitStatus.h"
@@ -48,7 +49,14 @@ constexpr std::string_view usageText =
     "      --watch                then watch it; the options of watch may follow\n"
     "  shutdown NAME|UDID         have the hub end the simulator's stream and shut it down;\n"
     "                             waits until it shows shut down or a problem\n"
-    "      --limit SECONDS        how long open and shutdown wait for the outcome (120)\n"
+    "  deploy                     have the hub install and launch the build it offers on other\n"
+    "                             simulators (and launch it again where it was built); waits\n"
+    "                             until each is served and prints its outcome\n"
+    "      --to NAME|UDID         a simulator to deploy to, as often as needed (after deploy;\n"
+    "                             the hub's --to HOST:PORT goes before it); without one, every\n"
+    "                             booted iPhone and iPad simulator but the build's own\n"
+    "      --limit SECONDS        how long open and shutdown wait for the outcome (120), and\n"
+    "                             deploy (240)\n"
     "      --hub NAME             the hub to use when discovery finds several (any hub command)\n"
     "  A NAME must be the name of exactly one simulator in the hub's list. The hub commands\n"
     "  wait up to 30 seconds for the hub's first list.\n"
@@ -65,8 +73,8 @@ constexpr std::string_view usageText =
     "  -v, --verbose              the connection's commentary on standard error\n"
     "\n"
     "Exit status: 0 done, 1 connection failed or ended, or the hub reported a problem, 2 usage,\n"
-    "3 pairing code refused, 4 not found, 5 one side must be updated, 6 local failure (picture\n"
-    "file, decoder).\n";
+    "3 pairing code refused, 4 not found (a service, or a build or simulator to deploy), 5 one\n"
+    "side must be updated, 6 local failure (picture file, decoder).\n";
 
 std::string usage() {
     std::string text(usageText);
@@ -150,13 +158,27 @@ int devices(CommandLine& line) {
     return runOnQueue<DeviceList>(line, std::move(target), options, HubClient::Settings{});
 }
 
+// The --limit of a hub command, when given.
+std::optional<std::chrono::milliseconds> limitOption(CommandLine& line) {
+    auto limit = takeOption(line.words, "limit");
+    if (!limit) return std::nullopt;
+    return waitFor(secondsArgument(*limit, "--limit", false));
+}
+
+int deploy(CommandLine& line) {
+    Target target = hubTarget(line);
+    DeployRequest::Settings settings;
+    if (auto limit = limitOption(line)) settings.limit = *limit;
+    refuseOptions(line.words, "deploy");
+    if (line.words.size() > 1) throw UsageError("usage: kestrow-headset deploy [--to NAME|UDID ...] [--limit SECONDS]");
+    return runOnQueue<DeployRequest>(line, std::move(target), line.targets, settings);
+}
+
 int simulatorRequest(CommandLine& line, SimulatorRequest::Action action) {
     const std::string command = line.command();
     Target target = hubTarget(line);
     SimulatorRequest::Settings settings;
-    if (auto limit = takeOption(line.words, "limit")) {
-        settings.limit = waitFor(secondsArgument(*limit, "--limit", false));
-    }
+    if (auto limit = limitOption(line)) settings.limit = *limit;
     std::optional<WatchOptions> watch;
     if (action == SimulatorRequest::Action::open && takeFlag(line.words, {"--watch"})) {
         watch = WatchOptions::take(line.words);
@@ -185,6 +207,7 @@ int runTool(std::vector<std::string> arguments) {
         if (command.empty()) throw UsageError("no command; try kestrow-headset --help");
         if (command == "browse") return browse(line);
         if (command == "devices") return devices(line);
+        if (command == "deploy") return deploy(line);
         if (command == "open") return simulatorRequest(line, SimulatorRequest::Action::open);
         if (command == "shutdown") return simulatorRequest(line, SimulatorRequest::Action::shutdown);
         if (command == "watch") return watch(line);

@@ -8,4 +8,8 @@ std::filesystem::path developerFolder() { return places::executable().parent_pat
 
 std::filesystem::path runtimeProgram() { return developerFolder() / "usr" / "libexec" / "simkit-runtime"; }
 
+std::filesystem::path appProgram() { return developerFolder() / "usr" / "libexec" / "simkit-app"; }
+
+std::filesystem::path tracerProgram() { return developerFolder() / "usr" / "libexec" / "simkit-tracer"; }
+
 }  // namespace kestrow::simkit

@@ -19,6 +19,17 @@ TEST(CommandLine, OptionsStandAnywhereAndTheRestIsTheCommand) {
     EXPECT_EQ(CommandLine::parse({"crown", "-0.5"}).words, (std::vector<std::string>{"crown", "-0.5"}));
 }
 
+// After deploy, --to names simulators; before it, the hub's address.
+TEST(CommandLine, DeploysToOptionsAfterTheCommandNameItsTargets) {
+    auto line = CommandLine::parse({"-v", "--to", "127.0.0.1:50123", "deploy", "--to", "iPad Air", "--hub", "deploy",
+                                    "--to=Watch"});
+    EXPECT_EQ(line.words, (std::vector<std::string>{"deploy", "--hub", "deploy"}));
+    EXPECT_EQ(line.targets, (std::vector<std::string>{"iPad Air", "Watch"}));
+    ASSERT_TRUE(line.to);
+    EXPECT_EQ(line.to->port, 50123);
+    EXPECT_TRUE(CommandLine::parse({"open", "--to", "127.0.0.1:1", "deploy"}).targets.empty());
+}
+
 TEST(CommandLine, AnAddressNeedsAHostAndAPort) {
     const std::vector<std::pair<std::string, std::optional<std::pair<std::string, int>>>> cases = {
         {"127.0.0.1:50123", std::pair{"127.0.0.1", 50123}},

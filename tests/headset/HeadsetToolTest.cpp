@@ -264,6 +264,8 @@ TEST(HeadsetTool, EveryWayARunEndsHasItsMessageAndExitStatus) {
          "(Connection refused)"},
         {{}, {"watch", "--udid", "0A1B2C3D-0000-4000-8000-000000000000", "--wait", "0"}, 4,
          "No streaming host for simulator 0A1B2C3D-0000-4000-8000-000000000000 was found."},
+        {{.greeting = {message(Kind::devices, toBytes("{\"devices\":[]}"))}}, {"deploy"}, 4,
+         "The hub offers no build: build and run an app in a booted iPhone or iPad simulator first."},
         {{.greeting = greeting(stream)}, {"watch", "--png", unwritable.string()}, 6,
          "Could not write " + unwritable.string() + ": No such file or directory"},
         {{.greeting = {message(Kind::hello, test::helloPayload(stream))}}, {"watch"}, 6,

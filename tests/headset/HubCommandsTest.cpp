@@ -1,4 +1,4 @@
-// kestrow-headset's hub commands (devices, open, shutdown) as people and scripts
+// kestrow-headset's hub commands (devices, open, shutdown, deploy) as people and scripts
 // run them, against a hub stand-in made of the project's own Wire over loopback
 // TLS that sends the states a test scripts and records the requests it gets.
 
@@ -12,6 +12,7 @@
 #include "HeadsetTestSupport.h"
 #include "platform/LocalRegistry.h"
 #include "platform/Places.h"
+#include "shared/Deployment.h"
 #include "shared/HubState.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
@@ -323,6 +324,112 @@ TEST(HubCommands, ShutdownWaitsForABusySimulatorThenUntilItIsShutDown) {
     EXPECT_EQ(test::occurrences(run.output, "Shutting down iPhone 16 Pro…"), 1) << run.output;
     EXPECT_THAT(run.output, testing::EndsWith("iPhone 16 Pro is shut down.\n"));
     EXPECT_EQ(hub.requests(), (std::vector<Request>{{Kind::shutdown, phoneId}}));
+}
+
+// A hub with a build of Notes from the phone to deploy, and the simulators it
+// may go to: an iPad and a watch (booted), a shut-down iPad.
+constexpr const char* watchId = "5A5A5A5A-4B4B-4C4C-8D8D-9E9E9E9E9E9E";
+const Build notes{"com.example.Notes", "Notes", phoneId};
+
+struct Fleet {
+    SimDevice phone{phoneId, "iPhone 16 Pro", "iOS 18.2", "iPhone-16-Pro", "Booted", false, {}};
+    SimDevice pad{padId, "iPad Air", "iOS 18.2", "iPad-Air-11-inch-M2", "Booted", false, {}};
+    SimDevice watch{watchId, "Watch", "watchOS 11.2", "Apple-Watch-Series-10-46mm", "Booted", false, {}};
+    SimDevice off{otherPadId, "iPad Mini", "iOS 18.2", "iPad-mini-A17-Pro", "Shutdown", false, {}};
+
+    Bytes state(std::optional<Build> build = notes) const { return encodeJSON(HubState{{phone, pad, watch, off}, build}); }
+};
+
+std::string deploymentOf(std::vector<std::string> targets) {
+    return std::string(asText(encodeJSON(Deployment{notes, std::move(targets)})));
+}
+
+// The hub answers a deployment with the states it goes through: the source and
+// each compatible target busy and then free, an incompatible target with its
+// reason at once.
+TEST(HubCommands, DeployWaitsForBusyTargetsThenPrintsWhatBecameOfEach) {
+    Fleet before;
+    before.pad.isBusy = true;
+    before.watch.problem = "Notes is an iPhone or iPad app.";  // from an earlier deployment: old news
+    Fleet phoneBusy;
+    phoneBusy.phone.isBusy = true;
+    Fleet padBusy = phoneBusy;
+    padBusy.pad.isBusy = true;
+    padBusy.watch.problem = "Notes is an iPhone or iPad app.";
+    Fleet phoneDone = padBusy;
+    phoneDone.phone.isBusy = false;
+    Fleet allDone = phoneDone;
+    allDone.pad.isBusy = false;
+    allDone.pad.problem = "This app could not be installed at this time.";
+    FakeHub hub({.greeting = {before.state()},
+                 .answers = {{Kind::deploy, {phoneBusy.state(), padBusy.state(), phoneDone.state(), allDone.state()}}}});
+
+    test::HeadsetProcess deploy(withCode({"deploy", "--to", "iPad Air", "--to=" + std::string(watchId), "--to", padId}));
+    ASSERT_TRUE(test::eventually([&] {
+        return test::occurrences(deploy.output(), "iPad Air is busy; waiting for the hub to finish with it…") == 1;
+    }, std::chrono::seconds(60))) << deploy.output();
+    EXPECT_TRUE(hub.requests().empty());
+    hub.publish(Fleet{}.state());
+
+    auto run = deploy.wait();
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(hub.requests(), (std::vector<Request>{{Kind::deploy, deploymentOf({padId, watchId})}}));
+    EXPECT_THAT(run.output, HasSubstr("Deploying Notes from iPhone 16 Pro to iPad Air, Watch…\n"));
+    EXPECT_THAT(run.output, HasSubstr("Launched Notes again in iPhone 16 Pro, where it was built.\n"));
+    EXPECT_THAT(run.output, HasSubstr("Watch: Notes is an iPhone or iPad app.\n"));
+    EXPECT_THAT(run.output, HasSubstr("iPad Air: This app could not be installed at this time.\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("Launched Notes on")));
+}
+
+TEST(HubCommands, DeployWithoutTargetsGoesToEveryOtherBootedIPhoneOrIPad) {
+    Fleet busy;
+    busy.phone.isBusy = true;
+    busy.pad.isBusy = true;
+    FakeHub hub({.greeting = {Fleet{}.state()}, .answers = {{Kind::deploy, {busy.state(), Fleet{}.state()}}}});
+    auto run = test::runHeadset(withCode({"deploy"}));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(hub.requests(), (std::vector<Request>{{Kind::deploy, deploymentOf({padId})}}));
+    EXPECT_THAT(run.output, testing::EndsWith("Launched Notes on iPad Air.\n"));
+}
+
+TEST(HubCommands, ADeploymentThatCannotGoOutOrIsNotShownEndsWithItsStatus) {
+    Fleet alone;
+    alone.pad.state = "Shutdown";
+    Fleet phoneBusy;
+    phoneBusy.phone.isBusy = true;
+    struct Case {
+        std::vector<std::string> arguments;
+        Bytes greeting;
+        int status;
+        std::string message;
+        std::vector<Bytes> answer = {};
+    };
+    const std::vector<Case> cases = {
+        {{"deploy", "--to", "iPhone 16 Pro"}, Fleet{}.state(), 2,
+         "kestrow-headset: iPhone 16 Pro is where Notes was built: the hub launches it there anyway. Deploy to other "
+         "simulators.\n"},
+        {{"deploy", "--to", "iPad Mini"}, Fleet{}.state(), 2,
+         "kestrow-headset: iPad Mini is not booted: open it first (kestrow-headset open \"iPad Mini\").\n"},
+        {{"deploy", "--to", "Pixel"}, Fleet{}.state(), 2, "kestrow-headset: No simulator is called \"Pixel\""},
+        {{"deploy"}, alone.state(), 4,
+         "No other iPhone or iPad simulator is booted to deploy Notes to: open one first (kestrow-headset open NAME).\n"},
+        {{"deploy", "--limit", "0.5"}, Fleet{}.state(), 1,
+         "The hub did not show Notes deployed to iPhone 16 Pro, iPad Air within 0.5 seconds (--limit SECONDS waits "
+         "longer).\n"},
+        // The hub was at work on the phone only: the iPad was shut down behind its back.
+        {{"deploy", "--to", "iPad Air"}, Fleet{}.state(), 1,
+         "iPad Air: the hub passed it over (it was no longer booted, or busy). Nothing was installed.\n",
+         {phoneBusy.state(), Fleet{}.state()}},
+        {{"deploy", "extra"}, Fleet{}.state(), 2, "kestrow-headset: usage: kestrow-headset deploy [--to NAME|UDID ...]"},
+        {{"deploy", "--to"}, Fleet{}.state(), 2, "kestrow-headset: --to of deploy needs a simulator's name or UDID"},
+    };
+    for (const auto& c : cases) {
+        FakeHub hub({.greeting = {c.greeting}, .answers = {{Kind::deploy, c.answer}}});
+        auto run = test::runHeadset(withCode(c.arguments));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message));
+        EXPECT_EQ(hub.requests().size(), c.status == 1 ? 1u : 0u) << c.message;
+    }
 }
 
 }  // namespace

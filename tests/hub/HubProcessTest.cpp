@@ -1,21 +1,29 @@
 // The hub as a user runs it: the real `kestrow` hub process with the stand-in kit,
 // driven by `kestrow-headset` and by commands typed into its terminal.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <regex>
 
 #include "HubTestSupport.h"
 #include "SimkitFixture.h"
+#include "catalogue/ProcessTrace.h"
+#include "hub/CopiedRecord.h"
 #include "shared/JsonCodec.h"
+#include "simkit/tools/RuntimeClient.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 const std::string phone = "iPhone 16 Pro";
@@ -194,6 +202,104 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     hub.type("quit");
     EXPECT_EQ(hub.wait(30s), 0);
     EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }, 30s)) << "the stream saw the end of its input";
+}
+
+// What a developer does in a simulator: build and run Notes there.
+test::ToolResult buildAndRun(const std::string& udid, bool waitForDebugger = false) {
+    std::vector<std::string> arguments = {"simkit", "build-and-run", "--device", udid, "--bundle-id", "com.example.Notes",
+                                          "--name", "Notes"};
+    if (waitForDebugger) arguments.push_back("--wait-for-debugger");
+    return test::xcrun(arguments);
+}
+
+// Notes's process in the simulator, as its service list gives it.
+std::optional<pid_t> notesProcess(const std::string& udid) {
+    std::istringstream lines(test::xcrun({"simctl", "spawn", udid, "launchctl", "list"}).out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("UIKitApplication:com.example.Notes[") != std::string::npos && !line.starts_with("-")) {
+            return static_cast<pid_t>(std::stol(line));
+        }
+    }
+    return std::nullopt;
+}
+
+// The app the simulator's screen shows in front, if any.
+std::string inFront(const std::string& name) {
+    auto status = nlohmann::json::parse(simkit::RuntimeClient(test::device(name).folder).run({"status"}).out);
+    return status["foreground"].is_string() ? status["foreground"].get<std::string>() : "";
+}
+
+bool logged(const std::string& line) {
+    return test::eventually([&] { return test::readFile(logFile()).find(line) != std::string::npos; }, 30s);
+}
+
+TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOfferedAgain) {
+    const std::string pad = "iPad Pro 13-inch (M4)";
+    const std::string watch = "Apple Watch Series 10 (46mm)";
+    const std::string phoneId = test::device(phone).folder.udid();
+    const std::string padId = test::device(pad).folder.udid();
+    for (const std::string& name : {phone, pad, watch}) ASSERT_EQ(test::xcrun({"simctl", "boot", name}).status, 0) << name;
+    auto hub = std::make_unique<RunningHub>();
+    ASSERT_TRUE(hub->ready()) << hub->terminal();
+    const std::string code = hub->code();
+    auto offers = [&](const Build& build) {
+        return test::eventually([&] {
+            auto state = currentState(code);
+            return state && state->build == build;
+        }, 30s);
+    };
+
+    ASSERT_EQ(buildAndRun(phoneId).status, 0);
+    const Build fromPhone{"com.example.Notes", "Notes", phoneId};
+    ASSERT_TRUE(offers(fromPhone));
+    const auto built = notesProcess(phoneId);
+    ASSERT_TRUE(built);
+
+    auto deployed = headset({"deploy", "--to", pad, "--to", watch}, code);
+    EXPECT_EQ(deployed.status, 1) << deployed.out << deployed.err;
+    EXPECT_THAT(deployed.out, HasSubstr("Launched Notes on " + pad + ".\n"));
+    EXPECT_THAT(deployed.err, HasSubstr(watch + ": Notes is an iPhone or iPad app.\n"));
+    EXPECT_TRUE(notesProcess(padId));
+    EXPECT_EQ(inFront(pad), "com.example.Notes");
+    EXPECT_TRUE(logged("Restarting Notes in " + phone + ", where it was built"));
+    const auto restarted = notesProcess(phoneId);
+    EXPECT_TRUE(restarted && *restarted != *built);
+    auto state = currentState(code);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(test::deviceOf(*state, watch)->problem, "Notes is an iPhone or iPad app.");
+    EXPECT_EQ(state->build, fromPhone) << "the iPad's copy is newer, but the hub's own";
+
+    // Under the debugger the app is brought forward, not restarted.
+    auto held = buildAndRun(phoneId, true);
+    std::smatch tracer;
+    ASSERT_TRUE(std::regex_search(held.out, tracer, std::regex("tracer (\\d+) holds"))) << held.out << held.err;
+    const auto traced = notesProcess(phoneId);
+    ASSERT_TRUE(traced);
+    auto again = headset({"deploy", "--to", pad}, code);
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(logged("Bringing forward Notes in " + phone + ", where it was built"));
+    EXPECT_EQ(notesProcess(phoneId), traced);
+    EXPECT_TRUE(isTraced(*traced));
+    ::kill(static_cast<pid_t>(std::stol(tracer[1])), SIGTERM);
+    EXPECT_TRUE(test::eventually([&] { return !isTraced(*traced); }, 30s));
+
+    // The record of copies outlives the hub: its iPad copy is still not offered.
+    hub->type("quit");
+    ASSERT_EQ(hub->wait(30s), 0);
+    hub = std::make_unique<RunningHub>();
+    ASSERT_TRUE(hub->ready()) << hub->terminal();
+    const auto copied = readCopied(Defaults::standard());
+    ASSERT_TRUE(copied.contains(padId + "com.example.Notes"));
+    EXPECT_FALSE(copied.contains(test::device(watch).folder.udid() + "com.example.Notes"));
+    state = currentState(code);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->build, fromPhone);
+
+    // A build the developer makes in the iPad once the copy is done is offered.
+    const auto copyDone = copied.at(padId + "com.example.Notes");
+    ASSERT_TRUE(test::eventually([&] { return std::chrono::system_clock::now() > copyDone; }));
+    ASSERT_EQ(buildAndRun(padId).status, 0);
+    EXPECT_TRUE(offers(Build{"com.example.Notes", "Notes", padId}));
 }
 
 }  // namespace

@@ -379,5 +379,44 @@ TEST_F(HubTest, ABuildIsOfferedAndDeployedToCompatibleTargets) {
     EXPECT_TRUE(log.shows("Nothing to copy: Demo is gone"));
 }
 
+// The installer's error is the target's problem; the launch is not tried, and the
+// copy counts as done from a second after the failure.
+TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {
+    const std::string kit = (places::resourcesDir() / "xcrun").string();
+    test::fakeXcrun(
+        "[ \"$2\" = install ] && { printf '  This app could not be installed: disk full\\n\\n' >&2; exit 1; }\n"
+        "exec '" + kit + "' \"$@\"\n");
+    test::BootedDevice source(phone), ipad("iPad Pro 13-inch (M4)");
+    ASSERT_EQ(test::xcrun({"simctl", "install", source.udid(), appBundle("com.example.demo", "Demo").string()}).status, 0);
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto offered = headset.stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    ASSERT_TRUE(offered);
+
+    const std::size_t seen = headset.stateCount();
+    const auto sent = std::chrono::system_clock::now();
+    headset.send(Kind::deploy, std::string(asText(encodeJSON(Deployment{*offered->build, {ipad.udid()}}))));
+    // Until the source's launch is done too: the hub is not released with a tool run in flight.
+    auto failed = headset.stateWhere(seen, [&](const HubState& s) {
+        return std::none_of(s.devices.begin(), s.devices.end(), [](const SimDevice& d) { return d.isBusy; }) &&
+               test::deviceOf(s, "iPad Pro 13-inch (M4)")->problem.has_value();
+    });
+    const auto seenFailed = std::chrono::system_clock::now();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(test::deviceOf(*failed, "iPad Pro 13-inch (M4)")->problem, "This app could not be installed: disk full");
+    int installs = 0;
+    for (const auto& call : test::xcrunCalls()) {
+        installs += call.size() > 2 && call[1] == "install" && call[2] == ipad.udid();
+        EXPECT_FALSE(call.size() > 3 && call[1] == "launch" && call[3] == ipad.udid()) << "the launch was tried";
+    }
+    EXPECT_EQ(installs, 1);
+    const auto copied = readCopied(Defaults::standard());
+    ASSERT_TRUE(copied.contains(ipad.udid() + "com.example.demo"));
+    const auto done = copied.at(ipad.udid() + "com.example.demo");
+    EXPECT_GE(done, sent + 1s);
+    EXPECT_LE(done, seenFailed + 1s);
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -1,10 +1,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "simkit/devices/AppBundle.h"
+#include "simkit/tools/AppInstall.h"
 #include "simkit/tools/DeviceLookup.h"
 #include "simkit/tools/RuntimeClient.h"
-#include "simkit/tools/ToolFailure.h"
 #include "simkit/tools/simctl/Simctl.h"
 
 namespace fs = std::filesystem;
@@ -23,32 +22,7 @@ int install(const DeviceSet& set, const Arguments& arguments) {
     requireBooted(device, "install applications");
     fs::path source = fs::absolute(arguments[1]).lexically_normal();
     if (source.filename().empty()) source = source.parent_path();
-    std::string problem;
-    auto app = AppBundle::read(source, &problem);
-    if (!app) {
-        throw ToolFailure(1, "An error was encountered processing the command (domain=IXUserPresentableErrorDomain, code=1):\n"
-                             "This app could not be installed at this time.\n" + problem);
-    }
-    RuntimeClient runtime(device.folder);
-    runtime.run({"terminate", app->bundleId});  // a running copy ends first; none is fine
-
-    // Each install gets a new container, so its date says when it was installed.
-    fs::path container = device.folder.bundles() / newUdid();
-    std::error_code error;
-    fs::create_directories(container, error);
-    if (!error) fs::copy(source, container / source.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    if (error) {
-        fs::remove_all(container, error);
-        throw ToolFailure(1, "An error was encountered processing the command (domain=IXUserPresentableErrorDomain, code=1):\n"
-                             "This app could not be installed at this time.\nCould not copy " + source.string() + ": " +
-                             error.message());
-    }
-    for (const auto& installed : installedApps(device.folder)) {
-        if (installed.bundleId == app->bundleId && installed.path.parent_path() != container) {
-            fs::remove_all(installed.path.parent_path(), error);
-        }
-    }
-    runtime.run({"installed"});
+    installApp(device, source);
     return 0;
 }
 
