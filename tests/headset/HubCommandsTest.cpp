@@ -21,6 +21,12 @@
 namespace kestrow {
 namespace {
 
+// The wearer's tool takes the key ready (its code is not what these tests are
+// about), and every wait has room for a sanitizer build on a busy machine.
+bool soon(const std::function<bool()>& condition) {
+    return test::eventually(condition, std::chrono::seconds(60));
+}
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Request = std::pair<Kind, std::string>;
@@ -57,7 +63,7 @@ public:
             listener_->newConnectionHandler = [this](std::shared_ptr<Connection> connection) { accept(std::move(connection)); };
             listener_->start();
         });
-        EXPECT_TRUE(test::eventually(
+        EXPECT_TRUE(soon(
             [&] { return std::filesystem::exists(places::runtimeDir() / "services" / hubType / options_.name); }));
     }
 
@@ -102,11 +108,6 @@ private:
     std::vector<Request> requests_;
 };
 
-std::vector<std::string> withCode(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--code", test::typedCode});
-    return arguments;
-}
-
 TEST(HubCommands, DevicesPrintsTheStateAsATableOrAsTheJsonReceived) {
     const HubState state{
         {phone("Shutdown"),
@@ -124,7 +125,7 @@ TEST(HubCommands, DevicesPrintsTheStateAsATableOrAsTheJsonReceived) {
         "\"model\":\"iPhone-SE\",\"isBusy\":false, \"problem\": null} ] }";
     FakeHub hub({.greeting = {toBytes("{\"devices\": 7}"), encodeJSON(state), toBytes(handWritten)}});
 
-    auto table = test::runHeadset(withCode({"devices"}));
+    auto table = test::runHeadset({"devices"}, {test::pairingKeyVariable()});
     ASSERT_EQ(table.status, 0) << table.output;
     EXPECT_EQ(table.output,
               "Skipping a hub state that does not decode (reported once).\n"
@@ -135,10 +136,10 @@ TEST(HubCommands, DevicesPrintsTheStateAsATableOrAsTheJsonReceived) {
                   "  Unable to boot the Simulator. launchd failed?\n"
               "Offered build: Notes (com.example.Notes) from iPad Air\n");
 
-    test::HeadsetProcess follow(withCode({"devices", "--json", "--follow"}));
-    ASSERT_TRUE(test::eventually([&] { return test::occurrences(follow.output(), "\"devices\"") == 2; })) << follow.output();
+    test::HeadsetProcess follow({"devices", "--json", "--follow"}, {test::pairingKeyVariable()});
+    ASSERT_TRUE(soon([&] { return test::occurrences(follow.output(), "\"devices\"") == 2; })) << follow.output();
     hub.publish(stateOf({}));
-    ASSERT_TRUE(test::eventually([&] { return test::occurrences(follow.output(), "\"devices\"") == 3; })) << follow.output();
+    ASSERT_TRUE(soon([&] { return test::occurrences(follow.output(), "\"devices\"") == 3; })) << follow.output();
     ::kill(follow.pid(), SIGINT);
     auto run = follow.wait();
     EXPECT_EQ(run.status, 0) << run.output;
@@ -150,17 +151,17 @@ TEST(HubCommands, TheHubIsTheOneDiscoveryFindsOrTheOneNamed) {
     FakeHub studio({.name = "Studio Mac", .greeting = {stateOf({phone("Booted")})}});
     FakeHub attic({.name = "Attic Mac", .greeting = {stateOf({pad(padId)})}});
 
-    auto several = test::runHeadset(withCode({"devices"}));
+    auto several = test::runHeadset({"devices"}, {test::pairingKeyVariable()});
     EXPECT_EQ(several.status, 2) << several.output;
     EXPECT_EQ(several.output, "kestrow-headset: Several Kestrow hubs were found: \"Attic Mac\", \"Studio Mac\". "
                               "Choose one with --hub NAME.\n");
 
-    auto chosen = test::runHeadset(withCode({"devices", "--hub", "Attic Mac"}));
+    auto chosen = test::runHeadset({"devices", "--hub", "Attic Mac"}, {test::pairingKeyVariable()});
     EXPECT_EQ(chosen.status, 0) << chosen.output;
     EXPECT_THAT(chosen.output, HasSubstr(padId));
     EXPECT_THAT(chosen.output, Not(HasSubstr(phoneId)));
 
-    auto missing = test::runHeadset(withCode({"devices", "--hub", "Kitchen Mac", "--wait", "0"}));
+    auto missing = test::runHeadset({"devices", "--hub", "Kitchen Mac", "--wait", "0"}, {test::pairingKeyVariable()});
     EXPECT_EQ(missing.status, 4) << missing.output;
     EXPECT_EQ(missing.output, "No Kestrow hub called \"Kitchen Mac\" was found; found: \"Attic Mac\", \"Studio Mac\".\n");
 }
@@ -168,8 +169,8 @@ TEST(HubCommands, TheHubIsTheOneDiscoveryFindsOrTheOneNamed) {
 TEST(HubCommands, NoHubAWrongCodeOrAHubThatQuitsEndsWithItsStatus) {
     {
         auto hub = std::make_unique<FakeHub>(FakeHub::Options{.greeting = {stateOf({phone("Booted")})}});
-        test::HeadsetProcess follow(withCode({"devices", "--follow"}));
-        ASSERT_TRUE(test::eventually([&] { return test::occurrences(follow.output(), phoneId) == 1; })) << follow.output();
+        test::HeadsetProcess follow({"devices", "--follow"}, {test::pairingKeyVariable()});
+        ASSERT_TRUE(soon([&] { return test::occurrences(follow.output(), phoneId) == 1; })) << follow.output();
         hub.reset();
         auto run = follow.wait();
         EXPECT_EQ(run.status, 1) << run.output;
@@ -180,12 +181,12 @@ TEST(HubCommands, NoHubAWrongCodeOrAHubThatQuitsEndsWithItsStatus) {
         PreSharedKey otherKey{};
         otherKey.fill(7);
         FakeHub hub({.greeting = {stateOf({phone("Booted")})}, .key = otherKey});
-        auto refused = test::runHeadset(withCode({"open", "iPhone 16 Pro"}));
+        auto refused = test::runHeadset({"open", "iPhone 16 Pro"}, {test::pairingKeyVariable()});
         EXPECT_EQ(refused.status, 3) << refused.output;
         EXPECT_THAT(refused.output, HasSubstr("The Mac refused the pairing code."));
         EXPECT_TRUE(hub.requests().empty());
     }
-    auto none = test::runHeadset(withCode({"devices", "--wait", "0"}));
+    auto none = test::runHeadset({"devices", "--wait", "0"}, {test::pairingKeyVariable()});
     EXPECT_EQ(none.status, 4) << none.output;
     EXPECT_EQ(none.output,
               "No Kestrow hub was found. Start kestrow on the Mac, or give the hub's address with --to HOST:PORT.\n");
@@ -207,7 +208,7 @@ TEST(HubCommands, ANameThatIsNoneOrSeveralSimulatorsListsTheChoices) {
          "  iPad Air       " + otherPadId + "\n"},
     };
     for (const auto& [arguments, message] : cases) {
-        auto run = test::runHeadset(withCode(arguments));
+        auto run = test::runHeadset(arguments, {test::pairingKeyVariable()});
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_EQ(run.output, message);
     }
@@ -224,7 +225,7 @@ TEST(HubCommands, AHubCommandLineThatCannotBeCarriedOutExitsWithStatusTwo) {
         {{"--udid", phoneId, "devices"}, "--udid is not an option of devices: open and shutdown take the simulator as NAME or UDID"},
     };
     for (const auto& [arguments, message] : cases) {
-        auto run = test::runHeadset(withCode(arguments));
+        auto run = test::runHeadset(arguments, {test::pairingKeyVariable()});
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_EQ(test::occurrences(run.output, "kestrow-headset: " + message), 1) << run.output;
     }
@@ -238,8 +239,8 @@ TEST(HubCommands, OpenWaitsForTheBootAndThenForTheStreamingHost) {
                  .answers = {{Kind::open,
                               {stateOf({pad(padId), phone("Shutdown", true)}), stateOf({pad(padId), phone("Shutdown")}),
                                stateOf({pad(padId), phone("Booted")})}}}});
-    test::HeadsetProcess open(withCode({"open", "iPhone 16 Pro"}));
-    ASSERT_TRUE(test::eventually([&] {
+    test::HeadsetProcess open({"open", "iPhone 16 Pro"}, {test::pairingKeyVariable()});
+    ASSERT_TRUE(soon([&] {
         return test::occurrences(open.output(), "iPhone 16 Pro is booted; waiting for its stream to appear…") == 1;
     })) << open.output();
     EXPECT_FALSE(open.wait(std::chrono::milliseconds(0)).status) << "ended before the streaming host appeared";
@@ -263,7 +264,7 @@ TEST(HubCommands, OpenWatchGoesOnToWatchTheStreamingHost) {
                                       {Kind::frame, stream.firstKey}},
                          .service = TransportListener::Service{phoneId, "_kestrow._tcp"}});
 
-    auto run = test::runHeadset(withCode({"open", phoneId, "--watch", "--frames", "1", "--stats", "0"}));
+    auto run = test::runHeadset({"open", phoneId, "--watch", "--frames", "1", "--stats", "0"}, {test::pairingKeyVariable()});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("iPhone 16 Pro is streaming.\nConnected to " + std::string(phoneId)));
     EXPECT_EQ(test::occurrences(run.output, "hello {\"name\":\"iPhone 16 Pro\""), 1) << run.output;
@@ -299,7 +300,7 @@ TEST(HubCommands, AProblemTheHubShowsForTheSimulatorFailsTheRequestWithItsText) 
     for (const auto& c : cases) {
         const Kind kind = c.arguments[0] == "open" ? Kind::open : Kind::shutdown;
         FakeHub hub({.greeting = {stateOf({c.before})}, .answers = {{kind, c.answer}}});
-        auto run = test::runHeadset(withCode(c.arguments));
+        auto run = test::runHeadset(c.arguments, {test::pairingKeyVariable()});
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_THAT(run.output, testing::EndsWith(c.message));
         EXPECT_EQ(hub.requests(), (std::vector<Request>{{kind, phoneId}}));
@@ -312,8 +313,8 @@ TEST(HubCommands, ShutdownWaitsForABusySimulatorThenUntilItIsShutDown) {
     FakeHub hub({.greeting = {stateOf({phone("Shutdown", true)})},
                  .answers = {{Kind::shutdown,
                               {stateOf({phone("Booted", true)}), stateOf({phone("Booted")}), stateOf({phone("Shutdown")})}}}});
-    test::HeadsetProcess shutdown(withCode({"shutdown", phoneId}));
-    ASSERT_TRUE(test::eventually([&] {
+    test::HeadsetProcess shutdown({"shutdown", phoneId}, {test::pairingKeyVariable()});
+    ASSERT_TRUE(soon([&] {
         return test::occurrences(shutdown.output(), "iPhone 16 Pro is busy; waiting for the hub to finish with it…") == 1;
     })) << shutdown.output();
     EXPECT_TRUE(hub.requests().empty());
@@ -364,10 +365,10 @@ TEST(HubCommands, DeployWaitsForBusyTargetsThenPrintsWhatBecameOfEach) {
     FakeHub hub({.greeting = {before.state()},
                  .answers = {{Kind::deploy, {phoneBusy.state(), padBusy.state(), phoneDone.state(), allDone.state()}}}});
 
-    test::HeadsetProcess deploy(withCode({"deploy", "--to", "iPad Air", "--to=" + std::string(watchId), "--to", padId}));
-    ASSERT_TRUE(test::eventually([&] {
+    test::HeadsetProcess deploy({"deploy", "--to", "iPad Air", "--to=" + std::string(watchId), "--to", padId}, {test::pairingKeyVariable()});
+    ASSERT_TRUE(soon([&] {
         return test::occurrences(deploy.output(), "iPad Air is busy; waiting for the hub to finish with it…") == 1;
-    }, std::chrono::seconds(60))) << deploy.output();
+    })) << deploy.output();
     EXPECT_TRUE(hub.requests().empty());
     hub.publish(Fleet{}.state());
 
@@ -386,7 +387,7 @@ TEST(HubCommands, DeployWithoutTargetsGoesToEveryOtherBootedIPhoneOrIPad) {
     busy.phone.isBusy = true;
     busy.pad.isBusy = true;
     FakeHub hub({.greeting = {Fleet{}.state()}, .answers = {{Kind::deploy, {busy.state(), Fleet{}.state()}}}});
-    auto run = test::runHeadset(withCode({"deploy"}));
+    auto run = test::runHeadset({"deploy"}, {test::pairingKeyVariable()});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(hub.requests(), (std::vector<Request>{{Kind::deploy, deploymentOf({padId})}}));
     EXPECT_THAT(run.output, testing::EndsWith("Launched Notes on iPad Air.\n"));
@@ -425,7 +426,7 @@ TEST(HubCommands, ADeploymentThatCannotGoOutOrIsNotShownEndsWithItsStatus) {
     };
     for (const auto& c : cases) {
         FakeHub hub({.greeting = {c.greeting}, .answers = {{Kind::deploy, c.answer}}});
-        auto run = test::runHeadset(withCode(c.arguments));
+        auto run = test::runHeadset(c.arguments, {test::pairingKeyVariable()});
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.message));
         EXPECT_EQ(hub.requests().size(), c.status == 1 ? 1u : 0u) << c.message;
