@@ -83,7 +83,9 @@ class Hub : public std::enable_shared_from_this<Hub> {
 
     // Declared first so that everything that runs on the queues goes before them.
     const std::shared_ptr<SerialQueue> queue_;
-    std::unique_ptr<ConcurrentQueue> work_;
+    // Shared with the simulator control, which may outlive the hub for the rest
+    // of a callback that was running when the hub was let go.
+    const std::shared_ptr<ConcurrentQueue> work_;
     const Settings settings_;
 
     HubStatus status_;

@@ -23,10 +23,10 @@ std::string described(const SimDevice& device) {
 
 }  // namespace
 
-SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue, ConcurrentQueue& work,
+SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue, std::shared_ptr<ConcurrentQueue> work,
                                    std::filesystem::path streamProgram, Defaults defaults)
     : queue_(std::move(queue)),
-      work_(work),
+      work_(std::move(work)),
       streamProgram_(std::move(streamProgram)),
       defaults_(std::move(defaults)),
       copied_(readCopied(defaults_)) {}
@@ -85,7 +85,7 @@ void SimulatorControl::run(const SimDevice& device, Work work, std::function<voi
                            control.changed();
                            control.refresh();
                        });
-    work_.post([queue = queue_, work = std::move(work), done = std::move(done)]() mutable {
+    work_->post([queue = queue_, work = std::move(work), done = std::move(done)]() mutable {
         queue->post([done = std::move(done), error = work()]() mutable { done(std::move(error)); });
     });
 }
@@ -128,7 +128,7 @@ void SimulatorControl::refresh() {
         shared_from_this(),
         [](SimulatorControl& control, std::optional<std::vector<SimDevice>> listing,
            std::optional<Build> build) { control.listed(std::move(listing), std::move(build)); });
-    work_.post([queue = queue_, copied = copied_, done = std::move(done)]() mutable {
+    work_->post([queue = queue_, copied = copied_, done = std::move(done)]() mutable {
         auto listing = simulators();
         auto build = listing ? newestBuild(*listing, copied) : std::nullopt;
         queue->post(

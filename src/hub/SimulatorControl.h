@@ -32,7 +32,7 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
   public:
     // streamProgram is started in the host role for each opened simulator; the
     // record of copied builds is read from and written to defaults.
-    SimulatorControl(std::shared_ptr<SerialQueue> queue, ConcurrentQueue& work,
+    SimulatorControl(std::shared_ptr<SerialQueue> queue, std::shared_ptr<ConcurrentQueue> work,
                      std::filesystem::path streamProgram, Defaults defaults);
     ~SimulatorControl();
     SimulatorControl(const SimulatorControl&) = delete;
@@ -74,7 +74,7 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     void changed();
 
     const std::shared_ptr<SerialQueue> queue_;
-    ConcurrentQueue& work_;
+    const std::shared_ptr<ConcurrentQueue> work_;
     const std::filesystem::path streamProgram_;
     Defaults defaults_;
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include "HubTestSupport.h"
 #include "SimkitFixture.h"
@@ -228,6 +229,32 @@ TEST_F(HubTest, RequestsForUnknownSimulatorsAndOtherKindsChangeNothing) {
     for (auto& device : expected.devices) device.isBusy = device.id == udid;
     EXPECT_EQ(*next, expected);
     EXPECT_TRUE(starts().empty());
+}
+
+// An owner may let the hub go from any report, also from the one that the end of
+// a tool run causes: what that run's ending still does after the report must not
+// reach the released hub's parts (TearDown waits for its thread to end).
+TEST_F(HubTest, AHubLetGoFromTheReportOfAFinishedToolRunGoesCleanly) {
+    const std::string kit = (places::resourcesDir() / "xcrun").string();
+    test::fakeXcrun("[ \"$2\" = boot ] && { echo 'Unable to boot' >&2; exit 149; }\nexec '" + kit +
+                    "' \"$@\"\n");
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    std::atomic<bool> letGo = false;
+    hub->queue()->sync([&, held = std::make_shared<std::shared_ptr<Hub>>(hub)]() mutable {
+        // Holds the hub until the report of the failed boot, on the hub's queue.
+        hub->onStatus = [held, &letGo](const HubStatus& status) {
+            if (status.problems.empty() || !*held) return;
+            held->reset();
+            letGo = true;
+        };
+    });
+    hub.reset();
+    headset.send(Kind::open, test::udidOf(*first, phone));
+    EXPECT_TRUE(test::eventually([&] { return letGo.load(); }));
 }
 
 TEST_F(HubTest, AWrongCodeIsRefusedAndLeavesNoHeadset) {
