@@ -10,13 +10,41 @@ Bytes dumpJSON(const JsonWriter& value) {
     return toBytes(value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
 }
 
+namespace {
+
+// Whether arrays and objects nest at most `limit` deep, counted outside strings.
+// Unbalanced input passes: the parser refuses it.
+bool nestsWithin(ByteView bytes, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (std::uint8_t byte : bytes) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (byte == '\\') {
+                escaped = true;
+            } else if (byte == '"') {
+                inString = false;
+            }
+        } else if (byte == '"') {
+            inString = true;
+        } else if (byte == '{' || byte == '[') {
+            if (++depth > limit) return false;
+        } else if (byte == '}' || byte == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<JsonValue> parseJSONObject(ByteView bytes) {
+    if (bytes.size() > jsonSizeLimit || !nestsWithin(bytes, jsonDepthLimit)) return std::nullopt;
     // A raw NUL byte is never valid JSON, but the parser would take it for the end
     // of the input and accept whatever came before.
     if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) return std::nullopt;
     try {
-        // The parser keeps its own stack, so deep nesting costs memory, not the
-        // thread's stack.
         JsonValue value = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
         if (!value.is_object()) return std::nullopt;
         return value;

@@ -206,8 +206,25 @@ TEST(Records, ArbitraryBytesDoNotDecode) {
         EXPECT_EQ(decode<HubState>(input), std::nullopt) << input.substr(0, 40);
         EXPECT_EQ(decode<Hello>(input), std::nullopt);
     }
-    // Deep nesting inside an unknown key is still only an unknown key.
-    EXPECT_EQ(decode<HubState>(deepClosed), HubState{});
+    EXPECT_EQ(decode<HubState>(deepClosed), std::nullopt) << "past the depth limit, even in an unknown key";
+}
+
+// A record at a limit decodes; one past it is not even parsed.
+TEST(Records, SizeAndDepthHaveLimits) {
+    const std::string head = R"({"devices":[],"x":)";
+    auto nested = [&](int depth) {  // the record's own object counts as one level
+        return head + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    auto sized = [&](std::size_t size) {  // padded with a string
+        const std::string shell = head + "\"\"}";
+        return head + "\"" + std::string(size - shell.size(), 'a') + "\"}";
+    };
+    EXPECT_EQ(decode<HubState>(nested(jsonDepthLimit)), HubState{});
+    EXPECT_EQ(decode<HubState>(nested(jsonDepthLimit + 1)), std::nullopt);
+    EXPECT_EQ(decode<HubState>(head + "\"" + std::string(100, '[') + "\"}"), HubState{})
+        << "brackets in strings do not nest";
+    EXPECT_EQ(decode<HubState>(sized(jsonSizeLimit)), HubState{});
+    EXPECT_EQ(decode<HubState>(sized(jsonSizeLimit + 1)), std::nullopt);
 }
 
 TEST(Records, TextThatIsNotUTF8IsRepairedWhenWritten) {
