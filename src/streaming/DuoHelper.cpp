@@ -74,7 +74,9 @@ std::shared_ptr<DuoHelper> DuoHelper::start(const std::string& udid, SerialQueue
 }
 
 DuoHelper::DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge, Descriptor input, Descriptor output)
-    : input_(std::move(input)), output_(queue.context(), output.release()), onHinge_(std::move(onHinge)) {}
+    : input_(queue.context(), input.release()), output_(queue.context(), output.release()), onHinge_(std::move(onHinge)) {
+    input_.non_blocking(true);
+}
 
 void DuoHelper::readMore() {
     output_.async_read_some(asio::buffer(chunk_), [weak = weak_from_this()](asio::error_code error, std::size_t size) {
@@ -86,16 +88,40 @@ void DuoHelper::readMore() {
 }
 
 void DuoHelper::send(const std::string& line) {
-    std::string bytes = line + "\n";
-    for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t n = ::write(input_.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            log("Duo helper: " + std::string(std::strerror(errno)));
+    if (waiting_.size() >= waitingLimit) {
+        waiting_.pop_front();
+        if (!dropping_) log("Duo helper: the posture agent is not reading; older commands are dropped");
+        dropping_ = true;
+    }
+    waiting_.push_back(line + "\n");
+    if (!awaitingRoom_) writeWaiting();
+}
+
+void DuoHelper::writeWaiting() {
+    while (!waiting_.empty()) {
+        std::string& line = waiting_.front();
+        asio::error_code error;
+        const std::size_t written = input_.write_some(asio::buffer(line), error);
+        if (error == asio::error::would_block || error == asio::error::try_again) {
+            awaitingRoom_ = true;
+            input_.async_wait(asio::posix::stream_descriptor::wait_write,
+                              [weak = weak_from_this()](const asio::error_code& failed) {
+                                  auto self = weak.lock();
+                                  if (!self || failed) return;
+                                  self->awaitingRoom_ = false;
+                                  self->writeWaiting();
+                              });
             return;
         }
-        done += static_cast<std::size_t>(n);
+        if (error) {
+            log("Duo helper: " + error.message());
+            waiting_.clear();
+            return;
+        }
+        line.erase(0, written);
+        if (line.empty()) waiting_.pop_front();
     }
+    dropping_ = false;
 }
 
 }  // namespace kestrow

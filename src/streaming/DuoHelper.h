@@ -3,6 +3,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,7 +18,9 @@ namespace kestrow {
 // The host's end of the posture agent, which runs inside a foldable simulator:
 // command lines go to its input, the hinge angles it prints come back to onHinge
 // on the host's queue. Releasing the helper closes the agent's input, which ends
-// the agent; its exit is logged whenever it comes. Used on the host's queue.
+// the agent; its exit is logged whenever it comes. Used on the host's queue, which
+// it never blocks: lines an agent does not take at once wait, the newest
+// waitingLimit of them, until it reads again.
 class DuoHelper : public std::enable_shared_from_this<DuoHelper> {
 public:
     // Starts the agent through the simulator tool. Throws kestrow::Error when the
@@ -28,6 +31,8 @@ public:
 
     static std::filesystem::path defaultAgent();
 
+    static constexpr std::size_t waitingLimit = 64;
+
     // Writes one command line; a failed write is logged and the command lost.
     void send(const std::string& line);
 
@@ -37,8 +42,12 @@ public:
 private:
     DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge, Descriptor input, Descriptor output);
     void readMore();
+    void writeWaiting();
 
-    Descriptor input_;
+    asio::posix::stream_descriptor input_;
+    std::deque<std::string> waiting_;  // lines not yet taken by the agent, oldest first
+    bool awaitingRoom_ = false;
+    bool dropping_ = false;  // since the agent last took everything
     asio::posix::stream_descriptor output_;
     std::array<char, 4096> chunk_{};
     HingeLines lines_;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <mutex>
@@ -94,6 +95,36 @@ TEST(DuoHelper, WritesToAnAgentThatEndedAreLogged) {
     queue.sync([&] { helper->send("angle 0"); });
     EXPECT_TRUE(output.shows(" Duo helper: Broken pipe\n")) << output.text();
     queue.sync([&] { helper.reset(); });
+}
+
+TEST(DuoHelper, AnAgentThatStopsReadingNeverHoldsTheQueueAndGetsTheNewestCommands) {
+    runAgentsDirectly();
+    const fs::path go = test::testRoot() / "go", received = test::testRoot() / "received";
+    auto agent = agentScript("while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\ncat > '" +
+                             received.string() + "'\n");
+    SerialQueue queue("host");
+    test::StandardOutputFile output;
+    auto helper = DuoHelper::start("UDID-5", queue, [](float) {}, agent.program());
+    // Far more than a pipe holds, in one go on the queue.
+    constexpr int lines = 20000;
+    std::atomic<bool> sent = false;
+    queue.post([&] {
+        for (int i = 0; i < lines; ++i) helper->send("angle " + std::to_string(i) + std::string(40, '0'));
+        sent = true;
+    });
+    ASSERT_TRUE(test::eventually([&] { return sent.load(); })) << "the queue was held";
+    EXPECT_EQ(queue.sync([] { return 1; }), 1);
+    EXPECT_TRUE(output.shows(" Duo helper: the posture agent is not reading; older commands are dropped\n"));
+    std::ofstream(go) << "";
+    const std::string last = "angle " + std::to_string(lines - 1) + std::string(40, '0') + "\n";
+    ASSERT_TRUE(test::eventually([&] {
+        const std::string text = test::readFile(received);
+        return text.size() >= last.size() && text.ends_with(last);
+    })) << "the newest command reaches the agent once it reads again";
+    queue.sync([&] { helper.reset(); });
+    EXPECT_TRUE(agent.reaped());
+    const std::string text = output.text();
+    EXPECT_EQ(text.find("older commands are dropped"), text.rfind("older commands are dropped")) << "said once";
 }
 
 TEST(DuoHelper, AMissingAgentStartsNothing) {
