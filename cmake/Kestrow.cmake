@@ -35,12 +35,11 @@ function(kestrow_library name)
   kestrow_warnings(${name})
 endfunction()
 
-# kestrow_test(name [SERIAL] SOURCES ... LIBS ... [ENVIRONMENT NAME=set:VALUE]):
+# kestrow_test(name SOURCES ... LIBS ... [ENVIRONMENT NAME=set:VALUE]):
 # one GoogleTest executable whose tests each run in a fresh HOME/XDG/TMPDIR/
-# KESTROW_SIMKIT_HOME (tests/support), with the given environment changes;
-# SERIAL runs them while no other test runs.
+# KESTROW_SIMKIT_HOME (tests/support), with the given environment changes.
 function(kestrow_test name)
-  cmake_parse_arguments(ARG "SERIAL" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrow_test_support GTest::gmock)
@@ -51,9 +50,6 @@ function(kestrow_test name)
   set(environment ENVIRONMENT "KESTROW_BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_ENVIRONMENT)
     list(APPEND environment ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT}")
-  endif()
-  if(ARG_SERIAL)
-    list(APPEND environment RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ${environment} TIMEOUT 120 LABELS ${name})

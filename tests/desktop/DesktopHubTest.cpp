@@ -18,11 +18,15 @@ using namespace std::chrono_literals;
 
 std::string kestrow() { return test::buildDir() / "bin" / "kestrow"; }
 
-// A virtual X display of the test's own, with no tray host on it.
+// A virtual X display of the test's own, with no tray host on it. Without -noreset
+// the server starts over whenever its last client leaves (the window tool's short
+// visits), and each new start writes its number to the descriptor -displayfd named,
+// which by then may be a client's socket: it can go on starting over for good.
 class VirtualDisplay {
   public:
     VirtualDisplay()
-        : server_({.arguments = {"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
+        : server_({.arguments = {"/usr/bin/Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                                 "1280x800x24"},
                    .output = test::testRoot() / "xvfb.out"}) {
         test::eventually([&] {
             std::string text = test::readFile(test::testRoot() / "xvfb.out");
