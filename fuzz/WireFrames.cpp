@@ -36,7 +36,9 @@ bool isBadHeader(ByteView bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteView input(data, size);
-    asio::io_context queue;
+    // One queue for every input: a run ends only when nothing is left on it.
+    static asio::io_context queue;
+    queue.restart();
     auto connection = std::make_shared<fuzz::MemoryConnection>(input);
     // Long limits: only the end of the peer's bytes may end the connection.
     auto wire = std::make_shared<Wire>(connection, queue,
