@@ -6,6 +6,19 @@ include(GoogleTest)
 if(KESTROW_SANITIZE AND KESTROW_TSAN)
   message(FATAL_ERROR "KESTROW_SANITIZE and KESTROW_TSAN cannot be combined")
 endif()
+if(KESTROW_FUZZ AND (KESTROW_SANITIZE OR KESTROW_TSAN))
+  message(FATAL_ERROR "KESTROW_FUZZ brings its own sanitizers")
+endif()
+if(KESTROW_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "KESTROW_FUZZ needs clang (libFuzzer)")
+endif()
+# Every library gets the fuzzer's coverage instrumentation; only the targets link
+# libFuzzer itself (kestrow_fuzz_target), which brings its own main.
+if(KESTROW_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 # GCC's flow analysis sees through sanitizer instrumentation poorly and reports
 # maybe-uninitialized in the standard library (std::regex, std::function); the
 # sanitizers themselves check the real thing at run time.
@@ -61,5 +74,16 @@ function(kestrow_bench name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  kestrow_warnings(${name})
+endfunction()
+
+# kestrow_fuzz_target(name SOURCES ... LIBS ...): one libFuzzer executable in the
+# build's fuzz/ folder; its seed corpus is fuzz/corpus/<name> in the source tree.
+function(kestrow_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   kestrow_warnings(${name})
 endfunction()

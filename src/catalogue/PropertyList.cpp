@@ -35,9 +35,14 @@ void PropertyList::Free::operator()(void* node) const {
 
 std::optional<PropertyList> PropertyList::readDictionary(const std::filesystem::path& file) {
     auto bytes = contents(file);
-    if (!bytes || bytes->empty()) return std::nullopt;
+    if (!bytes) return std::nullopt;
+    return dictionaryFromBytes(*bytes);
+}
+
+std::optional<PropertyList> PropertyList::dictionaryFromBytes(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > kLargestFile) return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     if (!root) return std::nullopt;
     PropertyList list(root);
     if (plist_get_node_type(root) != PLIST_DICT) return std::nullopt;

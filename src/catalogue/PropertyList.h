@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrow {
@@ -15,6 +16,9 @@ public:
     // Absent when the file is missing, not a regular file, not a property list, or
     // holds something other than a dictionary at its top.
     static std::optional<PropertyList> readDictionary(const std::filesystem::path& file);
+
+    // The same from a file's bytes.
+    static std::optional<PropertyList> dictionaryFromBytes(std::string_view bytes);
 
     // A string value, as UTF-8 with ill-formed bytes replaced.
     std::optional<std::string> text(const std::string& key) const;
