@@ -27,8 +27,11 @@ void HubModel::start() {
     setSetupProblem(std::nullopt);
     const std::uint64_t attempt = ++attempt_;
     worker_->post([weak = weak_from_this(), attempt, services = services_] {
+        // No strong reference here: the model owns this pool, and its last reference
+        // dropped on one of the pool's threads would end the pool from inside itself.
+        // While this runs, the model is alive or waiting in its destructor for it.
         auto report = [&](auto step) {
-            if (auto self = weak.lock()) services.postToMain(std::move(step));
+            if (!weak.expired()) services.postToMain(std::move(step));
         };
         if (auto problem = services.checkSetup()) {
             report([weak, attempt, problem = *problem] {

@@ -209,5 +209,26 @@ TEST_F(HubModelTest, NewCodeWithoutAPairingFileBlocksUntilTryAgain) {
     EXPECT_FALSE(onMain([&] { return model->setupProblem(); }));
 }
 
+TEST_F(HubModelTest, AModelLetGoWhileItsWorkerReportsEndsOnTheMainQueue) {
+    // The owner lets the model go just as the model's own worker hands its result over.
+    // The worker must not hold the model then: ended there, the model would end the
+    // worker's pool from inside one of its threads.
+    std::weak_ptr<HubModel> watched;
+    std::atomic<bool> letGo = false;
+    services.postToMain = [&](std::function<void()> work) {
+        main.post(std::move(work));
+        if (letGo.exchange(true)) return;
+        main.post([&] { model.reset(); });
+        test::eventually([&] { return watched.expired(); }, 5s);
+    };
+    main.sync([&] {
+        model = HubModel::create(services);
+        watched = model;
+        model->start();
+    });
+    EXPECT_TRUE(test::eventually([&] { return watched.expired(); }, 20s));
+    main.sync([] {});  // the model's end on the main queue waits for its worker to finish
+}
+
 }  // namespace
 }  // namespace kestrow
