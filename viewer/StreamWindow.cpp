@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -39,6 +40,17 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    // Degrees, 0 closed to 180 flat; only a foldable's host reports an angle.
+    hinge_ = new QSlider(Qt::Horizontal, this);
+    hinge_->setRange(0, 180);
+    hinge_->setToolTip("Hinge angle");
+    hinge_->setFocusPolicy(Qt::NoFocus);
+    hinge_->hide();
+    // Actions are the user's (drags, clicks, wheel); the host's reports set the value
+    // without one, and are not sent back.
+    connect(hinge_, &QSlider::actionTriggered, this,
+            [this](int) { send(Kind::hinge, headset::payload::hinge(float(hinge_->sliderPosition()))); });
+    layout->addWidget(hinge_);
     buildMenu();
     resize(400, 800);
     reconnect();
@@ -101,7 +113,7 @@ void StreamWindow::reconnect() {
             window.view_->show(std::move(picture));
         }),
         .problem = onGui([](StreamWindow& window, std::string what) { window.problem(what); }),
-        .hinge = {},
+        .hinge = onGui([](StreamWindow& window, float degrees) { window.showHinge(degrees); }),
         .statistics = onGui([](StreamWindow& window, std::string line) { window.statistics(line); }),
         .ended = onGui([](StreamWindow& window, headset::Ending ending) { window.ended(ending); }),
     };
@@ -154,6 +166,11 @@ void StreamWindow::showHello(const Hello& hello) {
     const double scale = std::min(1.0, room / double(hello.height));
     const QSize extra = size() - view_->size();
     resize(int(hello.width * scale) + extra.width(), int(hello.height * scale) + extra.height());
+}
+
+void StreamWindow::showHinge(float degrees) {
+    hinge_->show();
+    if (!hinge_->isSliderDown()) hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
 }
 
 void StreamWindow::problem(const std::string& what) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSlider>
 #include <QWidget>
 
 #include <chrono>
@@ -49,6 +50,8 @@ public:
     void perform(WindowCommand command);
 
     StreamView& view() { return *view_; }
+    // The foldable's hinge: shown once the host reports an angle.
+    QSlider& hinge() { return *hinge_; }
     const std::optional<Hello>& hello() const { return hello_; }
     // The connection's end, when it has ended.
     const std::optional<headset::Ending>& ending() const { return ending_; }
@@ -65,6 +68,7 @@ private:
     void send(Kind kind, Bytes payload);
     void setSizeMode(SizeMode mode);
     void showHello(const Hello& hello);
+    void showHinge(float degrees);
     void problem(const std::string& what);
     void statistics(const std::string& streamLine);
     void ended(const headset::Ending& ending);
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<SerialQueue> queue_;
     std::shared_ptr<StreamClient> client_;  // on queue_
     StreamView* view_ = nullptr;            // a child
+    QSlider* hinge_ = nullptr;              // a child
     std::optional<Hello> hello_;
     std::optional<headset::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;

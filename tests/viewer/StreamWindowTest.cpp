@@ -186,6 +186,21 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
     EXPECT_EQ(host.input(), expected);
 }
 
+TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
+    auto greetingWithHinge = greeting();
+    greetingWithHinge.push_back({Kind::hinge, headset::payload::hinge(90)});
+    test::TestHost host({.greeting = greetingWithHinge});
+    auto window = open(host);
+    ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
+    EXPECT_EQ(window->hinge().value(), 90);
+    window->hinge().setSliderPosition(120);  // as a drag does
+    EXPECT_TRUE(test::eventually([&] {
+        const auto input = host.input();
+        return !input.empty() && input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
+    }));
+    EXPECT_EQ(host.input().size(), 1u) << "the host's own report is not sent back";
+}
+
 TEST_F(StreamWindowTest, MessagesItCannotUseAreReportedOnceAndTheStreamGoesOn) {
     const auto& stream = test::recordedStream();
     test::TestHost host({.greeting = {{Kind::frame, stream.firstKey},
