@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "HeadsetTestSupport.h"
 #include "QtApp.h"
@@ -142,6 +143,9 @@ TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars
     window->resize(700, 500);
     StreamView& view = window->view();
     ASSERT_TRUE(test::waitFor([&] { return view.width() > 600; }));
+    if (const char* factor = std::getenv("QT_SCALE_FACTOR")) {
+        EXPECT_EQ(view.devicePixelRatioF(), std::stod(factor));
+    }
     const ViewRect place = view.layout().place(SizeMode::fit);
     ASSERT_GT(place.x, 50) << "bars left and right";
     auto at = [&](double x, double y) { return QPointF(place.x + x * place.width, place.y + y * place.height); };
@@ -165,6 +169,19 @@ TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars
         EXPECT_NEAR(touches[i].x, expected[i].x, 0.01) << i;
         EXPECT_NEAR(touches[i].y, expected[i].y, 0.01) << i;
     }
+}
+
+// The process's one QApplication has its pixel ratio for good: the mouse test runs
+// again in a process of its own at a ratio of 2.
+TEST_F(StreamWindowTest, TheMouseIsTheFingerAtAPixelRatioOfTwo) {
+    if (std::getenv("QT_SCALE_FACTOR")) GTEST_SKIP() << "this is the scaled run";
+    const auto output = test::testRoot() / "scaled.out";
+    test::Child scaled({.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                      "--gtest_filter=StreamWindowTest.TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars"},
+                        .environment = {"QT_SCALE_FACTOR=2"},
+                        .output = output});
+    EXPECT_EQ(scaled.wait(120s), 0) << test::readFile(output);
+    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 1 test"), std::string::npos) << test::readFile(output);
 }
 
 TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
