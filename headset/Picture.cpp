@@ -11,14 +11,14 @@ namespace kestrow::headset {
 
 namespace {
 
-const libyuv::YuvConstants* constantsFor(const AVFrame& frame) {
-    const bool full = frame.color_range == AVCOL_RANGE_JPEG || frame.format == AV_PIX_FMT_YUVJ420P;
-    switch (frame.colorspace) {
-        case AVCOL_SPC_BT709: return full ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
-        case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL: return full ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
-        default: return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+const libyuv::YuvConstants* constantsFor(const Picture& picture) {
+    const bool full = picture.fullRange();
+    switch (picture.matrix()) {
+        case Picture::Matrix::bt709: return full ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
+        case Picture::Matrix::bt2020: return full ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
+        case Picture::Matrix::bt601: break;
     }
+    return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
 }
 
 }  // namespace
@@ -36,13 +36,30 @@ int Picture::width() const { return frame_->width; }
 int Picture::height() const { return frame_->height; }
 const std::uint8_t* Picture::luma() const { return frame_->data[0]; }
 int Picture::lumaStride() const { return frame_->linesize[0]; }
+const std::uint8_t* Picture::blueDifference() const { return frame_->data[1]; }
+int Picture::blueDifferenceStride() const { return frame_->linesize[1]; }
+const std::uint8_t* Picture::redDifference() const { return frame_->data[2]; }
+int Picture::redDifferenceStride() const { return frame_->linesize[2]; }
+
+Picture::Matrix Picture::matrix() const {
+    switch (frame_->colorspace) {
+        case AVCOL_SPC_BT709: return Matrix::bt709;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: return Matrix::bt2020;
+        default: return Matrix::bt601;
+    }
+}
+
+bool Picture::fullRange() const {
+    return frame_->color_range == AVCOL_RANGE_JPEG || frame_->format == AV_PIX_FMT_YUVJ420P;
+}
 
 std::vector<std::uint8_t> Picture::bgr() const {
     const int stride = width() * 3;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height());
     // libyuv's "RGB24" is blue, green, red in memory.
     libyuv::I420ToRGB24Matrix(frame_->data[0], frame_->linesize[0], frame_->data[1], frame_->linesize[1],
-                              frame_->data[2], frame_->linesize[2], pixels.data(), stride, constantsFor(*frame_),
+                              frame_->data[2], frame_->linesize[2], pixels.data(), stride, constantsFor(*this),
                               width(), height());
     return pixels;
 }

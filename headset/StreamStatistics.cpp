@@ -16,12 +16,6 @@ std::string formatted(const char* format, Values... values) {
 
 }  // namespace
 
-void StreamStatistics::Spread::add(double value) {
-    total += value;
-    worst = count == 0 ? value : std::max(worst, value);
-    ++count;
-}
-
 void StreamStatistics::decoded(double decodeMilliseconds, std::optional<double> latencyMilliseconds) {
     ++frames_;
     decode_.add(decodeMilliseconds);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "headset/Spread.h"
+
 namespace kestrow::headset {
 
 // What the video stream did in one statistics period, and the line that says it:
@@ -25,14 +27,6 @@ public:
     std::string line(std::chrono::duration<double> period);
 
 private:
-    struct Spread {
-        double total = 0;
-        double worst = 0;
-        int count = 0;
-
-        void add(double value);
-    };
-
     int frames_ = 0;
     std::size_t bytes_ = 0;
     int skipped_ = 0;

@@ -95,6 +95,9 @@ std::optional<std::string> VideoDecoder::configure(ByteView config) {
     // One thread and no delay: each frame is shown as soon as it arrives.
     context->thread_count = 1;
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // A peer's parameter sets may claim any size: refuse absurd ones before the
+    // decoder allocates pictures of it.
+    context->max_pixels = largestPicture;
     context->extradata = static_cast<std::uint8_t*>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (context->extradata) {
         std::memcpy(context->extradata, record.data(), record.size());

@@ -20,6 +20,9 @@ class Picture;
 // Every failure is a text for the user; the decoder stays usable after it.
 class VideoDecoder {
 public:
+    // Pixels of the largest picture decoded: 8192 × 8192, above every screen streamed.
+    static constexpr long largestPicture = 8192L * 8192L;
+
     struct Result {
         std::shared_ptr<const Picture> picture;  // none when the frame gave no picture
         std::optional<std::string> problem;      // why it gave none

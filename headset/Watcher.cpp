@@ -10,10 +10,10 @@
 #include "headset/ControlPayloads.h"
 #include "headset/ExitStatus.h"
 #include "headset/Picture.h"
+#include "headset/StampLatency.h"
 #include "platform/Weak.h"
 #include "shared/Error.h"
 #include "shared/Hello.h"
-#include "simkit/stamp/FrameStamp.h"
 
 namespace kestrow::headset {
 
@@ -30,20 +30,6 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Glass to glass: from the moment the stand-in simulator drew the picture (its
-// stamp) to now, when it has been decoded here; nothing without a stamp.
-std::optional<double> stampLatency(const Picture& picture) {
-    if (picture.width() < stamp::kMinimumWidth) return std::nullopt;
-    auto found = stamp::read(picture.luma(), picture.width(), picture.height(), picture.lumaStride(), stamp::Pixels::luma);
-    if (!found) return std::nullopt;
-    // The stamp is on the drawing machine's monotonic clock: from another machine the
-    // difference means nothing, and is left out rather than shown as a latency.
-    constexpr std::uint64_t plausible = 60'000'000;
-    const std::uint64_t elapsed = stamp::elapsedSince(*found, stamp::nowMicroseconds());
-    if (elapsed > plausible) return std::nullopt;
-    return double(elapsed) / 1000;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "QtApp.h"
 #include "support/TestSupport.h"
 #include "ui/desktop/DesktopFace.h"
-#include "ui/desktop/QtMainQueue.h"
+#include "ui/qt/QtMainQueue.h"
 
 namespace kestrow {
 namespace {

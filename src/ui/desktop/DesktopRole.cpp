@@ -14,7 +14,7 @@
 #include "ui/HubRole.h"
 #include "ui/desktop/DesktopFace.h"
 #include "ui/desktop/Icons.h"
-#include "ui/desktop/QtMainQueue.h"
+#include "ui/qt/QtMainQueue.h"
 
 namespace kestrow {
 

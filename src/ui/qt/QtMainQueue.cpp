@@ -1,4 +1,4 @@
-#include "ui/desktop/QtMainQueue.h"
+#include "ui/qt/QtMainQueue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

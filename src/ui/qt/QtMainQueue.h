@@ -5,10 +5,11 @@
 
 namespace kestrow {
 
-// The model's main queue on the desktop: work posted from any thread (a hub's
-// queue, the model's worker, the single-instance socket) runs in order on the Qt
-// event loop of the thread that created this object, the process's main thread
-// that runs QApplication. That thread owns the model and every widget.
+// The main queue of a Qt program: work posted from any thread (a hub's queue,
+// the hub model's worker, the single-instance socket, a viewer's stream) runs in
+// order on the Qt event loop of the thread that created this object, the
+// process's main thread that runs QApplication. That thread owns the models and
+// every widget.
 // After close(), work posted meanwhile or later is dropped, never run.
 class QtMainQueue {
   public:

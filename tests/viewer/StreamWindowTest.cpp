@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "HeadsetTestSupport.h"
+#include "QtApp.h"
+#include "VirtualDisplay.h"
+#include "headset/CommandLine.h"
+#include "headset/ControlPayloads.h"
+#include "headset/Picture.h"
+#include "platform/Surface.h"
+#include "shared/Pairing.h"
+#include "support/TestSupport.h"
+#include "viewer/StreamView.h"
+#include "viewer/StreamWindow.h"
+
+namespace kestrow::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+using headset::payload::TouchPhase;
+
+// The process's one virtual display, for its one QApplication; stopped when the
+// process ends.
+const std::string& virtualDisplay() {
+    static const test::VirtualDisplay display("1280x1024x24");
+    return display.name();
+}
+
+std::vector<test::Message> greeting() {
+    const auto& stream = test::recordedStream();
+    return {{Kind::hello, test::helloPayload(stream)}, {Kind::config, stream.config}, {Kind::frame, stream.firstKey}};
+}
+
+class StreamWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(virtualDisplay().empty()) << "Xvfb did not start";
+        ::setenv("DISPLAY", virtualDisplay().c_str(), 1);
+        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        ::unsetenv("QT_QPA_PLATFORM");
+        test::qtApp();
+    }
+
+    std::unique_ptr<StreamWindow> open(const test::TestHost& host, SizeMode mode = SizeMode::fit) {
+        headset::Target target;
+        target.to = headset::endpointArgument(host.address());
+        auto window = std::make_unique<StreamWindow>(
+            StreamWindowOptions{.target = std::move(target), .tls = Pairing::tls(test::documentedKey()), .mode = mode,
+                                .printFps = false, .settings = {.pingPeriod = 50ms, .statisticsPeriod = 100ms}});
+        window->show();
+        return window;
+    }
+
+    static bool drawn(StreamWindow& window) {
+        return test::waitFor([&] { return window.view().current() != nullptr; }, 30s);
+    }
+};
+
+// The picture as the view draws it, scaled back to the source's size, against the source.
+double shownPsnr(StreamView& view, const Surface& source) {
+    const QImage frame = view.grabFramebuffer();
+    const double ratio = view.devicePixelRatioF();
+    // Where the picture was in that frame, whatever size the window has come to since.
+    ViewLayout layout = view.layout();
+    layout.windowWidth = frame.width() / ratio;
+    layout.windowHeight = frame.height() / ratio;
+    const PixelRect place = screenPixels(layout.place(view.sizeMode()), ratio);
+    const QRect area(place.x, place.y, place.width, place.height);
+    const QImage shown = frame.copy(area)
+                             .scaled(source.width(), source.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_BGR888);
+    test::PngPicture picture{shown.width(), shown.height(), {}};
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* row = shown.constScanLine(y);
+        picture.bgr.insert(picture.bgr.end(), row, row + shown.width() * 3);
+    }
+    return test::psnr(picture, source);
+}
+
+TEST_F(StreamWindowTest, DrawsTheStreamedPictureInEachSizeMode) {
+    test::TestHost host({.greeting = greeting()});
+    const auto& stream = test::recordedStream();
+    struct Case {
+        SizeMode mode;
+        double threshold;  // dB; scaling there and back costs some
+    };
+    for (const auto& [mode, threshold] : {Case{SizeMode::fit, 25}, Case{SizeMode::actual, 32}, Case{SizeMode::physical, 25}}) {
+        auto window = open(host, mode);
+        ASSERT_TRUE(drawn(*window)) << int(mode);
+        if (mode == SizeMode::fit) window->resize(300, 420);  // bars left and right
+        ASSERT_TRUE(test::waitFor([&] { return window->view().layout().place(mode).width > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_GT(shownPsnr(window->view(), *stream.first), threshold) << int(mode);
+        ASSERT_TRUE(window->hello());
+        EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
+    }
+}
+
+TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
+    test::TestHost host({.greeting = greeting()});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    QTest::keyClick(window.get(), Qt::Key_P);
+    auto file = window->saveScreenshot();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->parent_path(), test::testRoot() / "home" / "Pictures");
+    auto picture = test::readPng(*file);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, test::recordedStream().width);
+    EXPECT_GT(test::psnr(*picture, *test::recordedStream().first), 32);
+}
+
+void mouse(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+struct Touch {
+    TouchPhase phase;
+    float x, y;
+};
+
+std::vector<Touch> touchesOf(const std::vector<test::Message>& messages) {
+    std::vector<Touch> touches;
+    for (const auto& [kind, payload] : messages) {
+        if (kind != Kind::touch || payload.size() != 9) continue;
+        touches.push_back({TouchPhase(payload[0]), headset::payload::float32(payload, 1), headset::payload::float32(payload, 5)});
+    }
+    return touches;
+}
+
+TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars) {
+    test::TestHost host({.greeting = greeting()});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    window->resize(700, 500);
+    StreamView& view = window->view();
+    ASSERT_TRUE(test::waitFor([&] { return view.width() > 600; }));
+    if (const char* factor = std::getenv("QT_SCALE_FACTOR")) {
+        EXPECT_EQ(view.devicePixelRatioF(), std::stod(factor));
+    }
+    const ViewRect place = view.layout().place(SizeMode::fit);
+    ASSERT_GT(place.x, 50) << "bars left and right";
+    auto at = [&](double x, double y) { return QPointF(place.x + x * place.width, place.y + y * place.height); };
+
+    mouse(view, QEvent::MouseButtonPress, QPointF(place.x / 2, 100), Qt::LeftButton);  // on the bar: no touch
+    mouse(view, QEvent::MouseButtonRelease, QPointF(place.x / 2, 100), Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, at(0.25, 0.25), Qt::LeftButton);
+    mouse(view, QEvent::MouseMove, at(0.5, 0.6), Qt::LeftButton);
+    mouse(view, QEvent::MouseMove, at(1.2, 0.75), Qt::LeftButton);  // past the edge: the host clamps
+    mouse(view, QEvent::MouseButtonRelease, at(1.2, 0.75), Qt::NoButton);
+
+    ASSERT_TRUE(test::eventually([&] { return touchesOf(host.input()).size() >= 4; }));
+    const auto touches = touchesOf(host.input());
+    const std::vector<Touch> expected = {{TouchPhase::down, 0.25f, 0.25f},
+                                         {TouchPhase::moved, 0.5f, 0.6f},
+                                         {TouchPhase::moved, 1.2f, 0.75f},
+                                         {TouchPhase::up, 1.2f, 0.75f}};
+    ASSERT_EQ(touches.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(touches[i].phase, expected[i].phase) << i;
+        EXPECT_NEAR(touches[i].x, expected[i].x, 0.01) << i;
+        EXPECT_NEAR(touches[i].y, expected[i].y, 0.01) << i;
+    }
+}
+
+// The process's one QApplication has its pixel ratio for good: the mouse test runs
+// again in a process of its own at a ratio of 2.
+TEST_F(StreamWindowTest, TheMouseIsTheFingerAtAPixelRatioOfTwo) {
+    if (std::getenv("QT_SCALE_FACTOR")) GTEST_SKIP() << "this is the scaled run";
+    const auto output = test::testRoot() / "scaled.out";
+    test::Child scaled({.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                      "--gtest_filter=StreamWindowTest.TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars"},
+                        .environment = {"QT_SCALE_FACTOR=2"},
+                        .output = output});
+    EXPECT_EQ(scaled.wait(120s), 0) << test::readFile(output);
+    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 1 test"), std::string::npos) << test::readFile(output);
+}
+
+TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
+    test::TestHost host({.greeting = greeting()});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    QTest::keyClick(window.get(), Qt::Key_H);
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_H, Qt::ControlModifier);  // the desktop's, not the device's
+    const std::vector<test::Message> expected = {
+        {Kind::button, headset::payload::button(SimButton::home, true)},
+        {Kind::button, headset::payload::button(SimButton::home, false)},
+        {Kind::button, headset::payload::button(SimButton::volumeUp, true)},
+        {Kind::button, headset::payload::button(SimButton::volumeUp, false)},
+        {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
+    };
+    EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }));
+    EXPECT_EQ(host.input(), expected);
+}
+
+TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
+    auto greetingWithHinge = greeting();
+    greetingWithHinge.push_back({Kind::hinge, headset::payload::hinge(90)});
+    test::TestHost host({.greeting = greetingWithHinge});
+    auto window = open(host);
+    ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
+    EXPECT_EQ(window->hinge().value(), 90);
+    window->hinge().setSliderPosition(120);  // as a drag does
+    EXPECT_TRUE(test::eventually([&] {
+        const auto input = host.input();
+        return !input.empty() && input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
+    }));
+    EXPECT_EQ(host.input().size(), 1u) << "the host's own report is not sent back";
+}
+
+TEST_F(StreamWindowTest, MessagesItCannotUseAreReportedOnceAndTheStreamGoesOn) {
+    const auto& stream = test::recordedStream();
+    test::TestHost host({.greeting = {{Kind::frame, stream.firstKey},
+                                      {Kind::frame, stream.firstKey},
+                                      {Kind::hello, toBytes("{\"name\":")},
+                                      {Kind::hello, toBytes(R"({"name":"Huge","model":"","display":1,"width":100000000,"height":2,"inches":[1,1]})")},
+                                      {Kind::config, toBytes("no parameter sets")},
+                                      {Kind::hello, test::helloPayload(stream)},
+                                      {Kind::config, stream.config},
+                                      {Kind::frame, stream.firstKey}}});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
+    const auto& notes = window->notes();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a frame before any config."), 1);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a hello that does not decode."), 1);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a config without both parameter sets."), 1);
+    EXPECT_FALSE(window->ending());
+}
+
+TEST_F(StreamWindowTest, ALostConnectionShowsItsReasonAndTheWindowReconnects) {
+    test::TestHost host({.greeting = greeting(), .endAfterGreeting = true});
+    auto window = open(host);
+    ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
+    EXPECT_NE(window->ending()->message.find("The other side ended the connection"), std::string::npos);
+    QTest::keyClick(window.get(), Qt::Key_R);
+    EXPECT_FALSE(window->ending());
+    EXPECT_TRUE(test::waitFor([&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
+        << "greeted a second time";
+}
+
+TEST_F(StreamWindowTest, ARefusedCodeAndAVersionMismatchShowTheHeadsetsAdvice) {
+    {
+        test::TestHost host({.greeting = greeting(), .key = PreSharedKey{}});
+        auto window = open(host);
+        ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
+        EXPECT_EQ(window->ending()->message, headset::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
+    }
+    {
+        test::TestHost host({.rawVersion = "3 9.9.9"});
+        auto window = open(host);
+        ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
+        EXPECT_NE(window->ending()->message.find("is too old for Kestrow on the Mac (the Mac has 9.9.9"), std::string::npos)
+            << window->ending()->message;
+    }
+}
+
+}  // namespace
+}  // namespace kestrow::viewer

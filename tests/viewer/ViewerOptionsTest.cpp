@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "headset/Arguments.h"
+#include "viewer/ViewerOptions.h"
+
+namespace kestrow::viewer {
+namespace {
+
+TEST(ViewerOptions, TakesTheHostTheCodeTheSizeAndPrinting) {
+    auto options = ViewerOptions::parse({"--to", "127.0.0.1:5000", "--code=ABCD2345", "--size", "true", "--print-fps"});
+    ASSERT_TRUE(options.to);
+    EXPECT_EQ(options.to->port, 5000);
+    EXPECT_EQ(options.code, "ABCD2345");
+    EXPECT_EQ(options.mode, SizeMode::physical);
+    EXPECT_TRUE(options.printFps);
+    EXPECT_EQ(ViewerOptions::parse({"ABC-UDID", "--size", "1:1"}).udid, "ABC-UDID");
+}
+
+TEST(ViewerOptions, RefusesWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},                                  // no simulator
+        {"--to", "nowhere"},                 // no port
+        {"--size", "huge", "UDID"},          // no such mode
+        {"--frobnicate", "UDID"},            // no such option
+        {"ONE", "TWO"},                      // two simulators
+    };
+    for (const auto& arguments : bad) EXPECT_THROW(ViewerOptions::parse(arguments), headset::UsageError);
+    EXPECT_TRUE(ViewerOptions::parse({"--help"}).help);
+}
+
+}  // namespace
+}  // namespace kestrow::viewer

@@ -1,0 +1,129 @@
+#include "viewer/StreamClient.h"
+
+#include <cmath>
+
+#include "headset/ControlPayloads.h"
+#include "headset/Picture.h"
+#include "headset/StampLatency.h"
+#include "platform/Weak.h"
+
+namespace kestrow::viewer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool plausible(const Hello& hello) {
+    const auto side = [](std::int64_t pixels) { return pixels > 0 && pixels <= StreamClient::largestSide; };
+    return side(hello.width) && side(hello.height);
+}
+
+}  // namespace
+
+StreamClient::StreamClient(SerialQueue& queue, headset::SessionSetup setup, Settings settings, Handlers handlers)
+    : queue_(queue), setup_(std::move(setup)), settings_(settings), handlers_(std::move(handlers)) {}
+
+void StreamClient::start() {
+    auto self = shared_from_this();
+    headset::Session::Handlers handlers{
+        .ready = weakly(self, [](StreamClient& client) { client.ready(); }),
+        .message = weakly(self, [](StreamClient& client, Kind kind, Bytes payload) { client.message(kind, payload); }),
+        .ended = weakly(self, [](StreamClient& client, const headset::Ending& ending) {
+            client.pingTimer_.cancel();
+            client.statisticsTimer_.cancel();
+            if (client.handlers_.ended) client.handlers_.ended(ending);
+        }),
+    };
+    session_ = std::make_shared<headset::Session>(queue_, setup_, std::move(handlers));
+    session_->start();
+}
+
+void StreamClient::send(Kind kind, const Bytes& payload) {
+    if (session_) session_->send(kind, payload);
+}
+
+void StreamClient::close() {
+    pingTimer_.cancel();
+    statisticsTimer_.cancel();
+    if (session_) session_->close();
+}
+
+void StreamClient::ready() {
+    auto self = shared_from_this();
+    periodStart_ = Clock::now();
+    pingTimer_ = queue_.every(Duration::zero(), settings_.pingPeriod, weakly(self, [](StreamClient& client) {
+        client.session_->send(Kind::ping, client.roundTrip_.probe(Clock::now()));
+    }));
+    statisticsTimer_ = queue_.every(settings_.statisticsPeriod, settings_.statisticsPeriod,
+                                    weakly(self, [](StreamClient& client) { client.statistics(); }));
+    if (handlers_.ready) handlers_.ready();
+}
+
+void StreamClient::message(Kind kind, const Bytes& payload) {
+    switch (kind) {
+        case Kind::hello: hello(payload); break;
+        case Kind::config: config(payload); break;
+        case Kind::frame: frame(payload); break;
+        case Kind::ping: ping(payload); break;
+        case Kind::hinge: hinge(payload); break;
+        default: break;  // nothing else is for a headset from a streaming host
+    }
+}
+
+void StreamClient::hello(ByteView payload) {
+    auto decoded = decodeJSON<Hello>(payload);
+    if (!decoded) {
+        skip("hello", "a hello that does not decode");
+    } else if (!plausible(*decoded)) {
+        skip("hello", "a hello with a picture of " + std::to_string(decoded->width) + " × " +
+                          std::to_string(decoded->height) + " pixels");
+    } else if (handlers_.hello) {
+        handlers_.hello(*decoded);
+    }
+}
+
+void StreamClient::config(ByteView payload) {
+    statistics_.received(payload.size());
+    if (auto problem = decoder_.configure(payload)) skip("config", *problem);
+}
+
+void StreamClient::frame(ByteView payload) {
+    statistics_.received(payload.size());
+    if (!decoder_.configured()) {
+        skip("early frame", "a frame before any config");
+        return;
+    }
+    const auto start = Clock::now();
+    headset::VideoDecoder::Result result = decoder_.decode(payload);
+    if (result.problem) {
+        skip("frame", *result.problem);
+    } else if (result.picture) {
+        statistics_.decoded(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                            headset::stampLatency(*result.picture));
+        if (handlers_.picture) handlers_.picture(std::move(result.picture));
+    }
+}
+
+void StreamClient::ping(ByteView payload) {
+    if (auto milliseconds = roundTrip_.echoed(payload, Clock::now())) statistics_.roundTrip(*milliseconds);
+}
+
+void StreamClient::hinge(ByteView payload) {
+    if (payload.size() != 4) return;
+    const float angle = headset::payload::float32(payload, 0);
+    if (std::isfinite(angle) && handlers_.hinge) handlers_.hinge(angle);
+}
+
+void StreamClient::skip(const std::string& kind, const std::string& what) {
+    statistics_.skipped();
+    if (reported_.insert(kind).second && handlers_.problem) handlers_.problem("Skipped " + what + ".");
+}
+
+void StreamClient::statistics() {
+    const auto now = Clock::now();
+    const std::string line = statistics_.line(now - periodStart_);
+    periodStart_ = now;
+    if (handlers_.statistics) handlers_.statistics(line);
+}
+
+}  // namespace kestrow::viewer

@@ -1,0 +1,219 @@
+#include "viewer/StreamView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVector2D>
+#include <QVector4D>
+#include <QWheelEvent>
+
+#include <chrono>
+
+#include "headset/Picture.h"
+#include "headset/StampLatency.h"
+#include "viewer/ColourConversion.h"
+
+namespace kestrow::viewer {
+
+namespace {
+
+constexpr const char* vertexShader =
+    "attribute vec2 corner;\n"
+    "varying vec2 place;\n"
+    "void main() {\n"
+    "    place = vec2((corner.x + 1.0) / 2.0, (1.0 - corner.y) / 2.0);\n"
+    "    gl_Position = vec4(corner, 0.0, 1.0);\n"
+    "}\n";
+
+constexpr std::array<GLfloat, 8> corners = {-1, -1, 1, -1, -1, 1, 1, 1};
+
+// A wheel's notch (15 degrees) turns the crown by one.
+constexpr double wheelNotch = 120;
+
+}  // namespace
+
+StreamView::StreamView(Send send, QWidget* parent) : QOpenGLWidget(parent), send_(std::move(send)) {
+    setMouseTracking(false);
+    setMinimumSize(120, 120);
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] { swapped(); });
+}
+
+StreamView::~StreamView() {
+    makeCurrent();
+    if (textures_[0] != 0) glDeleteTextures(3, textures_.data());
+    program_.removeAllShaders();
+    doneCurrent();
+}
+
+void StreamView::show(std::shared_ptr<const Picture> picture) {
+    if (waiting_) statistics_.replaced();
+    waiting_ = std::move(picture);
+    update();
+}
+
+void StreamView::setInchesWide(std::optional<double> inches) {
+    inchesWide_ = inches;
+    update();
+}
+
+void StreamView::setSizeMode(SizeMode mode) {
+    mode_ = mode;
+    update();
+}
+
+void StreamView::setText(std::vector<std::string> lines) {
+    text_ = std::move(lines);
+    update();
+}
+
+ViewLayout StreamView::layout() const {
+    ViewLayout layout{.windowWidth = double(width()), .windowHeight = double(height()),
+                      .devicePixelRatio = devicePixelRatioF(), .inchesWide = inchesWide_, .logicalPerInch = std::nullopt};
+    if (auto* screen = this->screen()) layout.logicalPerInch = plausibleDensity(screen->physicalDotsPerInchX());
+    const auto& picture = waiting_ ? waiting_ : shown_;
+    if (picture) {
+        layout.pictureWidth = picture->width();
+        layout.pictureHeight = picture->height();
+    }
+    return layout;
+}
+
+void StreamView::initializeGL() {
+    initializeOpenGLFunctions();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture_);
+    glGenTextures(3, textures_.data());
+    for (GLuint texture : textures_) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    program_.addShaderFromSourceCode(QOpenGLShader::Vertex, vertexShader);
+    const std::string_view fragment = ColourConversion::fragmentShader();
+    program_.addShaderFromSourceCode(QOpenGLShader::Fragment, QByteArray(fragment.data(), qsizetype(fragment.size())));
+    program_.bindAttributeLocation("corner", 0);
+    if (!program_.link()) refused_ = "The picture cannot be drawn: " + program_.log().toStdString();
+}
+
+void StreamView::upload(const Picture& picture) {
+    const int chromaWidth = (picture.width() + 1) / 2;
+    const int chromaHeight = (picture.height() + 1) / 2;
+    const std::array<std::tuple<const std::uint8_t*, int, int, int>, 3> planes = {{
+        {picture.luma(), picture.lumaStride(), picture.width(), picture.height()},
+        {picture.blueDifference(), picture.blueDifferenceStride(), chromaWidth, chromaHeight},
+        {picture.redDifference(), picture.redDifferenceStride(), chromaWidth, chromaHeight},
+    }};
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (std::size_t plane = 0; plane < planes.size(); ++plane) {
+        const auto& [pixels, stride, width, height] = planes[plane];
+        glBindTexture(GL_TEXTURE_2D, textures_[plane]);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void StreamView::paintGL() {
+    const auto start = std::chrono::steady_clock::now();
+    if (auto picture = std::exchange(waiting_, nullptr)) {
+        if (picture->width() > largestTexture_ || picture->height() > largestTexture_) {
+            refused_ = "A picture of " + std::to_string(picture->width()) + " × " + std::to_string(picture->height()) +
+                       " pixels is larger than this graphics card draws.";
+        } else {
+            upload(*picture);
+            shown_ = std::move(picture);
+            swapPending_ = true;
+        }
+    }
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (shown_ && program_.isLinked()) drawPicture();
+    if (swapPending_) {
+        statistics_.drawn(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    drawText();
+}
+
+void StreamView::drawPicture() {
+    const double ratio = devicePixelRatioF();
+    const PixelRect place = screenPixels(layout().place(mode_), ratio);
+    const int frameHeight = int(std::lround(height() * ratio));
+    // GL counts rows from the bottom.
+    glViewport(place.x, frameHeight - place.y - place.height, place.width, place.height);
+    program_.bind();
+    for (int plane = 0; plane < 3; ++plane) {
+        glActiveTexture(GL_TEXTURE0 + plane);
+        glBindTexture(GL_TEXTURE_2D, textures_[plane]);
+    }
+    program_.setUniformValue("lumaPlane", 0);
+    program_.setUniformValue("bluePlane", 1);
+    program_.setUniformValue("redPlane", 2);
+    const ColourConversion colour = ColourConversion::of(shown_->matrix(), shown_->fullRange());
+    program_.setUniformValue("offsets", QVector2D(float(colour.lumaOffset), float(colour.chromaOffset)));
+    program_.setUniformValue("scales", QVector2D(float(colour.lumaScale), float(colour.chromaScale)));
+    program_.setUniformValue("coefficients", QVector4D(float(colour.redFromRed), float(colour.greenFromBlue),
+                                                       float(colour.greenFromRed), float(colour.blueFromBlue)));
+    program_.enableAttributeArray(0);
+    program_.setAttributeArray(0, GL_FLOAT, corners.data(), 2);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    program_.disableAttributeArray(0);
+    program_.release();
+    glActiveTexture(GL_TEXTURE0);
+    glViewport(0, 0, GLsizei(std::lround(width() * ratio)), frameHeight);
+}
+
+void StreamView::drawText() {
+    std::vector<std::string> lines = text_;
+    if (refused_) lines.push_back(*refused_);
+    if (lines.empty()) return;
+    QPainter painter(this);
+    QFont font = painter.font();
+    font.setPointSizeF(10);
+    painter.setFont(font);
+    const int lineHeight = painter.fontMetrics().height();
+    int widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, painter.fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+    painter.fillRect(QRect(4, 4, widest + 12, lineHeight * int(lines.size()) + 8), QColor(0, 0, 0, 170));
+    painter.setPen(Qt::white);
+    int y = 8 + painter.fontMetrics().ascent();
+    for (const auto& line : lines) {
+        painter.drawText(10, y, QString::fromStdString(line));
+        y += lineHeight;
+    }
+}
+
+void StreamView::swapped() {
+    if (!swapPending_) return;
+    swapPending_ = false;
+    statistics_.onScreen(headset::stampLatency(*shown_));
+}
+
+void StreamView::touch(headset::payload::TouchPhase phase, QPointF at) {
+    using headset::payload::TouchPhase;
+    auto fraction = fractionAt(layout().place(mode_), at.x(), at.y());
+    if (!fraction) return;
+    if (phase == TouchPhase::down && !fraction->inside()) return;  // a press on the bars is no touch
+    touching_ = phase != TouchPhase::up;
+    send_(Kind::touch, headset::payload::touch(phase, float(fraction->x), float(fraction->y)));
+}
+
+void StreamView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !touching_) touch(headset::payload::TouchPhase::down, event->position());
+}
+
+void StreamView::mouseMoveEvent(QMouseEvent* event) {
+    if (touching_) touch(headset::payload::TouchPhase::moved, event->position());
+}
+
+void StreamView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && touching_) touch(headset::payload::TouchPhase::up, event->position());
+}
+
+void StreamView::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / wheelNotch;
+    if (notches != 0) send_(Kind::crown, headset::payload::crown(float(notches)));
+}
+
+}  // namespace kestrow::viewer

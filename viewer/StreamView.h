@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "headset/ControlPayloads.h"
+#include "shared/Bytes.h"
+#include "shared/Kind.h"
+#include "viewer/DrawStatistics.h"
+#include "viewer/ViewGeometry.h"
+
+namespace kestrow::headset {
+class Picture;
+}
+
+namespace kestrow::viewer {
+
+// Draws the stream's pictures and turns the mouse into the device's finger. Only
+// the latest picture is kept: one that a newer one replaces before it is drawn is
+// skipped (and counted). The planes go up as three textures, mipmapped for
+// downscaling, and a shader converts them to RGB. Text lines (statistics, help,
+// messages) are drawn over the picture. Everything on the GUI thread.
+class StreamView : public QOpenGLWidget, protected QOpenGLFunctions {
+public:
+    using Picture = headset::Picture;
+    using Send = std::function<void(Kind, Bytes)>;
+
+    StreamView(Send send, QWidget* parent = nullptr);
+    ~StreamView() override;
+
+    void show(std::shared_ptr<const Picture> picture);
+    // The device's screen in inches, from its hello; nothing when unknown.
+    void setInchesWide(std::optional<double> inches);
+    void setSizeMode(SizeMode mode);
+    SizeMode sizeMode() const { return mode_; }
+    void setText(std::vector<std::string> lines);
+
+    // Where the current picture goes, from the window's size, the screen's
+    // density and pixel ratio.
+    ViewLayout layout() const;
+    // The picture drawn last, for screenshots.
+    std::shared_ptr<const Picture> current() const { return shown_; }
+    DrawStatistics& statistics() { return statistics_; }
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void upload(const Picture& picture);
+    void drawPicture();
+    void drawText();
+    void swapped();
+    void touch(headset::payload::TouchPhase phase, QPointF at);
+
+    Send send_;
+    std::shared_ptr<const Picture> waiting_;  // decoded, not yet drawn
+    std::shared_ptr<const Picture> shown_;    // in the textures
+    bool swapPending_ = false;                // shown_ was drawn and awaits its swap
+    std::optional<double> inchesWide_;
+    SizeMode mode_ = SizeMode::fit;
+    std::vector<std::string> text_;
+    bool touching_ = false;
+    DrawStatistics statistics_;
+
+    QOpenGLShaderProgram program_;
+    std::array<GLuint, 3> textures_{};
+    GLint largestTexture_ = 0;
+    std::optional<std::string> refused_;  // why the last picture was not drawn
+};
+
+}  // namespace kestrow::viewer

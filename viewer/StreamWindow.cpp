@@ -1,0 +1,291 @@
+#include "viewer/StreamWindow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "headset/ControlPayloads.h"
+#include "headset/Discovery.h"
+#include "headset/Picture.h"
+#include "viewer/StreamView.h"
+
+namespace kestrow::viewer {
+
+namespace {
+
+constexpr std::size_t notesKept = 4;
+
+std::string targetText(const headset::Target& target) {
+    if (target.to) return target.to->host + ":" + std::to_string(target.to->port);
+    return target.name;
+}
+
+}  // namespace
+
+StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(options)) {
+    setWindowTitle(QString::fromStdString(options_.target.name.empty() ? "Kestrow Viewer" : options_.target.name));
+    view_ = new StreamView([this](Kind kind, Bytes payload) { send(kind, std::move(payload)); }, this);
+    view_->setSizeMode(options_.mode);
+    view_->setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    // Degrees, 0 closed to 180 flat; only a foldable's host reports an angle.
+    hinge_ = new QSlider(Qt::Horizontal, this);
+    hinge_->setRange(0, 180);
+    hinge_->setToolTip("Hinge angle");
+    hinge_->setFocusPolicy(Qt::NoFocus);
+    hinge_->hide();
+    // Actions are the user's (drags, clicks, wheel); the host's reports set the value
+    // without one, and are not sent back.
+    connect(hinge_, &QSlider::actionTriggered, this,
+            [this](int) { send(Kind::hinge, headset::payload::hinge(float(hinge_->sliderPosition()))); });
+    layout->addWidget(hinge_);
+    buildMenu();
+    resize(400, 800);
+    reconnect();
+}
+
+StreamWindow::~StreamWindow() {
+    disconnectStream();
+    main_.close();
+}
+
+void StreamWindow::buildMenu() {
+    auto* bar = new QMenuBar(this);
+    layout()->setMenuBar(bar);
+    QMenu* file = bar->addMenu("&File");
+    file->addAction("Save Screenshot (P)", [this] { saveScreenshot(); });
+    file->addAction("Reconnect (R)", [this] { reconnect(); });
+    file->addAction("Close", [this] { close(); });
+    QMenu* device = bar->addMenu("&Device");
+    for (const Shortcut& shortcut : shortcuts()) {
+        if (auto button = std::get_if<SimButton>(&shortcut.meaning)) {
+            const SimButton which = *button;
+            device->addAction(QString::fromUtf8(shortcut.does.data(), int(shortcut.does.size())), [this, which] {
+                send(Kind::button, headset::payload::button(which, true));
+                send(Kind::button, headset::payload::button(which, false));
+            });
+        }
+    }
+    device->addAction("Rotate Left", [this] { perform(WindowCommand::rotateLeft); });
+    device->addAction("Rotate Right", [this] { perform(WindowCommand::rotateRight); });
+    QMenu* view = bar->addMenu("&View");
+    view->addAction("Fit to Window (F)", [this] { setSizeMode(SizeMode::fit); });
+    view->addAction("Actual Pixels (1)", [this] { setSizeMode(SizeMode::actual); });
+    view->addAction("True Size (T)", [this] { setSizeMode(SizeMode::physical); });
+    view->addSeparator();
+    view->addAction("Statistics (S)", [this] { perform(WindowCommand::statistics); });
+    view->addAction("Shortcuts (?)", [this] { perform(WindowCommand::help); });
+}
+
+void StreamWindow::reconnect() {
+    disconnectStream();
+    held_.clear();  // the host lets go of what a leaving headset held
+    ending_.reset();
+    status_ = "Connecting to " + targetText(options_.target) + "…";
+    refreshText();
+    queue_ = std::make_unique<SerialQueue>("stream");
+    auto post = main_.poster();
+    // Each handler brings its news to the GUI thread; the main queue drops it once
+    // the window is gone.
+    auto onGui = [post, this](auto deliver) {
+        return [post, this, deliver](auto... values) { post([this, deliver, values...] { deliver(*this, values...); }); };
+    };
+    StreamClient::Handlers handlers{
+        .ready = onGui([](StreamWindow& window) {
+            window.status_.clear();
+            window.periodStart_ = std::chrono::steady_clock::now();
+            window.refreshText();
+        }),
+        .hello = onGui([](StreamWindow& window, Hello hello) { window.showHello(hello); }),
+        .picture = onGui([](StreamWindow& window, std::shared_ptr<const headset::Picture> picture) {
+            window.view_->show(std::move(picture));
+        }),
+        .problem = onGui([](StreamWindow& window, std::string what) { window.problem(what); }),
+        .hinge = onGui([](StreamWindow& window, float degrees) { window.showHinge(degrees); }),
+        .statistics = onGui([](StreamWindow& window, std::string line) { window.statistics(line); }),
+        .ended = onGui([](StreamWindow& window, headset::Ending ending) { window.ended(ending); }),
+    };
+    headset::SessionSetup setup{.discovery = nullptr, .target = options_.target, .tls = options_.tls};
+    client_ = queue_->sync([&] {
+        setup.discovery = headset::Discovery::standard(*queue_);
+        auto client = std::make_shared<StreamClient>(*queue_, std::move(setup), options_.settings, std::move(handlers));
+        client->start();
+        return client;
+    });
+}
+
+void StreamWindow::disconnectStream() {
+    if (!queue_) return;
+    queue_->sync([&] {
+        client_->close();
+        client_.reset();
+    });
+    queue_.reset();
+}
+
+void StreamWindow::send(Kind kind, Bytes payload) {
+    if (!queue_) return;
+    queue_->post([client = client_, kind, payload = std::move(payload)] { client->send(kind, payload); });
+}
+
+void StreamWindow::setSizeMode(SizeMode mode) {
+    view_->setSizeMode(mode);
+    if (auto wanted = view_->layout().wantedWindow(mode)) {
+        // The window's other parts (the menu) keep their room.
+        const QSize extra = size() - view_->size();
+        resize(int(std::ceil(wanted->width)) + extra.width(), int(std::ceil(wanted->height)) + extra.height());
+    }
+    refreshText();
+}
+
+void StreamWindow::showHello(const Hello& hello) {
+    const bool sizeChanged = !hello_ || hello_->width != hello.width || hello_->height != hello.height;
+    hello_ = hello;
+    setWindowTitle(QString::fromStdString(hello.name));
+    view_->setInchesWide(hello.inches.size() == 2 && hello.inches[0] > 0 ? std::optional(hello.inches[0]) : std::nullopt);
+    if (!sizeChanged) return;
+    if (view_->sizeMode() != SizeMode::fit) {
+        setSizeMode(view_->sizeMode());
+        return;
+    }
+    // Fit: a window of the picture's shape, at most most of the screen's height.
+    const QScreen* screen = this->screen();
+    const double room = screen ? screen->availableGeometry().height() * 0.8 : 800;
+    const double scale = std::min(1.0, room / double(hello.height));
+    const QSize extra = size() - view_->size();
+    resize(int(hello.width * scale) + extra.width(), int(hello.height * scale) + extra.height());
+}
+
+void StreamWindow::showHinge(float degrees) {
+    hinge_->show();
+    if (!hinge_->isSliderDown()) hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
+}
+
+void StreamWindow::problem(const std::string& what) {
+    std::cerr << what << std::endl;
+    note(what);
+}
+
+void StreamWindow::note(std::string text) {
+    notes_.push_back(std::move(text));
+    if (notes_.size() > notesKept) notes_.pop_front();
+    refreshText();
+}
+
+void StreamWindow::statistics(const std::string& streamLine) {
+    const auto now = std::chrono::steady_clock::now();
+    streamLine_ = streamLine;
+    drawLine_ = view_->statistics().line(now - periodStart_);
+    periodStart_ = now;
+    if (options_.printFps) std::cout << streamLine_ << "; " << drawLine_ << std::endl;
+    if (showStatistics_) refreshText();
+}
+
+void StreamWindow::ended(const headset::Ending& ending) {
+    ending_ = ending;
+    std::cerr << ending.message << std::endl;
+    status_ = ending.message + " Press R to reconnect.";
+    refreshText();
+}
+
+void StreamWindow::refreshText() {
+    std::vector<std::string> lines;
+    if (!status_.empty()) lines.push_back(status_);
+    lines.insert(lines.end(), notes_.begin(), notes_.end());
+    if (view_->sizeMode() == SizeMode::physical && !view_->layout().calibrated()) {
+        lines.push_back("True size: uncalibrated (this monitor does not report its size)");
+    }
+    if (showStatistics_ && !streamLine_.empty()) {
+        lines.push_back(streamLine_);
+        lines.push_back(drawLine_);
+    }
+    if (showHelp_) {
+        lines.push_back("Mouse: the finger    Wheel: the crown (watches)");
+        for (const Shortcut& shortcut : shortcuts()) {
+            lines.push_back(std::string(shortcut.keyName) + ": " + std::string(shortcut.does));
+        }
+    }
+    view_->setText(std::move(lines));
+}
+
+std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
+    auto picture = view_->current();
+    if (!picture) {
+        note("No picture to save yet.");
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bgr = picture->bgr();
+    const QImage image(bgr.data(), picture->width(), picture->height(), picture->width() * 3, QImage::Format_BGR888);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString name = QString::fromStdString(hello_ ? hello_->name : "Kestrow") + " " +
+                         QDateTime::currentDateTime().toString("yyyy-MM-dd HH.mm.ss.zzz") + ".png";
+    const QString file = QDir(folder).filePath(name);
+    if (!QDir().mkpath(folder) || !image.save(file, "PNG")) {
+        note("The screenshot could not be saved to " + file.toStdString() + ".");
+        return std::nullopt;
+    }
+    note("Saved " + file.toStdString());
+    return std::filesystem::path(file.toStdString());
+}
+
+void StreamWindow::perform(WindowCommand command) {
+    switch (command) {
+        case WindowCommand::rotateLeft:
+        case WindowCommand::rotateRight:
+            orientation_ = rotated(orientation_, command == WindowCommand::rotateLeft);
+            send(Kind::turn, headset::payload::turn(orientation_));
+            break;
+        case WindowCommand::help:
+            showHelp_ = !showHelp_;
+            refreshText();
+            break;
+        case WindowCommand::statistics:
+            showStatistics_ = !showStatistics_;
+            refreshText();
+            break;
+        case WindowCommand::screenshot: saveScreenshot(); break;
+        case WindowCommand::reconnect: reconnect(); break;
+    }
+}
+
+void StreamWindow::keyPressEvent(QKeyEvent* event) {
+    const bool modified = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    auto meaning = meaningOf(event->key(), modified);
+    if (!meaning) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->isAutoRepeat()) return;  // a held key holds its button; nothing repeats
+    if (auto button = std::get_if<SimButton>(&*meaning)) {
+        if (held_.insert(*button).second) send(Kind::button, headset::payload::button(*button, true));
+    } else if (auto mode = std::get_if<SizeMode>(&*meaning)) {
+        setSizeMode(*mode);
+    } else {
+        perform(std::get<WindowCommand>(*meaning));
+    }
+}
+
+void StreamWindow::keyReleaseEvent(QKeyEvent* event) {
+    // Whatever modifier came on meanwhile, a held button is let go.
+    auto meaning = meaningOf(event->key(), false);
+    if (!meaning || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    auto button = std::get_if<SimButton>(&*meaning);
+    if (button && held_.erase(*button) > 0) send(Kind::button, headset::payload::button(*button, false));
+}
+
+}  // namespace kestrow::viewer

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QSlider>
+#include <QWidget>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "headset/Session.h"
+#include "shared/Hello.h"
+#include "shared/SimOrientation.h"
+#include "ui/qt/QtMainQueue.h"
+#include "viewer/Shortcuts.h"
+#include "viewer/StreamClient.h"
+#include "viewer/ViewGeometry.h"
+
+namespace kestrow::viewer {
+
+class StreamView;
+
+struct StreamWindowOptions {
+    headset::Target target;
+    std::shared_ptr<const TlsSettings> tls;
+    SizeMode mode = SizeMode::fit;
+    bool printFps = false;  // the statistics lines on standard output too
+    StreamClient::Settings settings = {};
+};
+
+// One opened simulator in a window: its picture, titled with its name, following
+// each new hello (rotation, another screen). Keys and the menu send the device's
+// buttons and rotations and switch size modes, statistics and help; a lost
+// connection shows its reason and R reconnects. The window lives on the GUI
+// thread; its stream client lives on a queue of its own ("stream"), and what the
+// client reports comes back through the window's main queue.
+class StreamWindow : public QWidget {
+public:
+    explicit StreamWindow(StreamWindowOptions options);
+    ~StreamWindow() override;
+
+    // Connects, after closing the connection there was.
+    void reconnect();
+    // Writes the picture shown to a PNG file in the user's pictures folder; the file,
+    // or nothing (with the reason in the window) when there is no picture or it fails.
+    std::optional<std::filesystem::path> saveScreenshot();
+    void perform(WindowCommand command);
+
+    StreamView& view() { return *view_; }
+    // The foldable's hinge: shown once the host reports an angle.
+    QSlider& hinge() { return *hinge_; }
+    const std::optional<Hello>& hello() const { return hello_; }
+    // The connection's end, when it has ended.
+    const std::optional<headset::Ending>& ending() const { return ending_; }
+    // Problems and outcomes shown, the newest last.
+    const std::deque<std::string>& notes() const { return notes_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void buildMenu();
+    void disconnectStream();
+    void send(Kind kind, Bytes payload);
+    void setSizeMode(SizeMode mode);
+    void showHello(const Hello& hello);
+    void showHinge(float degrees);
+    void problem(const std::string& what);
+    void statistics(const std::string& streamLine);
+    void ended(const headset::Ending& ending);
+    void note(std::string text);
+    void refreshText();
+
+    StreamWindowOptions options_;
+    QtMainQueue main_;
+    std::unique_ptr<SerialQueue> queue_;
+    std::shared_ptr<StreamClient> client_;  // on queue_
+    StreamView* view_ = nullptr;            // a child
+    QSlider* hinge_ = nullptr;              // a child
+    std::optional<Hello> hello_;
+    std::optional<headset::Ending> ending_;
+    SimOrientation orientation_ = SimOrientation::portrait;
+    std::set<SimButton> held_;  // pressed with a key, not yet released
+    std::string status_;
+    std::deque<std::string> notes_;  // problems and outcomes, the newest last
+    std::string streamLine_;
+    std::string drawLine_;
+    std::chrono::steady_clock::time_point periodStart_;
+    bool showStatistics_ = false;
+    bool showHelp_ = false;
+};
+
+}  // namespace kestrow::viewer

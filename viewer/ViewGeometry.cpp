@@ -1,0 +1,68 @@
+#include "viewer/ViewGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrow::viewer {
+
+namespace {
+
+constexpr double standardPerInch = 96;
+
+ViewRect centred(double windowWidth, double windowHeight, double width, double height) {
+    return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+}
+
+}  // namespace
+
+std::optional<double> plausibleDensity(double logicalPerInch) {
+    // Monitors without size data report nothing, zero, or the size of a TV set for
+    // a laptop panel; densities outside this span come from such reports.
+    if (!(logicalPerInch >= 30 && logicalPerInch <= 1000)) return std::nullopt;
+    return logicalPerInch;
+}
+
+bool ViewLayout::calibrated() const { return logicalPerInch && plausibleDensity(*logicalPerInch); }
+
+std::optional<ViewRect> ViewLayout::wantedWindow(SizeMode mode) const {
+    if (mode == SizeMode::fit || pictureWidth <= 0 || pictureHeight <= 0) return std::nullopt;
+    const ViewRect picture = place(mode);
+    return ViewRect{0, 0, picture.width, picture.height};
+}
+
+ViewRect ViewLayout::place(SizeMode mode) const {
+    if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return {};
+    const double width = pictureWidth;
+    const double height = pictureHeight;
+    switch (mode) {
+        case SizeMode::fit: {
+            const double scale = std::min(windowWidth / width, windowHeight / height);
+            return centred(windowWidth, windowHeight, width * scale, height * scale);
+        }
+        case SizeMode::actual: {
+            const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+            return centred(windowWidth, windowHeight, width / ratio, height / ratio);
+        }
+        case SizeMode::physical: {
+            if (!inchesWide || !(*inchesWide > 0)) return place(SizeMode::fit);
+            const double perInch = calibrated() ? *logicalPerInch : standardPerInch;
+            const double shownWidth = *inchesWide * perInch;
+            return centred(windowWidth, windowHeight, shownWidth, shownWidth * height / width);
+        }
+    }
+    return {};
+}
+
+PixelRect screenPixels(const ViewRect& rect, double devicePixelRatio) {
+    const auto edge = [&](double logical) { return int(std::lround(logical * devicePixelRatio)); };
+    const int left = edge(rect.x);
+    const int top = edge(rect.y);
+    return {left, top, edge(rect.x + rect.width) - left, edge(rect.y + rect.height) - top};
+}
+
+std::optional<PictureFraction> fractionAt(const ViewRect& picture, double x, double y) {
+    if (!(picture.width > 0) || !(picture.height > 0)) return std::nullopt;
+    return PictureFraction{(x - picture.x) / picture.width, (y - picture.y) / picture.height};
+}
+
+}  // namespace kestrow::viewer

@@ -1,0 +1,54 @@
+#include "viewer/ViewerOptions.h"
+
+#include "headset/Arguments.h"
+#include "headset/CommandLine.h"
+
+namespace kestrow::viewer {
+
+namespace {
+
+SizeMode sizeModeNamed(const std::string& name) {
+    if (name == "fit") return SizeMode::fit;
+    if (name == "1:1") return SizeMode::actual;
+    if (name == "true") return SizeMode::physical;
+    throw headset::UsageError("--size must be fit, 1:1 or true, not \"" + name + "\"");
+}
+
+}  // namespace
+
+std::string_view ViewerOptions::usage() {
+    return "usage: kestrow-viewer [options] UDID\n"
+           "       kestrow-viewer [options] --to HOST:PORT\n"
+           "\n"
+           "Watches and drives a simulator's stream in a window, as a headset does.\n"
+           "\n"
+           "  --to HOST:PORT   connect to that streaming host instead of looking the simulator up\n"
+           "  --code CODE      the pairing code Kestrow shows on the Mac (or KESTROW_CODE; without\n"
+           "                   either, the viewer asks once)\n"
+           "  --size MODE      fit (to the window), 1:1 (a picture pixel per screen pixel) or true\n"
+           "                   (the device's physical size)\n"
+           "  --print-fps      print the statistics on standard output every second\n"
+           "\n"
+           "In the window, press ? for the keyboard shortcuts.\n";
+}
+
+ViewerOptions ViewerOptions::parse(std::vector<std::string> arguments) {
+    ViewerOptions options;
+    options.help = headset::takeFlag(arguments, {"-h", "--help"});
+    options.printFps = headset::takeFlag(arguments, {"--print-fps"});
+    options.code = headset::takeOption(arguments, "code");
+    if (auto to = headset::takeOption(arguments, "to")) options.to = headset::endpointArgument(*to);
+    if (auto size = headset::takeOption(arguments, "size")) options.mode = sizeModeNamed(*size);
+    headset::refuseOptions(arguments, "kestrow-viewer");
+    if (arguments.size() > 1) throw headset::UsageError("one simulator at a time: " + arguments[0] + " or " + arguments[1]);
+    if (!arguments.empty()) {
+        if (arguments[0].empty()) throw headset::UsageError("a simulator's UDID cannot be empty");
+        options.udid = arguments[0];
+    }
+    if (!options.help && !options.udid && !options.to) {
+        throw headset::UsageError("which simulator? Give its UDID, or --to HOST:PORT");
+    }
+    return options;
+}
+
+}  // namespace kestrow::viewer

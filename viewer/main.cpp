@@ -1,0 +1,85 @@
+// kestrow-viewer: a desktop headset that watches and drives simulators in windows.
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QSurfaceFormat>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "headset/Arguments.h"
+#include "headset/CommandLine.h"
+#include "headset/ExitStatus.h"
+#include "shared/Pairing.h"
+#include "viewer/StreamWindow.h"
+#include "viewer/ViewerOptions.h"
+
+namespace {
+
+using namespace kestrow;
+
+// The key from --code, KESTROW_CODE or KESTROW_PAIRING_KEY; else the code is asked
+// for once, and kept only for this session. Nothing when the user cancels.
+std::optional<PreSharedKey> pairingKey(const viewer::ViewerOptions& options) {
+    headset::CommandLine line;
+    line.code = options.code;
+    std::string problem;
+    try {
+        return line.key(std::getenv("KESTROW_CODE"));
+    } catch (const headset::UsageError& error) {
+        if (options.code || std::getenv("KESTROW_CODE")) problem = std::string(error.what()) + "\n\n";
+    }
+    for (;;) {
+        bool given = false;
+        const QString code = QInputDialog::getText(
+            nullptr, "Kestrow Viewer",
+            QString::fromStdString(problem + "The pairing code Kestrow shows on the Mac:"), QLineEdit::Password, {},
+            &given);
+        if (!given) return std::nullopt;
+        line.code = code.toStdString();
+        try {
+            return line.key(nullptr);
+        } catch (const headset::UsageError& error) {
+            problem = std::string(error.what()) + "\n\n";
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Problems with the video are reported in the window once each; the decoder's
+    // own messages would repeat them for every frame.
+    av_log_set_level(AV_LOG_QUIET);
+    viewer::ViewerOptions options;
+    try {
+        options = viewer::ViewerOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const headset::UsageError& error) {
+        std::cerr << "kestrow-viewer: " << error.what() << "\n" << viewer::ViewerOptions::usage();
+        return headset::exitStatus::usage;
+    }
+    if (options.help) {
+        std::cout << viewer::ViewerOptions::usage();
+        return headset::exitStatus::done;
+    }
+    // Pictures go to the screen as soon as they are drawn, never held for a vertical blank.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("kestrow-viewer");
+    QApplication::setDesktopFileName("kestrow-viewer");
+
+    auto key = pairingKey(options);
+    if (!key) return headset::exitStatus::usage;
+    headset::Target target;
+    target.name = options.udid.value_or("");
+    target.to = options.to;
+    viewer::StreamWindow window({.target = std::move(target), .tls = Pairing::tls(*key), .mode = options.mode,
+                                 .printFps = options.printFps});
+    window.show();
+    return application.exec();
+}
