@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "platform/Places.h"
 #include "platform/ReplacedFile.h"
+#include "platform/SmallFile.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,11 @@ struct Entry {
     pid_t pid = 0;
 };
 
+// Entries are files any local process can put in the folder.
 std::optional<Entry> readEntry(const fs::path& file) {
-    std::ifstream in(file);
+    auto text = readSmallFile(file);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     long port = 0;
     long pid = 0;
     if (!(in >> port >> pid) || port <= 0 || port > 65535 || pid <= 0) return std::nullopt;

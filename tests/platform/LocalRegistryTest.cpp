@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "platform/LocalRegistry.h"
@@ -69,6 +71,8 @@ TEST_F(LocalRegistryTest, AServiceLeftBehindByAnEndedProcessIsStale) {
     std::filesystem::create_directories(folder / "_kestrow-hub._tcp");
     std::ofstream(folder / "_kestrow-hub._tcp" / "Studio Mac") << "5009 " << ended.pid() << "\n";
     std::ofstream(folder / "_kestrow-hub._tcp" / "Garbage") << "not a port\n";
+    // Another user's process may leave a FIFO: reading it must not wait for a writer.
+    ASSERT_EQ(::mkfifo((folder / "_kestrow-hub._tcp" / "Pipe").c_str(), 0600), 0);
     EXPECT_TRUE(browse().empty());
     std::string name;
     auto registration = add("Studio Mac", 5003, name);
