@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/BrowsedNames.h"
 #include "platform/Places.h"
 #include "platform/ReplacedFile.h"
 #include "platform/SmallFile.h"
@@ -108,16 +109,18 @@ std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& n
 }
 
 void LocalRegistry::browse(const std::string& type, asio::io_context& queue, BrowseHandler found) {
-    std::vector<std::string> names;
+    BrowsedNames names;
     std::error_code error;
     if (usableName(type)) {
-        for (fs::directory_iterator it(folder_ / type, error), end; !error && it != end; it.increment(error)) {
+        for (fs::directory_iterator it(folder_ / type, error), end; !error && it != end && !names.full();
+             it.increment(error)) {
             const std::string name = it->path().filename().string();
-            if (name[0] != '.' && liveEntry(it->path())) names.push_back(name);
+            if (name[0] != '.' && liveEntry(it->path())) names.add(name);
         }
     }
-    std::sort(names.begin(), names.end());
-    asio::post(queue, [found = std::move(found), names = std::move(names)]() mutable { found(std::move(names)); });
+    asio::post(queue, [found = std::move(found), names = std::move(names).take()]() mutable {
+        found(std::move(names));
+    });
 }
 
 void LocalRegistry::resolve(const std::string& name, const std::string& type, asio::io_context& queue,
