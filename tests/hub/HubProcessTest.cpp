@@ -102,11 +102,13 @@ std::vector<pid_t> streamsOf(pid_t hub) {
     return found;
 }
 
-std::size_t refusals() {
+// Refused connections as the log sums them, one line per 10 s.
+int refusals() {
     const std::string log = test::readFile(logFile());
-    std::size_t count = 0;
-    for (auto at = log.find("Connection refused: "); at != std::string::npos; at = log.find("Connection refused: ", at + 1))
-        ++count;
+    const std::regex summary(R"(Refused (\d+) connections in the last 10 s\n)");
+    int count = 0;
+    for (std::sregex_iterator it(log.begin(), log.end(), summary), end; it != end; ++it)
+        count += std::stoi((*it)[1]);
     return count;
 }
 
@@ -173,7 +175,6 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     ASSERT_TRUE(hub.ready()) << hub.terminal();
     const std::string code = hub.code();
     EXPECT_EQ(headset({"devices"}, code == "AAAAAAAA" ? "BBBBBBBB" : "AAAAAAAA").status, 3);
-    EXPECT_TRUE(test::eventually([] { return refusals() == 1; })) << "one line for one refused headset";
 
     test::Child follower({.arguments = {bin("kestrow-headset"), "devices", "--follow"},
                           .environment = {"KESTROW_CODE=" + code},
@@ -186,7 +187,7 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     EXPECT_TRUE(test::eventually([&] { return hub.code() != code && !hub.code().empty(); }));
     EXPECT_NE(test::readFile(logFile()).find("Headset left: The pairing code was changed"), std::string::npos);
     EXPECT_EQ(headset({"devices"}, code).status, 3) << "the old code no longer pairs";
-    EXPECT_TRUE(test::eventually([] { return refusals() == 2; }));
+    EXPECT_TRUE(test::eventually([] { return refusals() == 2; }, 30s)) << "both refused headsets, summed";
 
     const std::string newCode = hub.code();
     ASSERT_EQ(headset({"open", phone}, newCode).status, 0);
