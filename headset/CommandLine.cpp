@@ -65,6 +65,20 @@ std::vector<std::string> takeTargets(std::vector<std::string>& arguments) {
 
 }  // namespace
 
+void hideCode(std::span<char*> arguments) {
+    auto overwrite = [](char* value) {
+        for (; *value; ++value) *value = '*';
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--code" && i + 1 < arguments.size()) {
+            overwrite(arguments[++i]);
+        } else if (argument.starts_with("--code=")) {
+            overwrite(arguments[i] + 7);
+        }
+    }
+}
+
 Announcer::Endpoint endpointArgument(const std::string& text) {
     const std::string problem = "--to needs HOST:PORT, such as 127.0.0.1:50123 or [::1]:50123, not \"" + text + "\"";
     const auto colon = text.rfind(':');

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace kestrow::headset {
 
 // kestrow-headset's command line: the options every command takes, wherever they
 // stand, and the command with its own words.
-//   --code CODE      the pairing code (else KESTROW_CODE)
+//   --code CODE      the pairing code (else KESTROW_CODE); "-" reads it from standard input
 //   --to HOST:PORT   connect there instead of looking the service up
 //   --udid UDID      the simulator whose streaming host input commands go to
 //   --wait SECONDS   how long the service may take to appear (5)
@@ -40,6 +41,10 @@ struct CommandLine {
     // UsageError without a usable code or key.
     PreSharedKey key(const char* environment) const;
 };
+
+// Overwrites the values of --code in the process's own argument strings, once
+// they have been copied, so that the process list shows no code.
+void hideCode(std::span<char*> arguments);
 
 // "HOST:PORT" or "[IPv6]:PORT". Throws UsageError.
 Announcer::Endpoint endpointArgument(const std::string& text);

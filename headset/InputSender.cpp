@@ -1,19 +1,30 @@
 #include "headset/InputSender.h"
 
+#include <string>
+
+#include "headset/Console.h"
 #include "platform/Weak.h"
 
 namespace kestrow::headset {
 
 InputSender::InputSender(SerialQueue& queue, Send send) : queue_(queue), send_(std::move(send)) {}
 
-void InputSender::play(InputCommand command) {
-    if (stopped_) return;
+bool InputSender::play(InputCommand command) {
+    if (stopped_) return false;
+    if (commands_.size() >= limit) {
+        if (!droppedSaid_) {
+            warn("Dropping input commands while " + std::to_string(limit) + " wait to be sent (reported once).");
+        }
+        droppedSaid_ = true;
+        return false;
+    }
     commands_.push_back(std::move(command));
     if (commands_.size() == 1) {
         step_ = 0;
         started_ = Clock::now();
         advance();
     }
+    return true;
 }
 
 void InputSender::whenIdle(std::function<void()> done) {

@@ -21,6 +21,7 @@ extern "C" {
 #include "headset/Outcome.h"
 #include "headset/SimulatorRequest.h"
 #include "headset/Watcher.h"
+#include "platform/SecretInput.h"
 #include "shared/Error.h"
 #include "shared/Pairing.h"
 
@@ -65,8 +66,8 @@ constexpr std::string_view usageText =
     "%INPUT%"
     "\n"
     "Options:\n"
-    "  --code CODE                the pairing code Kestrow shows on the Mac (or KESTROW_CODE;\n"
-    "                             the variable keeps it out of the process list)\n"
+    "  --code CODE                the pairing code Kestrow shows on the Mac (or KESTROW_CODE);\n"
+    "                             - reads it from standard input, unechoed on a terminal\n"
     "  --to HOST:PORT             connect there instead of looking the service (or hub) up\n"
     "  --udid UDID                the simulator input commands go to\n"
     "  --wait SECONDS             how long the service may take to appear (5)\n"
@@ -199,6 +200,10 @@ int runTool(std::vector<std::string> arguments) {
     av_log_set_level(AV_LOG_QUIET);
     try {
         CommandLine line = CommandLine::parse(std::move(arguments));
+        if (line.code == "-") {
+            line.code = readSecretLine("Pairing code: ");
+            if (!line.code) throw UsageError("--code -: no pairing code on standard input");
+        }
         const std::string command = line.command();
         if (line.help || command == "help") {
             say(usage());

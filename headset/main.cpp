@@ -1,5 +1,9 @@
 #include <csignal>
 
+#include <string>
+#include <vector>
+
+#include "headset/CommandLine.h"
 #include "headset/Tool.h"
 
 int main(int argc, char** argv) {
@@ -8,5 +12,7 @@ int main(int argc, char** argv) {
     // Run in the background (`watch … &`), reading the terminal would stop the whole
     // tool; ignored, the read fails with EIO and typed input simply ends.
     std::signal(SIGTTIN, SIG_IGN);
-    return kestrow::headset::runTool({argv + 1, argv + argc});
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    kestrow::headset::hideCode({argv + 1, argv + argc});
+    return kestrow::headset::runTool(std::move(arguments));
 }

@@ -2,9 +2,9 @@
 
 #include <plist/plist.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
+
+#include "platform/SmallFile.h"
 
 namespace fs = std::filesystem;
 
@@ -38,11 +38,9 @@ std::optional<AppBundle> AppBundle::read(const fs::path& path, std::string* prob
         fail(problem, path.string() + " is not an app bundle (a folder whose name ends in .app).");
         return std::nullopt;
     }
-    std::ifstream in(path / "Info.plist", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string data = bytes.str();
-    if (!in || data.empty()) {
+    // Anyone may hand over a bundle: its Info.plist is read without trusting it.
+    const std::string data = readSmallFile(path / "Info.plist").value_or(std::string());
+    if (data.empty()) {
         fail(problem, "The app bundle has no Info.plist.");
         return std::nullopt;
     }

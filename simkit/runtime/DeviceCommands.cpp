@@ -89,6 +89,8 @@ Result notifyutil(DeviceRuntime& device, Arguments arguments) {
         } else if (action == "-s") {
             auto value = number(arguments[i + 2]);
             if (!value) return {1, result.out, "notifyutil: invalid value " + arguments[i + 2] + "\n" + usageText};
+            if (states.size() >= DeviceRuntime::maxNotificationKeys && !states.contains(key))
+                return {1, result.out, "notifyutil: too many keys, " + key + " not set\n"};
             states[key] = *value;
         }
         i += operands + 1;

@@ -1,6 +1,7 @@
 #include "simkit/runtime/DeviceRuntime.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <asio/post.hpp>
 
@@ -101,6 +102,10 @@ void DeviceRuntime::accept() {
         for (;;) {
             int fd = ::accept4(listener_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) break;
+            if (clients_.size() >= maxClients) {
+                ::close(fd);  // refused: the clients there keep their places
+                continue;
+            }
             auto client = std::make_shared<ClientConnection>(
                 io_, UniqueFd(fd), [this](ClientConnection& c, std::span<const std::uint8_t> p) { received(c, p); },
                 [this](ClientConnection& c) { closed(c); });
@@ -266,6 +271,7 @@ void DeviceRuntime::touch(const Touch& touch) {
 
 void DeviceRuntime::press(const std::string& label, bool down, bool goesHome) {
     if (down) {
+        if (state_.held.size() >= maxHeldButtons && !state_.held.contains(label)) return;
         state_.held.insert(label);
     } else {
         state_.held.erase(label);

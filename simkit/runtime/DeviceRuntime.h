@@ -38,6 +38,13 @@ public:
         std::optional<std::string> frozenClock;                // "HH:MM" shown for good instead of the time
     };
 
+    // What local programs can make the device hold: clients on its socket (a new
+    // one beyond is closed at once), buttons held at once (a further press is
+    // ignored), keys of notification state (a further key is refused).
+    static constexpr std::size_t maxClients = 64;
+    static constexpr std::size_t maxHeldButtons = 16;
+    static constexpr std::size_t maxNotificationKeys = 256;
+
     // Creates the screens, draws them and listens on the device's socket. Throws
     // (kestrow::Error, std::system_error) when any of that fails.
     DeviceRuntime(asio::io_context& io, DeviceFolder folder, DeviceRecord record, Settings settings);

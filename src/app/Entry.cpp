@@ -1,6 +1,5 @@
 #include "app/Entry.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/Log.h"
 #include "app/ProcessGlobals.h"
 #include "platform/Places.h"
 #include "platform/SingleInstance.h"
@@ -19,31 +19,6 @@ namespace fs = std::filesystem;
 namespace kestrow {
 
 namespace {
-
-// The previous log moves aside on every hub start; each step's failure is
-// ignored, since there may be no previous log at all.
-void rotate(const fs::path& logFile) {
-    fs::path old = logFile;
-    old.replace_extension("old.log");
-    std::error_code ignored;
-    fs::remove(old, ignored);
-    fs::rename(logFile, old, ignored);
-}
-
-// Standard output and error both append to the log; when the file cannot be
-// opened they stay where they were. Returns a copy of the previous standard
-// output (the terminal), or -1 when there was none.
-int redirectOutput(const fs::path& logFile) {
-    int terminal = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return terminal;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-    return terminal;
-}
 
 // The hub holds the writing end of this pipe and never writes to it: end of file
 // means the hub is gone, and so must this stream be, at once.
@@ -66,6 +41,8 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
     ProcessGlobals globals;
     globals.requested = parseRequested({argv + std::min(argc, 1), argv + argc});
     globals.logFile = defaultLogFile();
+    // Before any thread logs; a stream the hub started writes the hub's log too.
+    keepLogBounded(globals.logFile);
 
     std::unique_ptr<SerialQueue> instanceQueue;
     std::unique_ptr<SingleInstance> instance;
@@ -80,8 +57,10 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
         }
         std::error_code ignored;
         fs::create_directories(globals.logFile.parent_path(), ignored);
-        rotate(globals.logFile);
-        terminal = redirectOutput(globals.logFile);
+        // The previous log moves aside on every hub start.
+        const LogFile logFile(globals.logFile);
+        logFile.rotate();
+        terminal = logFile.redirectOutput();
     }
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

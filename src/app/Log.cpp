@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace kestrow {
 
@@ -17,6 +18,12 @@ const std::string& logName() {
         return value ? "[" + std::string(value) + "] " : std::string();
     }();
     return name;
+}
+
+// Set once before other threads start, then used under the lock of standard output.
+std::optional<LogFile>& boundedLog() {
+    static std::optional<LogFile> file;
+    return file;
 }
 
 std::string timeOfDay() {
@@ -47,6 +54,10 @@ void log(std::string_view message) {
     // other processes land before or after it, never inside. The stream's own lock
     // keeps threads of this process apart and anything buffered by others in order.
     flockfile(stdout);
+    // Before the line, to follow a log another process moved aside; after it, to
+    // move this one aside as soon as the line took it past its limit.
+    auto& bounded = boundedLog();
+    if (bounded) bounded->keepBounded();
     std::fflush(stdout);
     std::size_t done = 0;
     while (done < line.size()) {
@@ -55,7 +66,12 @@ void log(std::string_view message) {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
+    if (bounded) bounded->keepBounded();
     funlockfile(stdout);
+}
+
+void keepLogBounded(const std::filesystem::path& file, std::uintmax_t limit) {
+    boundedLog().emplace(file, limit);
 }
 
 }  // namespace kestrow

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/LogFile.h"
 
 namespace kestrow {
 
@@ -10,6 +14,12 @@ namespace kestrow {
 // Callable from any thread; each line reaches the stream in one write, so lines of
 // threads and of processes sharing the file never mix.
 void log(std::string_view message);
+
+// From now on, each line checks that the log file at `file` stays under `limit`
+// bytes while standard output goes there (see LogFile::keepBounded). Called once
+// at start-up, before any other thread logs.
+void keepLogBounded(const std::filesystem::path& file,
+                    std::uintmax_t limit = LogFile::defaultLimit);
 
 // The line log() would write now, without the line feed.
 std::string logLine(std::string_view message);

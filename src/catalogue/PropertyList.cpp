@@ -4,43 +4,26 @@
 
 #include <climits>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
+#include "platform/SmallFile.h"
 #include "shared/Utf8.h"
 
 namespace kestrow {
-
-namespace {
-
-// An Info.plist holds a few kilobytes; the parser takes at most 32-bit lengths.
-constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
-
-std::optional<std::string> contents(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    auto size = std::filesystem::file_size(file, error);
-    if (error || size > kLargestFile) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad() || bytes.size() > kLargestFile) return std::nullopt;
-    return bytes;
-}
-
-}  // namespace
 
 void PropertyList::Free::operator()(void* node) const {
     plist_free(static_cast<plist_t>(node));
 }
 
 std::optional<PropertyList> PropertyList::readDictionary(const std::filesystem::path& file) {
-    auto bytes = contents(file);
+    // Bundles are written by whoever installs them: read without trusting the file.
+    auto bytes = readSmallFile(file);
     if (!bytes) return std::nullopt;
     return dictionaryFromBytes(*bytes);
 }
 
 std::optional<PropertyList> PropertyList::dictionaryFromBytes(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > kLargestFile) return std::nullopt;
+    // The parser takes 32-bit lengths; a file is already held to the small-file limit.
+    if (bytes.empty() || bytes.size() > kSmallFileLimit) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     if (!root) return std::nullopt;

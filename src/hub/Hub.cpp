@@ -29,6 +29,9 @@ const std::string notAnnouncedText =
 // rather than letting its backlog grow.
 constexpr int stalledSends = 32;
 
+// What a connection says before it pairs, kept for the log until it does.
+constexpr std::size_t heldEvents = 16;
+
 }  // namespace
 
 std::shared_ptr<Hub> Hub::create(const PreSharedKey& key, Settings settings) {
@@ -52,7 +55,8 @@ std::shared_ptr<Hub> Hub::create(const PreSharedKey& key, Settings settings) {
 Hub::Hub(Settings settings)
     : queue_(std::make_shared<SerialQueue>("hub")),
       work_(std::make_shared<ConcurrentQueue>("simctl", 4)),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      refusals_(queue_, settings_.refusalPeriod) {}
 
 void Hub::setUp(const PreSharedKey& key) {
     announcer_ = settings_.announcer ? settings_.announcer : Announcer::standard();
@@ -153,21 +157,28 @@ void Hub::accept(std::shared_ptr<Connection> connection) {
     auto wire = std::make_shared<Wire>(std::move(connection), queue_->context(), settings_.wire);
     std::weak_ptr<Wire> weakWire = wire;
     auto self = shared_from_this();
-    wire->onReady = weakly(self, [weakWire, remote](Hub& hub) {
-        if (auto wire = weakWire.lock()) hub.paired(wire, remote);
+    // A connection's commentary is logged once it pairs: a stranger's connections
+    // are only counted, so that they cannot grow the log.
+    auto held = std::make_shared<std::vector<std::string>>();
+    wire->onEvent = [held](const std::string& text) {
+        if (held->size() < heldEvents) held->push_back(text);
+    };
+    wire->onReady = weakly(self, [weakWire, remote, held](Hub& hub) {
+        if (auto wire = weakWire.lock()) hub.paired(wire, remote, *held);
     });
     wire->onMessage = weakly(
         self, [](Hub& hub, Kind kind, const Bytes& payload) { hub.dispatch(kind, payload); });
-    wire->onEvent = [remote](const std::string& text) {
-        log("Headset connection " + remote + ": " + text);
-    };
     wire->onClose = weakly(self, [key = wire.get(), weakWire](Hub& hub, const std::string& reason) {
         hub.closed(key, weakWire, reason);
     });
     wire->start();
 }
 
-void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote) {
+void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote,
+                 const std::vector<std::string>& events) {
+    const std::string prefix = "Headset connection " + remote + ": ";
+    for (const auto& text : events) log(prefix + text);
+    wire->onEvent = [prefix](const std::string& text) { log(prefix + text); };
     log("Headset paired: " + remote);
     headsets_[wire.get()] = wire;
     lastSent_.reset();
@@ -178,16 +189,20 @@ void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote) {
 }
 
 void Hub::closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& reason) {
+    bool changed = false;
     if (auto closing = wire.lock(); closing && closing->mismatch()) {
+        changed = status_.mismatch != reason || status_.outdated != closing->mismatch();
         status_.mismatch = reason;
         status_.outdated = closing->mismatch();
     }
     if (headsets_.erase(key) > 0) {
         log("Headset left: " + reason);
+        changed = true;
     } else {
-        log("Connection refused: " + reason);
+        refusals_.count();
     }
-    report();
+    // A refusal alone changes nothing the owner shows.
+    if (changed) report();
 }
 
 void Hub::dispatch(Kind kind, ByteView payload) {

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/RefusalSummary.h"
 #include "hub/HubStatus.h"
 #include "hub/SimulatorControl.h"
 #include "platform/ConcurrentQueue.h"
@@ -32,6 +34,8 @@ struct HubSettings {
     Defaults defaults = Defaults::standard();  // keeps the record of copied builds
     WireSettings wire;
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
+    // Connections ended before pairing are logged as one sum per period.
+    std::chrono::milliseconds refusalPeriod{10000};
 };
 
 // The server of the hub role: announces "_kestrow-hub._tcp", pairs headsets that
@@ -74,7 +78,9 @@ class Hub : public std::enable_shared_from_this<Hub> {
     void listenerChanged(TransportListener::State state, const std::optional<NetworkError>& error);
     void announced();
     void accept(std::shared_ptr<Connection> connection);
-    void paired(const std::shared_ptr<Wire>& wire, const std::string& remote);
+    // events: what the connection reported before it paired.
+    void paired(const std::shared_ptr<Wire>& wire, const std::string& remote,
+                const std::vector<std::string>& events);
     void closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& reason);
     void dispatch(Kind kind, ByteView payload);
     void tick();
@@ -94,6 +100,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
     std::map<Wire*, std::shared_ptr<Wire>> headsets_;
     std::shared_ptr<SimulatorControl> simulators_;
     std::optional<Bytes> lastSent_;
+    RefusalSummary refusals_;
     Timer timer_;
     Timer announceCheck_;
 };

@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/BrowsedNames.h"
 #include "shared/Error.h"
 
 namespace kestrow {
@@ -185,20 +186,17 @@ private:
 struct Browse {
     asio::io_context* queue;
     Announcer::BrowseHandler found;
-    std::vector<std::string> names;
+    BrowsedNames names;
 
     static void changed(AvahiServiceBrowser* browser, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event,
                         const char* name, const char*, const char*, AvahiLookupResultFlags, void* context) {
         auto* browse = static_cast<Browse*>(context);
         if (event == AVAHI_BROWSER_NEW && name) {
-            if (std::find(browse->names.begin(), browse->names.end(), name) == browse->names.end()) {
-                browse->names.push_back(name);
-            }
+            browse->names.add(name);
             return;
         }
         if (event != AVAHI_BROWSER_ALL_FOR_NOW && event != AVAHI_BROWSER_FAILURE) return;
-        std::sort(browse->names.begin(), browse->names.end());
-        asio::post(*browse->queue, [found = std::move(browse->found), names = std::move(browse->names)]() mutable {
+        asio::post(*browse->queue, [found = std::move(browse->found), names = std::move(browse->names).take()]() mutable {
             found(std::move(names));
         });
         avahi_service_browser_free(browser);

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
+#include "platform/BrowsedNames.h"
 #include "platform/Places.h"
 #include "platform/ReplacedFile.h"
+#include "platform/SmallFile.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +26,11 @@ struct Entry {
     pid_t pid = 0;
 };
 
+// Entries are files any local process can put in the folder.
 std::optional<Entry> readEntry(const fs::path& file) {
-    std::ifstream in(file);
+    auto text = readSmallFile(file);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     long port = 0;
     long pid = 0;
     if (!(in >> port >> pid) || port <= 0 || port > 65535 || pid <= 0) return std::nullopt;
@@ -104,16 +109,18 @@ std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& n
 }
 
 void LocalRegistry::browse(const std::string& type, asio::io_context& queue, BrowseHandler found) {
-    std::vector<std::string> names;
+    BrowsedNames names;
     std::error_code error;
     if (usableName(type)) {
-        for (fs::directory_iterator it(folder_ / type, error), end; !error && it != end; it.increment(error)) {
+        for (fs::directory_iterator it(folder_ / type, error), end; !error && it != end && !names.full();
+             it.increment(error)) {
             const std::string name = it->path().filename().string();
-            if (name[0] != '.' && liveEntry(it->path())) names.push_back(name);
+            if (name[0] != '.' && liveEntry(it->path())) names.add(name);
         }
     }
-    std::sort(names.begin(), names.end());
-    asio::post(queue, [found = std::move(found), names = std::move(names)]() mutable { found(std::move(names)); });
+    asio::post(queue, [found = std::move(found), names = std::move(names).take()]() mutable {
+        found(std::move(names));
+    });
 }
 
 void LocalRegistry::resolve(const std::string& name, const std::string& type, asio::io_context& queue,

@@ -34,15 +34,26 @@ std::optional<float> wholeFloat(const std::string& text) {
 }  // namespace
 
 std::vector<float> HingeLines::feed(std::string_view bytes) {
-    buffer_.append(bytes);
     std::vector<float> angles;
-    std::size_t start = 0;
-    for (std::size_t end; (end = buffer_.find('\n', start)) != std::string::npos; start = end + 1) {
-        auto words = pieces(repairedUTF8(std::string_view(buffer_).substr(start, end - start)));
-        if (words.size() != 2 || words[0] != "hinge") continue;
-        if (auto angle = wholeFloat(words[1])) angles.push_back(*angle);
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view part = bytes.substr(0, end);
+        if (!skipping_ && buffer_.size() + part.size() > longestLine) {
+            skipping_ = true;
+            buffer_.clear();
+        }
+        if (!skipping_) buffer_.append(part);
+        if (end == std::string_view::npos) break;
+        if (!skipping_) {
+            auto words = pieces(repairedUTF8(buffer_));
+            if (words.size() == 2 && words[0] == "hinge") {
+                if (auto angle = wholeFloat(words[1])) angles.push_back(*angle);
+            }
+        }
+        buffer_.clear();
+        skipping_ = false;
+        bytes.remove_prefix(end + 1);
     }
-    buffer_.erase(0, start);
     return angles;
 }
 

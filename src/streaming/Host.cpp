@@ -48,7 +48,8 @@ Host::Host(std::unique_ptr<HostBridge> bridge, std::string model, Settings setti
       tools_(std::make_unique<SerialQueue>("tools")),
       settings_(std::move(settings)),
       bridge_(std::move(bridge)),
-      model_(std::move(model)) {}
+      model_(std::move(model)),
+      refusals_(queue_, settings_.refusalPeriod) {}
 
 void Host::setUp(std::vector<Display> displays, const PreSharedKey& key) {
     // The accepted sockets get no-delay, keep-alive after 5 idle seconds and the
@@ -103,14 +104,16 @@ void Host::accept(std::shared_ptr<Connection> connection) {
     auto wire = std::make_shared<Wire>(std::move(connection), queue_->context(), settings_.wire);
     std::weak_ptr<Wire> weakWire = wire;
     auto self = shared_from_this();
-    wire->onReady = weakly(self, [weakWire, remote](Host& host) {
+    auto paired = std::make_shared<bool>(false);
+    wire->onReady = weakly(self, [weakWire, remote, paired](Host& host) {
+        *paired = true;
         if (auto wire = weakWire.lock()) host.connected(wire, remote);
     });
     wire->onMessage = weakly(self, [weakWire](Host& host, Kind kind, const Bytes& payload) {
         if (auto wire = weakWire.lock()) host.dispatch(*wire, kind, payload);
     });
-    wire->onClose = weakly(self, [weakWire](Host& host, const std::string& reason) {
-        if (auto wire = weakWire.lock()) host.disconnected(wire, reason);
+    wire->onClose = weakly(self, [weakWire, paired](Host& host, const std::string& reason) {
+        if (auto wire = weakWire.lock()) host.disconnected(wire, reason, *paired);
     });
     wire->start();
 }
@@ -125,8 +128,12 @@ void Host::connected(const std::shared_ptr<Wire>& wire, const std::string& remot
     if (duo_) sendHinge();
 }
 
-void Host::disconnected(const std::shared_ptr<Wire>& wire, const std::string& reason) {
-    if (wire != client_) return;  // a connection that never became the client, or was replaced
+void Host::disconnected(const std::shared_ptr<Wire>& wire, const std::string& reason, bool paired) {
+    if (wire != client_) {
+        // Replaced clients were logged; the others never paired and are only counted.
+        if (!paired) refusals_.count();
+        return;
+    }
     log("Disconnected: " + reason);
     client_.reset();
     // The simulator must not be left with a finger down or a button held.

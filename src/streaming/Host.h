@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/RefusalSummary.h"
 #include "app/Xcrun.h"
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
@@ -43,6 +44,7 @@ struct HostSettings {
     std::chrono::milliseconds hingeReset{2000};   // "angle 0" after a repaired input daemon
     std::chrono::milliseconds screenCheckFirst{1000};
     std::chrono::milliseconds screenCheckPeriod{4000};
+    std::chrono::milliseconds refusalPeriod{10000};  // connections ended before pairing: one sum each
     WireSettings wire;
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
     HostEncoder::Factory makeEncoder = HostEncoder::create;
@@ -130,7 +132,8 @@ private:
 
     // Connections.
     void connected(const std::shared_ptr<Wire>& wire, const std::string& remote);
-    void disconnected(const std::shared_ptr<Wire>& wire, const std::string& reason);
+    // paired: the connection got through the handshake at some point.
+    void disconnected(const std::shared_ptr<Wire>& wire, const std::string& reason, bool paired);
     void dispatch(Wire& wire, Kind kind, ByteView payload);
 
     // The frame pipeline.
@@ -177,6 +180,7 @@ private:
     Timer screenTimer_;
     std::optional<SimOrientation> wantedOrientation_;
     bool hasTwoScreens_ = false;
+    RefusalSummary refusals_;
 };
 
 }  // namespace kestrow

@@ -11,6 +11,7 @@
 #include "platform/ProcessActivity.h"
 #include "platform/SerialQueue.h"
 #include "platform/TerminationSignals.h"
+#include "platform/UserTerminal.h"
 #include "platform/WriteAll.h"
 #include "ui/SetupCheck.h"
 #include "ui/TerminalFace.h"
@@ -77,24 +78,31 @@ int runHubRole(int terminal) {
             if (auto queue = weak.lock()) queue->post(std::move(work));
         });
 
+    // The output the hub was started with may be a file or a pipe that keeps what
+    // it gets: the pairing code goes to the user's terminal only.
+    const Descriptor user = userTerminal(terminal);
+    const int output = isTerminal(terminal) ? -1 : terminal;
+    auto writer = [](int fd) -> std::function<void(std::string_view)> {
+        if (fd < 0) return nullptr;
+        return [fd](std::string_view text) { writeAll(fd, text); };
+    };
+
     std::shared_ptr<HubModel> model;
     std::unique_ptr<TerminalFace> face;
     std::unique_ptr<LineReader> input;
     main->sync([&] {
         model = HubModel::create(std::move(services));
-        face = std::make_unique<TerminalFace>(model,
-                                              TerminalFace::Actions{
-                                                  .write =
-                                                      [terminal](std::string_view text) {
-                                                          if (terminal >= 0)
-                                                              writeAll(terminal, text);
-                                                      },
-                                                  .report = [&model] { return model->report(); },
-                                                  .quit = requestTermination,
-                                              });
+        face = std::make_unique<TerminalFace>(model, TerminalFace::Actions{
+                                                         .write = writer(output),
+                                                         .terminal = writer(user.get()),
+                                                         .report = [&model] { return model->report(); },
+                                                         .quit = requestTermination,
+                                                     });
         model->onChange = [&face] { face->show(); };
         face->show();
-        if (terminal >= 0) writeAll(terminal, "Type help for the commands.\n");
+        for (int fd : {user.get(), output}) {
+            if (fd >= 0) writeAll(fd, "Type help for the commands.\n");
+        }
         model->start();
         input = std::make_unique<LineReader>(
             *main, [&face](std::string line) { face->command(std::move(line)); });

@@ -17,7 +17,8 @@ HubModel::Services hubServices(HubModel::Post postToMain);
 void letHubGo(std::shared_ptr<Hub> hub);
 
 // The hub role from a terminal: the model with its hub, and the terminal face
-// reading commands from standard input and writing to `terminal` (-1: nowhere).
+// reading commands from standard input and writing to `terminal` (-1: nowhere),
+// the pairing code to the user's terminal only.
 // Runs until "quit", SIGINT or SIGTERM; returns the exit status.
 int runHubRole(int terminal);
 

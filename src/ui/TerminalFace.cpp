@@ -21,6 +21,11 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
+std::string codeText(const HubModel& model, std::optional<std::string_view> instead = std::nullopt) {
+    if (model.code().empty()) return "none yet";
+    return instead ? std::string(*instead) : TerminalFace::grouped(model.code());
+}
+
 }  // namespace
 
 TerminalFace::TerminalFace(std::shared_ptr<HubModel> model, Actions actions)
@@ -31,10 +36,9 @@ std::string TerminalFace::grouped(const std::string& code) {
     return code.substr(0, 4) + "-" + code.substr(4);
 }
 
-std::string TerminalFace::block(const HubModel& model) {
+std::string TerminalFace::block(const HubModel& model, std::optional<std::string_view> instead) {
     std::string text = "Kestrow: " + model.summary() + "\n";
-    text += "  Pairing code: " +
-            (model.code().empty() ? std::string("none yet") : grouped(model.code())) + "\n";
+    text += "  Pairing code: " + codeText(model, instead) + "\n";
     const HubStatus& status = model.status();
     if (!status.open.empty()) text += "  Streaming: " + joined(status.open) + "\n";
     if (auto problem = model.problem()) text += "  Problem: " + *problem + "\n";
@@ -46,7 +50,7 @@ void TerminalFace::show(bool always) {
     std::string text = block(*model_);
     if (!always && text == lastBlock_) return;
     lastBlock_ = text;
-    say(text);
+    sayCode(text, block(*model_, codeElsewhere()));
 }
 
 void TerminalFace::command(std::string line) {
@@ -62,8 +66,8 @@ void TerminalFace::command(std::string line) {
     }
     if (word.empty()) return;
     if (word == "code") {
-        say("Pairing code: " +
-            (model_->code().empty() ? std::string("none yet") : grouped(model_->code())) + "\n");
+        sayCode("Pairing code: " + codeText(*model_) + "\n",
+                "Pairing code: " + codeText(*model_, codeElsewhere()) + "\n");
     } else if (word == "report") {
         say(actions_.report() + "\n");
     } else if (word == "new-code") {
@@ -85,7 +89,17 @@ void TerminalFace::command(std::string line) {
 }
 
 void TerminalFace::say(const std::string& text) {
+    if (actions_.terminal) actions_.terminal(text);
     if (actions_.write) actions_.write(text);
+}
+
+void TerminalFace::sayCode(const std::string& withCode, const std::string& without) {
+    if (actions_.terminal) actions_.terminal(withCode);
+    if (actions_.write) actions_.write(without);
+}
+
+std::string_view TerminalFace::codeElsewhere() const {
+    return actions_.terminal ? codeOnTerminal : codeNowhere;
 }
 
 }  // namespace kestrow

@@ -70,5 +70,39 @@ TEST(Log, LinesStayWholeAcrossThreadsAndProcesses) {
     for (const auto& [key, count] : seen) EXPECT_EQ(count, 1) << key;
 }
 
+// The log moves aside while running once it passes its limit, not at it, and a
+// second process writing the same log (a stream the hub started) continues in the
+// new file instead of the one moved aside.
+TEST(Log, MovesAsidePastItsLimitAndEveryWriterFollows) {
+    const fs::path folder = test::testRoot() / "tmp" / "bounded";
+    fs::create_directories(folder);
+    const fs::path log = folder / "Kestrow.log";
+    const fs::path old = folder / "Kestrow.old.log";
+    // With the time of day in front and the line feed, each line is 1,000 bytes.
+    const test::Child::Options options{
+        .arguments = {writer(), "--bounded", "986", log.string(), "10000"}, .pipeInput = true, .output = log};
+    test::Child first(options);
+    test::Child second(options);
+
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(first.write("first " + std::to_string(i) + "\n"));
+    ASSERT_TRUE(test::eventually([&] { return lines(log).size() == 10; }));
+    ASSERT_TRUE(first.write("first 10\n"));
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(old); }));
+    EXPECT_EQ(lines(old).size(), 11u);
+    for (const auto& line : lines(old)) EXPECT_EQ(line.size(), 999u);
+
+    ASSERT_TRUE(second.write("second after\n"));
+    ASSERT_TRUE(first.write("first after\n"));
+    ASSERT_TRUE(test::eventually([&] { return lines(log).size() == 2; })) << test::readFile(log);
+    const std::string text = test::readFile(log);
+    EXPECT_NE(text.find(" second after "), std::string::npos);
+    EXPECT_NE(text.find(" first after "), std::string::npos);
+    EXPECT_EQ(lines(old).size(), 11u);
+    first.closeInput();
+    second.closeInput();
+    EXPECT_EQ(first.wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(second.wait(std::chrono::seconds(10)), 0);
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -139,6 +139,35 @@ TEST(HeadsetTool, AnInputCommandReachesTheHostAsItsExactBytesBeforeTheToolEnds) 
     }
 }
 
+// "--code -" takes the code from the first line of standard input; a code given
+// as an argument is gone from the process list once the tool runs.
+TEST(HeadsetTool, TheCodeComesFromStandardInputOrLeavesTheProcessList) {
+    TestHost host({});
+    const std::vector<std::string> tap = {"--code", "-", "--to", host.address(), "tap", "0.25", "0.75"};
+    const struct {
+        std::string input;
+        int status;
+    } cases[] = {
+        {std::string(test::typedCode) + "\n", 0},
+        {"wxyz-2345\n", 3},
+        {"", 2},
+    };
+    for (const auto& c : cases) {
+        auto run = test::runHeadset(tap, {}, writeLines("code", c.input));
+        EXPECT_EQ(run.status, c.status) << c.input << run.output;
+    }
+    EXPECT_EQ(hexOf(host.input()),
+              hexOf({fromHex(Kind::touch, "003e8000003f400000"), fromHex(Kind::touch, "023e8000003f400000")}));
+
+    test::HeadsetProcess watching({"--code", test::typedCode, "--to", host.address(), "watch", "--for", "30"});
+    const std::string listed = "/proc/" + std::to_string(watching.pid()) + "/cmdline";
+    std::string arguments;
+    EXPECT_TRUE(test::eventually([&] {
+        arguments = test::readFile(listed);
+        return arguments.find("--code") != std::string::npos && arguments.find(test::typedCode) == std::string::npos;
+    })) << arguments;
+}
+
 TEST(HeadsetTool, TypedCommandsAreSentInOrderAndQuitWaitsForThem) {
     const auto& stream = test::recordedStream();
     TestHost host({.greeting = greeting(stream)});

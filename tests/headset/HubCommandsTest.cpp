@@ -112,16 +112,16 @@ TEST(HubCommands, DevicesPrintsTheStateAsATableOrAsTheJsonReceived) {
     const HubState state{
         {phone("Shutdown"),
          {padId, "iPad Air", "iPadOS 18.2", "iPad-Air", "Booted", true, std::nullopt},
-         {otherPadId, "Watch\x1b[2J", "watchOS 11.2", "Apple-Watch", "Shutdown", false,
+         {otherPadId, "Watch\x1b[2J\u2067\u2026", "watchOS 11.2", "Apple-Watch", "Shutdown", false,
           "Unable to boot the Simulator.\nlaunchd failed\x07"}},
         Build{"com.example.Notes", "Notes", padId}};
     // Spaced and ordered as no encoder of ours would write it: printed as it came,
-    // but on one line and with the C1 control in the name escaped.
+    // but on one line and with the C1 and bidirectional controls in the name escaped.
     const std::string handWritten =
-        " { \"build\" : null,\n\"devices\": [ {\"state\":\"Booted\",\"id\":\"X\",\"name\":\"Mini\u0085\",\"os\":\"iOS 17.5\","
+        " { \"build\" : null,\n\"devices\": [ {\"state\":\"Booted\",\"id\":\"X\",\"name\":\"Mini\u0085\u202e\",\"os\":\"iOS 17.5\","
         "\"model\":\"iPhone-SE\",\"isBusy\":false, \"problem\": null} ] }";
     const std::string printedHandWritten =
-        " { \"build\" : null, \"devices\": [ {\"state\":\"Booted\",\"id\":\"X\",\"name\":\"Mini\\u0085\",\"os\":\"iOS 17.5\","
+        " { \"build\" : null, \"devices\": [ {\"state\":\"Booted\",\"id\":\"X\",\"name\":\"Mini\\u0085\\u202e\",\"os\":\"iOS 17.5\","
         "\"model\":\"iPhone-SE\",\"isBusy\":false, \"problem\": null} ] }";
     FakeHub hub({.greeting = {toBytes("{\"devices\": 7}"), encodeJSON(state), toBytes(handWritten)}});
 
@@ -132,7 +132,7 @@ TEST(HubCommands, DevicesPrintsTheStateAsATableOrAsTheJsonReceived) {
               "NAME           OS            STATE     BUSY  UDID                                  PROBLEM\n"
               "iPhone 16 Pro  iOS 18.2      Shutdown  no    " + std::string(phoneId) + "\n"
               "iPad Air       iPadOS 18.2   Booted    yes   " + padId + "\n"
-              "Watch?[2J      watchOS 11.2  Shutdown  no    " + otherPadId +
+              "Watch?[2J?\u2026    watchOS 11.2  Shutdown  no    " + otherPadId +
                   "  Unable to boot the Simulator. launchd failed?\n"
               "Offered build: Notes (com.example.Notes) from iPad Air\n");
 
@@ -143,8 +143,11 @@ TEST(HubCommands, DevicesPrintsTheStateAsATableOrAsTheJsonReceived) {
     ::kill(follow.pid(), SIGINT);
     auto run = follow.wait();
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "Skipping a hub state that does not decode (reported once).\n" +
-                              std::string(asText(encodeJSON(state))) + "\n" + printedHandWritten + "\n{\"devices\":[]}\n");
+    std::string printedState(asText(encodeJSON(state)));
+    const std::string bidi = "\u2067";
+    printedState.replace(printedState.find(bidi), bidi.size(), "\\u2067");
+    EXPECT_EQ(run.output, "Skipping a hub state that does not decode (reported once).\n" + printedState + "\n" +
+                              printedHandWritten + "\n{\"devices\":[]}\n");
 }
 
 TEST(HubCommands, TheHubIsTheOneDiscoveryFindsOrTheOneNamed) {

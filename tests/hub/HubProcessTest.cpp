@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -32,12 +35,15 @@ std::string bin(const std::string& program) { return (test::buildDir() / "bin" /
 fs::path logFile() { return test::testRoot() / "state" / "kestrow" / "Kestrow.log"; }
 fs::path codeFile() { return test::testRoot() / "config" / "kestrow" / "pairing-code"; }
 
-// A running hub whose terminal is a file and whose standard input the test types into.
+// A running hub whose standard input the test types into.
 class RunningHub {
 public:
-    RunningHub()
-        : face_(test::testRoot() / "terminal"),
-          process_({.arguments = {bin("kestrow")}, .pipeInput = true, .output = face_}) {}
+    // In a session of its own (setsid execs it, keeping the process id), so that
+    // the test's terminal is not its controlling one. Output goes to a file, or to
+    // the terminal given.
+    explicit RunningHub(std::optional<fs::path> output = std::nullopt)
+        : face_(output.value_or(test::testRoot() / "terminal")),
+          process_({.arguments = {"/usr/bin/setsid", bin("kestrow")}, .pipeInput = true, .output = face_}) {}
 
     ~RunningHub() {
         if (!process_.wait(0ms)) {
@@ -102,13 +108,42 @@ std::vector<pid_t> streamsOf(pid_t hub) {
     return found;
 }
 
-std::size_t refusals() {
+// Refused connections as the log sums them, one line per 10 s.
+int refusals() {
     const std::string log = test::readFile(logFile());
-    std::size_t count = 0;
-    for (auto at = log.find("Connection refused: "); at != std::string::npos; at = log.find("Connection refused: ", at + 1))
-        ++count;
+    const std::regex summary(R"(Refused (\d+) connections in the last 10 s\n)");
+    int count = 0;
+    for (std::sregex_iterator it(log.begin(), log.end(), summary), end; it != end; ++it)
+        count += std::stoi((*it)[1]);
     return count;
 }
+
+// A pseudo-terminal standing for the user's, whose screen the test reads.
+class PseudoTerminal {
+public:
+    PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) {
+        EXPECT_GE(master_, 0);
+        EXPECT_EQ(::grantpt(master_), 0);
+        EXPECT_EQ(::unlockpt(master_), 0);
+        name_ = ::ptsname(master_);
+    }
+    ~PseudoTerminal() { ::close(master_); }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const fs::path& name() const { return name_; }
+    // Everything shown so far.
+    const std::string& screen() {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) shown_.append(buffer, static_cast<std::size_t>(n));
+        return shown_;
+    }
+
+private:
+    int master_;
+    fs::path name_;
+    std::string shown_;
+};
 
 class HubProcess : public ::testing::Test {
 protected:
@@ -119,8 +154,18 @@ TEST_F(HubProcess, ListsOpensWatchesAndShutsDown) {
     RunningHub hub;
     ASSERT_TRUE(hub.ready()) << hub.terminal();
     const std::string code = hub.code();
-    EXPECT_NE(hub.terminal().find(code.substr(0, 4) + "-" + code.substr(4)), std::string::npos);
-    EXPECT_EQ(test::readFile(logFile()).find(code), std::string::npos) << "the code never goes to the log";
+    // Its output is a file here, which may be kept: the code is shown on a terminal only,
+    // and neither the log nor the report has it.
+    hub.type("code");
+    hub.type("report");
+    EXPECT_TRUE(test::eventually([&] { return hub.terminal().find("Problems: ") != std::string::npos; }))
+        << hub.terminal();
+    EXPECT_NE(hub.terminal().find("  Pairing code: shown only on a terminal\n"), std::string::npos) << hub.terminal();
+    EXPECT_NE(hub.terminal().find("\nPairing code: shown only on a terminal\n"), std::string::npos) << hub.terminal();
+    for (const std::string& shown : {code, code.substr(0, 4) + "-" + code.substr(4)}) {
+        EXPECT_EQ(hub.terminal().find(shown), std::string::npos) << hub.terminal();
+        EXPECT_EQ(test::readFile(logFile()).find(shown), std::string::npos) << "the code never goes to the log";
+    }
 
     auto listed = headset({"devices"}, code);
     ASSERT_EQ(listed.status, 0) << listed.err;
@@ -141,6 +186,21 @@ TEST_F(HubProcess, ListsOpensWatchesAndShutsDown) {
     ASSERT_TRUE(state);
     EXPECT_EQ(test::deviceOf(*state, phone)->state, "Shutdown");
     EXPECT_FALSE(test::deviceOf(*state, phone)->problem);
+}
+
+// Started with a terminal for its output, the hub shows the code there, and still
+// not in the log.
+TEST_F(HubProcess, ShowsTheCodeOnItsTerminal) {
+    PseudoTerminal terminal;
+    RunningHub hub(terminal.name());
+    ASSERT_TRUE(hub.ready()) << terminal.screen();
+    const std::string code = hub.code();
+    const std::string shown = "Pairing code: " + code.substr(0, 4) + "-" + code.substr(4);
+    EXPECT_TRUE(test::eventually([&] { return terminal.screen().find(shown) != std::string::npos; }))
+        << terminal.screen();
+    const std::string log = test::readFile(logFile());
+    EXPECT_EQ(log.find(code), std::string::npos);
+    EXPECT_EQ(log.find(shown.substr(14)), std::string::npos);
 }
 
 TEST_F(HubProcess, AKilledStreamIsAProblemAndAShutdownBehindItsBackIsNot) {
@@ -173,7 +233,6 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     ASSERT_TRUE(hub.ready()) << hub.terminal();
     const std::string code = hub.code();
     EXPECT_EQ(headset({"devices"}, code == "AAAAAAAA" ? "BBBBBBBB" : "AAAAAAAA").status, 3);
-    EXPECT_TRUE(test::eventually([] { return refusals() == 1; })) << "one line for one refused headset";
 
     test::Child follower({.arguments = {bin("kestrow-headset"), "devices", "--follow"},
                           .environment = {"KESTROW_CODE=" + code},
@@ -186,7 +245,7 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     EXPECT_TRUE(test::eventually([&] { return hub.code() != code && !hub.code().empty(); }));
     EXPECT_NE(test::readFile(logFile()).find("Headset left: The pairing code was changed"), std::string::npos);
     EXPECT_EQ(headset({"devices"}, code).status, 3) << "the old code no longer pairs";
-    EXPECT_TRUE(test::eventually([] { return refusals() == 2; }));
+    EXPECT_TRUE(test::eventually([] { return refusals() == 2; }, 30s)) << "both refused headsets, summed";
 
     const std::string newCode = hub.code();
     ASSERT_EQ(headset({"open", phone}, newCode).status, 0);

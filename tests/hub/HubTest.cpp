@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <regex>
+#include <set>
 #include "HubTestSupport.h"
 #include "SimkitFixture.h"
 #include "app/FakeTool.h"
@@ -257,17 +259,47 @@ TEST_F(HubTest, AHubLetGoFromTheReportOfAFinishedToolRunGoesCleanly) {
     EXPECT_TRUE(test::eventually([&] { return letGo.load(); }));
 }
 
-TEST_F(HubTest, AWrongCodeIsRefusedAndLeavesNoHeadset) {
+// Strangers are only counted: one line per period sums them, nothing of their
+// connections reaches the log otherwise, and a refusal alone reports nothing new.
+TEST_F(HubTest, WrongCodesAreSummedQuietlyAndLeaveNoHeadset) {
     test::StandardOutputFile log;
-    auto hub = startHub();
-    HubClient stranger(hub->port(), test::keyOf(8));
-    EXPECT_FALSE(stranger.paired());
-    EXPECT_TRUE(log.shows("Connection refused: "));
+    HubSettings settings = quiet();
+    settings.refusalPeriod = std::chrono::milliseconds(300);
+    auto hub = startHub(std::nullopt, settings);
     HubClient headset(hub->port(), key);
     ASSERT_TRUE(headset.paired());
-    EXPECT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 1; }));
+    ASSERT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 1; }));
+    ASSERT_TRUE(headset.state(0));  // the listing after pairing is done and reported
+    hub->queue()->sync([] {});
+    const std::size_t reported = statuses.count();
+
+    {
+        HubClient first(hub->port(), test::keyOf(8));
+        HubClient second(hub->port(), test::keyOf(9));
+        EXPECT_FALSE(first.paired());
+        EXPECT_FALSE(second.paired());
+    }
+    auto refused = [&log] {
+        const std::string text = log.text();
+        const std::regex summary(R"(Refused (\d+) connections in the last 0\.3 s\n)");
+        int count = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), summary), end; it != end; ++it)
+            count += std::stoi((*it)[1]);
+        return count;
+    };
+    // Both in one line, or in two when a period ended between them.
+    EXPECT_TRUE(test::eventually([&] { return refused() == 2; })) << log.text();
+    hub->queue()->sync([] {});
+    EXPECT_EQ(statuses.count(), reported);
+
     const std::string text = log.text();
-    EXPECT_EQ(text.find("Connection refused: "), text.rfind("Connection refused: ")) << text;
+    EXPECT_EQ(text.find("Connection refused"), std::string::npos) << text;
+    // Only the paired headset's connection is described.
+    std::set<std::string> described;
+    const std::regex event(R"(Headset connection (\S+): )");
+    for (std::sregex_iterator it(text.begin(), text.end(), event), end; it != end; ++it)
+        described.insert((*it)[1]);
+    EXPECT_EQ(described.size(), 1u) << text;
 }
 
 TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {

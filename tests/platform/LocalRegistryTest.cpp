@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "platform/LocalRegistry.h"
@@ -69,10 +73,27 @@ TEST_F(LocalRegistryTest, AServiceLeftBehindByAnEndedProcessIsStale) {
     std::filesystem::create_directories(folder / "_kestrow-hub._tcp");
     std::ofstream(folder / "_kestrow-hub._tcp" / "Studio Mac") << "5009 " << ended.pid() << "\n";
     std::ofstream(folder / "_kestrow-hub._tcp" / "Garbage") << "not a port\n";
+    // Another user's process may leave a FIFO: reading it must not wait for a writer.
+    ASSERT_EQ(::mkfifo((folder / "_kestrow-hub._tcp" / "Pipe").c_str(), 0600), 0);
     EXPECT_TRUE(browse().empty());
     std::string name;
     auto registration = add("Studio Mac", 5003, name);
     EXPECT_EQ(name, "Studio Mac");  // taken over, not "#2"
+}
+
+// Anyone can add names: a browse keeps the first 256 it finds, not all of them.
+TEST_F(LocalRegistryTest, ABrowseKeepsAtMost256Names) {
+    const auto dir = folder / "_kestrow-hub._tcp";
+    std::filesystem::create_directories(dir);
+    auto addEntry = [&](int number) {
+        std::ofstream(dir / ("Mac " + std::to_string(number))) << "5000 " << ::getpid() << "\n";
+    };
+    for (int number = 0; number < 256; ++number) addEntry(number);
+    auto names = browse();
+    EXPECT_EQ(names.size(), 256u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    addEntry(256);
+    EXPECT_EQ(browse().size(), 256u);
 }
 
 TEST_F(LocalRegistryTest, NamesThatAreNotFileNamesAreRefused) {

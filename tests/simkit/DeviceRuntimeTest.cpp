@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <random>
 
 #include "SimkitFixture.h"
 #include "simkit/protocol/RuntimeProtocol.h"
 #include "simkit/protocol/SeqPacket.h"
+#include "simkit/runtime/DeviceRuntime.h"
 #include "simkit/tools/RuntimeClient.h"
 
 namespace kestrow::test {
@@ -48,6 +51,25 @@ int framesWithin(int socket, std::chrono::milliseconds limit, int enough = 1 << 
         }
     }
     return frames;
+}
+
+// A waiting receive on socket gives up after 10 s.
+void limitWaits(int socket) {
+    timeval limit{10, 0};
+    ASSERT_EQ(::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+}
+
+// Runs a tool command over a client's own connection, after what it sent before.
+Result commandOn(int socket, const std::vector<std::string>& arguments) {
+    limitWaits(socket);
+    EXPECT_EQ(sendPacket(socket, encode(Command{arguments}), {}, true), 0);
+    ReceivedPacket packet;
+    Result result;
+    result.status = -1;
+    while (receivePacket(socket, packet, true) > 0) {
+        if (decode(packet.bytes, result)) break;
+    }
+    return result;
 }
 
 TEST(DeviceRuntime, SurvivesAnyBytesOnItsSocketAndKeepsServingOthers) {
@@ -123,6 +145,40 @@ TEST(DeviceRuntime, RedrawsNothingWhileNothingChanges) {
     EXPECT_EQ(framesWithin(watcher.get(), 300ms), 0);
     auto status = nlohmann::json::parse(tool.run({"status"}).out);
     EXPECT_EQ(status["orientation"], "portraitUpsideDown");
+}
+
+// Local programs cannot make the device hold more than its limits: buttons held at
+// once, keys of notification state, clients on its socket. Up to each limit all is
+// served; beyond it the press is ignored, the key refused, the client closed.
+TEST(DeviceRuntime, HoldsAtMostItsButtonsNotificationKeysAndClients) {
+    BootedDevice phone("iPhone 16 Pro");
+    auto client = connectTo(phone);
+    sendPacket(client.get(), encode(Hello{}), {}, true);
+    for (int button = 1; button <= static_cast<int>(DeviceRuntime::maxHeldButtons) + 1; ++button)
+        sendPacket(client.get(), encode(Button{kButtonTarget, button, kPressed}), {}, true);
+    auto held = nlohmann::json::parse(commandOn(client.get(), {"status"}).out)["held"];
+    EXPECT_EQ(held.size(), DeviceRuntime::maxHeldButtons) << held;
+    EXPECT_EQ(std::count(held.begin(), held.end(), "BUTTON 17"), 0) << held;
+
+    std::vector<std::string> setting = {"notifyutil"};
+    for (std::size_t key = 0; key < DeviceRuntime::maxNotificationKeys; ++key)
+        setting.insert(setting.end(), {"-s", "key " + std::to_string(key), "1"});
+    EXPECT_EQ(commandOn(client.get(), setting).status, 0);
+    EXPECT_EQ(commandOn(client.get(), {"notifyutil", "-s", "key 0", "2"}).status, 0) << "a key it has still changes";
+    auto refused = commandOn(client.get(), {"notifyutil", "-s", "one more", "1", "-g", "key 0"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "notifyutil: too many keys, one more not set\n");
+
+    // This client and the others fill the places; the last of them is served.
+    std::vector<UniqueFd> others;
+    for (std::size_t i = 1; i < DeviceRuntime::maxClients; ++i) others.push_back(connectTo(phone));
+    sendPacket(others.back().get(), encode(Hello{}), {}, true);
+    EXPECT_EQ(commandOn(others.back().get(), {"notifyutil", "-g", "key 0"}).out, "key 0 2\n");
+    auto beyond = connectTo(phone);
+    limitWaits(beyond.get());
+    ReceivedPacket packet;
+    EXPECT_EQ(receivePacket(beyond.get(), packet, true), 0) << "closed at once";
+    EXPECT_EQ(commandOn(client.get(), {"status"}).status, 0);
 }
 
 }  // namespace

@@ -28,6 +28,25 @@ TEST(HingeLines, ReadsWholeHingeLinesOnly) {
     EXPECT_THAT(lines.feed("hinge \xff\nhinge -0.5\n"), ElementsAre(-0.5f));
 }
 
+// A line of the longest length is read; a longer one is dropped whole, also when
+// it arrives in parts, and never read as the line its tail looks like.
+TEST(HingeLines, ALineLongerThanTheLongestIsDroppedWhole) {
+    const auto padding = [](std::size_t length) { return std::string(length - std::string("hinge 42").size(), ' '); };
+    const std::string longest = "hinge" + padding(HingeLines::longestLine) + " 42";
+    const std::string longer = "hinge" + padding(HingeLines::longestLine + 1) + " 42";
+    ASSERT_EQ(longest.size(), HingeLines::longestLine);
+    HingeLines lines;
+    EXPECT_THAT(lines.feed(longest + "\n"), ElementsAre(42.0f));
+    EXPECT_THAT(lines.feed(longer + "\nhinge 1\n"), ElementsAre(1.0f));
+    EXPECT_THAT(lines.feed(longer.substr(0, 200)), ElementsAre());
+    EXPECT_THAT(lines.feed(longer.substr(200, 57)), ElementsAre());
+    EXPECT_THAT(lines.feed(longer.substr(257) + "\nhinge 2"), ElementsAre());
+    EXPECT_THAT(lines.feed("\n"), ElementsAre(2.0f));
+    // A flood without line feeds holds nothing and ends at the next one.
+    for (int i = 0; i < 1000; ++i) EXPECT_THAT(lines.feed(std::string(4096, '7')), ElementsAre());
+    EXPECT_THAT(lines.feed("\nhinge 3\n"), ElementsAre(3.0f));
+}
+
 // A simulator tool that runs the agent directly: "simctl spawn UDID AGENT".
 void runAgentsDirectly() { test::fakeXcrun("shift 3\nexec \"$@\"\n"); }
 

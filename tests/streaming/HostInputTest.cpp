@@ -305,6 +305,29 @@ TEST(HostInput, TheNewestHeadsetReplacesTheOneBeforeOnceItHoldsTheKey) {
     EXPECT_THAT(rig.requests(), ElementsAre(true, true));
 }
 
+// Peers that never get through the handshake are counted, not described: the
+// host logs their sum when the period ends (here: when the host goes), and a
+// replaced headset is not among them.
+TEST(HostInput, ConnectionsThatNeverPairAreOnlySummed) {
+    StandardOutputFile log;
+    {
+        HostRig::Options options;
+        options.settings.refusalPeriod = std::chrono::hours(1);
+        HostRig rig(options);
+        auto first = rig.connect();
+        for (int i = 0; i < 2; ++i) {
+            auto stranger = std::make_shared<FakeConnection>("1 old");
+            rig.sync([&] { rig.host->accept(stranger); });
+            ASSERT_TRUE(eventually([&] { return rig.sync([&] { return stranger->cancelled; }); }));
+        }
+        auto second = rig.connect();
+        ASSERT_TRUE(eventually([&] { return rig.sync([&] { return first->cancelled; }); }));
+        EXPECT_EQ(log.text().find("Refused "), std::string::npos) << log.text();
+    }
+    EXPECT_TRUE(log.shows("Refused 2 connections in the last 3600 s\n"));
+    EXPECT_EQ(log.text().find("Refused "), log.text().rfind("Refused ")) << log.text();
+}
+
 // The posture agent, run directly by a fake simulator tool: it writes every line
 // it gets to a file and answers "angle" lines with the hinge angle.
 struct FakeAgent {

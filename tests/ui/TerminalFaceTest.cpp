@@ -20,6 +20,7 @@ class TerminalFaceTest : public ::testing::Test {
         face = std::make_unique<TerminalFace>(
             model, TerminalFace::Actions{
                        .write = [this](std::string_view text) { out += text; },
+                       .terminal = {},
                        .report = [] { return std::string("REPORT"); },
                        .quit = [this] { ++quits; },
                    });

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "platform/SerialQueue.h"
+
+namespace kestrow {
+
+// Counts connections that ended before pairing (refused, evicted or timed out)
+// and logs them as one line per period, "Refused N connections in the last 10 s",
+// so that nothing a stranger sends can grow the log faster than that. Created,
+// used and released on its owner's queue; a count not yet logged is logged when
+// it goes.
+class RefusalSummary {
+public:
+    explicit RefusalSummary(std::shared_ptr<SerialQueue> queue,
+                            Duration period = std::chrono::seconds(10));
+    ~RefusalSummary();
+    RefusalSummary(const RefusalSummary&) = delete;
+    RefusalSummary& operator=(const RefusalSummary&) = delete;
+
+    // One more refused connection; the first of a period starts it.
+    void count();
+
+private:
+    void write();
+
+    std::shared_ptr<SerialQueue> queue_;
+    Duration period_;
+    int count_ = 0;
+    Timer periodEnd_;
+};
+
+}  // namespace kestrow

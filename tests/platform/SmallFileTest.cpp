@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/SmallFile.h"
+#include "support/TestSupport.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What others may leave where a small file is expected: only a regular file up to
+// the limit is read, and nothing makes the reader wait (a FIFO without a writer
+// would block an ordinary open for good).
+TEST(SmallFile, ReadsOnlyARegularFileUpToTheLimit) {
+    constexpr std::size_t limit = 16;
+    const fs::path folder = test::testRoot() / "small";
+    fs::create_directories(folder);
+    const std::string atLimit(limit, 'a');
+    std::ofstream(folder / "at-limit") << atLimit;
+    std::ofstream(folder / "over-limit") << atLimit << 'b';
+    std::ofstream(folder / "empty");
+    fs::create_symlink(folder / "at-limit", folder / "link");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder");
+
+    const struct {
+        const char* name;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"at-limit", atLimit},
+        {"empty", std::string()},
+        {"over-limit", std::nullopt},
+        {"link", std::nullopt},
+        {"fifo", std::nullopt},
+        {"folder", std::nullopt},
+        {"missing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readSmallFile(folder / c.name, limit), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace kestrow
