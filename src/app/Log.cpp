@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <optional>
 
 namespace kestrow {
@@ -20,7 +21,7 @@ const std::string& logName() {
     return name;
 }
 
-// Set once before other threads start, then used under the lock of standard output.
+// Set once before other threads start, then used only by one logging thread at a time.
 std::optional<LogFile>& boundedLog() {
     static std::optional<LogFile> file;
     return file;
@@ -51,8 +52,11 @@ void log(std::string_view message) {
     std::string line = logLine(message);
     line += '\n';
     // One write(2) for the whole line: stdout is opened in append mode, so lines of
-    // other processes land before or after it, never inside. The stream's own lock
-    // keeps threads of this process apart and anything buffered by others in order.
+    // other processes land before or after it, never inside. Threads of this process
+    // take turns on the mutex (the log file's state is theirs to share); the stream's
+    // own lock keeps anything buffered by other stdio users in order.
+    static std::mutex turns;
+    const std::lock_guard turn(turns);
     flockfile(stdout);
     // Before the line, to follow a log another process moved aside; after it, to
     // move this one aside as soon as the line took it past its limit.
