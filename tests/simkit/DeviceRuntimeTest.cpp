@@ -14,6 +14,7 @@
 #include "simkit/protocol/SeqPacket.h"
 #include "simkit/runtime/DeviceRuntime.h"
 #include "simkit/tools/RuntimeClient.h"
+#include "support/TestSupport.h"
 
 namespace kestrow::test {
 namespace {
@@ -117,11 +118,20 @@ TEST(DeviceRuntime, SurvivesAnyBytesOnItsSocketAndKeepsServingOthers) {
         sendPacket(half.get(), std::span(command).first(5), {}, true);
         ::shutdown(half.get(), SHUT_RDWR);
     }
+    // The runtime holds a limited number of clients and refuses more. The flood's
+    // clients have all left, but it learns that only as it reads their sockets:
+    // once it has, it serves a tool again.
+    ASSERT_FALSE(ended(*pid));
+    EXPECT_TRUE(test::eventually([&] {
+        try {
+            return RuntimeClient(phone.folder()).run({"launchctl", "list"}).status == 0;
+        } catch (const std::exception&) {
+            return false;  // refused while the departed still held every place
+        }
+    }, 20s));
     // One that watches the screen but never reads nor gives pictures back.
     auto hoarder = connectTo(phone);
     sendPacket(hoarder.get(), encode(Hello{kProtocolVersion, true}), {}, true);
-
-    ASSERT_FALSE(ended(*pid));
     RuntimeClient tool(phone.folder());
     EXPECT_EQ(tool.run({"launchctl", "list"}).status, 0);
     // The screen keeps changing for a client that plays by the rules.
