@@ -1,15 +1,13 @@
 #include "app/Entry.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "app/Log.h"
 #include "app/ProcessGlobals.h"
+#include "platform/EndOfInput.h"
 #include "platform/Places.h"
 #include "platform/SingleInstance.h"
 #include "shared/Error.h"
@@ -17,25 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace kestrow {
-
-namespace {
-
-// The hub holds the writing end of this pipe and never writes to it: end of file
-// means the hub is gone, and so must this stream be, at once.
-void watchEndOfInput() {
-    std::thread([] {
-        char buffer[256];
-        for (;;) {
-            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-        }
-        std::fflush(stdout);
-        ::_exit(0);
-    }).detach();
-}
-
-}  // namespace
 
 int runEntry(int argc, const char* const* argv, const Roles& roles) {
     ProcessGlobals globals;
@@ -73,7 +52,7 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
     setProcessGlobals(globals);
 
     if (globals.requested) {
-        if (std::getenv("KESTROW_HUB")) watchEndOfInput();
+        if (std::getenv("KESTROW_HUB")) exitAtEndOfInput();  // the hub holds our input and never writes to it
         roles.host(*globals.requested);
         return 1;  // the host role does not return
     }

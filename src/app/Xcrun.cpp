@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/RunProcess.h"
+#include "platform/RunProcess.h"
 #include "shared/Utf8.h"
 #include "platform/Places.h"
 

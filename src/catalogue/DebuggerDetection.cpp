@@ -4,8 +4,8 @@
 
 #include "app/XcodeTools.h"
 #include "catalogue/Decimal.h"
-#include "catalogue/ProcessTrace.h"
 #include "catalogue/Split.h"
+#include "platform/ProcessTrace.h"
 
 namespace kestrow {
 

@@ -30,6 +30,10 @@ int spawnChild(const SpawnRequest& request, pid_t& pid);
 // A descriptor that becomes readable when the child exits, or -1 on kernels without one.
 int exitNoticeOf(pid_t pid);
 
+// Kills the child and reaps it at once: for a child its owner gives up on, so that
+// it never stays behind as a zombie.
+void killAndReap(pid_t pid);
+
 // The exit status of a reaped child: its code, or 128 + the signal that ended it.
 int exitStatusOf(int waitStatus);
 

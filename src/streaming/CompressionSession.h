@@ -18,8 +18,9 @@ struct AVPacket;
 namespace kestrow {
 
 // libavcodec's H.264 encoder at one video size, set up for the lowest latency it
-// has: real time at 60 frames a second, no frame reordering, High profile with the
-// level found by the encoder, 25 Mbit/s, colours labelled BT.709 (primaries and
+// has: real time at 60 frames a second, no frame reordering, High profile asked for
+// (libx264's ultrafast uses none of its tools, so that stream declares Constrained
+// Baseline) with the level found by the encoder, 25 Mbit/s, colours labelled BT.709 (primaries and
 // transfer) with the BT.601 video-range matrix that the conversion produces, and
 // no key-frame interval of its own. Pictures come from the session's own pool and
 // are NV12. Used on one thread at a time.

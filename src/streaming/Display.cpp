@@ -1,16 +1,14 @@
 #include "streaming/Display.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-
 #include <fstream>
 #include <iterator>
 
 #include "app/Log.h"
 #include "app/XcodeTools.h"
+#include "platform/NewFile.h"
 #include "platform/Places.h"
 
 namespace kestrow {
@@ -71,13 +69,11 @@ std::vector<Display> Display::all(const std::string& udid) {
     RemoveOnExit answer{places::tempDir() / ("kestrow-" + udid + "-" + std::to_string(::getpid()) + ".json")};
     // The name is predictable and the folder may be shared: make the file ours
     // first, so the tool never writes through a link someone planted there.
-    int fd = ::open(answer.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        log("devicectl: could not create " + answer.file.string() + ": " + std::strerror(errno));
+    if (int failure = createNewFile(answer.file)) {
+        log("devicectl: could not create " + answer.file.string() + ": " + std::strerror(failure));
         answer.file.clear();  // not ours to delete
         return {};
     }
-    ::close(fd);
     XcrunResult run = devicectl::displays(udid, answer.file).run();
     if (run.error) {
         log("devicectl: " + *run.error);

@@ -1,43 +1,14 @@
 #include "streaming/DuoHelper.h"
 
-#include <sys/wait.h>
-
 #include <cerrno>
-#include <cstring>
-#include <thread>
 
 #include "app/Log.h"
 #include "app/XcodeTools.h"
+#include "platform/ChildProcess.h"
 #include "platform/Places.h"
-#include "platform/Spawn.h"
 #include "shared/Error.h"
 
 namespace kestrow {
-
-namespace {
-
-void logExit(pid_t pid) {
-    int raw = 0;
-    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-    }
-    log("Duo helper stopped (exit " + std::to_string(exitStatusOf(raw)) +
-        "). Folding and side buttons won't work until this device is opened again");
-}
-
-// The exit is awaited on the queue, independent of the helper, so that a released
-// helper's agent is still reaped and its end logged.
-void watchExit(asio::io_context& io, pid_t pid) {
-    int notice = exitNoticeOf(pid);
-    if (notice < 0) {
-        std::thread(logExit, pid).detach();
-        return;
-    }
-    auto watch = std::make_shared<asio::posix::stream_descriptor>(io, notice);
-    watch->async_wait(asio::posix::stream_descriptor::wait_read,
-                      [watch, pid](const asio::error_code&) { logExit(pid); });
-}
-
-}  // namespace
 
 std::filesystem::path DuoHelper::defaultAgent() { return places::resourcesDir() / "posture-agent"; }
 
@@ -48,33 +19,32 @@ std::shared_ptr<DuoHelper> DuoHelper::start(const std::string& udid, SerialQueue
     if (!std::filesystem::is_regular_file(agent, ignored)) {
         throw Error("File", ENOENT, "posture-agent is missing from the app. Download Kestrow again");
     }
-    auto input = makePipe();
-    auto output = input ? makePipe() : std::nullopt;
-    if (!output) throw Error("Process", errno, "Could not start the posture agent: " + std::string(std::strerror(errno)));
-
     std::vector<std::string> command = simctl::spawnAgent(udid, agent).commandLine();
-    SpawnRequest request{.executable = command.front(),
-                         .arguments = {command.begin() + 1, command.end()},
-                         .input = input->read.get(),
-                         .output = output->write.get(),
-                         .error = -1};
-    pid_t pid = -1;
-    if (int failure = spawnChild(request, pid)) {
-        throw Error("Process", failure,
-                    "Could not run " + command.front() + ": " + std::string(std::strerror(failure)));
-    }
-    watchExit(queue.context(), pid);
+    // Its end is logged whenever it comes, also for a helper already released.
+    auto process = ChildProcess::launch(
+        {.executable = command.front(),
+         .arguments = {command.begin() + 1, command.end()},
+         .outputPipe = true,
+         .afterExit =
+             [](int status) {
+                 log("Duo helper stopped (exit " + std::to_string(status) +
+                     "). Folding and side buttons won't work until this device is opened again");
+             }},
+        nullptr);
 
-    std::shared_ptr<DuoHelper> helper(
-        new DuoHelper(queue, std::move(onHinge), std::move(input->write), std::move(output->read)));
+    std::shared_ptr<DuoHelper> helper(new DuoHelper(queue, std::move(onHinge), std::move(process)));
     queue.post([weak = std::weak_ptr<DuoHelper>(helper)] {
         if (auto strong = weak.lock()) strong->readMore();
     });
     return helper;
 }
 
-DuoHelper::DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge, Descriptor input, Descriptor output)
-    : input_(queue.context(), input.release()), output_(queue.context(), output.release()), onHinge_(std::move(onHinge)) {
+DuoHelper::DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge,
+                     std::shared_ptr<ChildProcess> agent)
+    : agent_(std::move(agent)),
+      input_(queue.context(), agent_->takeInput().release()),
+      output_(queue.context(), agent_->takeOutput().release()),
+      onHinge_(std::move(onHinge)) {
     input_.non_blocking(true);
 }
 

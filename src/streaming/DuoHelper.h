@@ -9,11 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/Descriptor.h"
 #include "platform/SerialQueue.h"
 #include "streaming/HingeLines.h"
 
 namespace kestrow {
+
+class ChildProcess;
 
 // The host's end of the posture agent, which runs inside a foldable simulator:
 // command lines go to its input, the hinge angles it prints come back to onHinge
@@ -40,11 +41,12 @@ public:
     DuoHelper& operator=(const DuoHelper&) = delete;
 
 private:
-    DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge, Descriptor input, Descriptor output);
+    DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge, std::shared_ptr<ChildProcess> agent);
     void readMore();
     void writeWaiting();
 
-    asio::posix::stream_descriptor input_;
+    std::shared_ptr<ChildProcess> agent_;
+    asio::posix::stream_descriptor input_;  // closing it ends the agent
     std::deque<std::string> waiting_;  // lines not yet taken by the agent, oldest first
     bool awaitingRoom_ = false;
     bool dropping_ = false;  // since the agent last took everything

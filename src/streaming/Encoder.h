@@ -51,8 +51,6 @@ public:
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
     const std::string& encoderName() const { return encoderName_; }
 
     // On the owner's queue. Returns at once; forceKeyframe makes the frame a key frame.

@@ -1,11 +1,10 @@
 #include "streaming/RuntimeConnection.h"
 
-#include <poll.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/WaitReadable.h"
 #include "shared/Error.h"
 
 namespace kestrow {
@@ -43,8 +42,7 @@ std::shared_ptr<RuntimeConnection> RuntimeConnection::open(const std::filesystem
             if (result == 1) return true;
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (result != -EAGAIN || left.count() <= 0) return false;
-            pollfd wait{socket.get(), POLLIN, 0};
-            ::poll(&wait, 1, static_cast<int>(left.count()));
+            waitReadable(socket.get(), left);
         }
     };
     ReceivedPacket packet;

@@ -53,8 +53,7 @@ std::uint32_t eventTypeFor(int phase) {
     }
 }
 
-}  // namespace
-
+// The simulator's own HID messages.
 std::optional<HidMessage> mouseMessage(double x, double y, std::uint32_t target, std::uint32_t eventType) {
     if (eventType == 0) return std::nullopt;
     return HidMessage{encode(Touch{target, eventType, x, y})};
@@ -64,11 +63,13 @@ std::optional<HidMessage> buttonMessage(std::int32_t button, std::uint32_t direc
     return HidMessage{encode(Button{target, button, direction})};
 }
 
-std::optional<HidMessage> usageMessage(std::uint32_t target, std::uint32_t page, std::uint32_t usage, std::uint32_t direction) {
+std::optional<HidMessage> usageMessage(std::uint32_t target, std::uint32_t usage, std::uint32_t page, std::uint32_t direction) {
     return HidMessage{encode(Usage{target, page, usage, direction})};
 }
 
 std::optional<HidMessage> crownMessage(double amount) { return HidMessage{encode(Crown{amount})}; }
+
+}  // namespace
 
 SimBridge::SimBridge(const std::string& udid, Settings settings) {
     fs::path contents = contentsFolder();
@@ -160,7 +161,7 @@ void SimBridge::button(std::int32_t button, bool down) {
 }
 
 void SimBridge::usage(std::uint32_t usage, std::uint32_t page, bool down) {
-    send(usageMessage(touchTarget_, page, usage, down ? kPressed : kReleased));
+    send(usageMessage(touchTarget_, usage, page, down ? kPressed : kReleased));
 }
 
 void SimBridge::turnCrown(double amount) {

@@ -92,10 +92,4 @@ private:
     std::pair<double, double> pixelSize_{0, 0};
 };
 
-// The message builders: the simulator's own HID messages.
-std::optional<HidMessage> mouseMessage(double x, double y, std::uint32_t target, std::uint32_t eventType);
-std::optional<HidMessage> buttonMessage(std::int32_t button, std::uint32_t direction, std::uint32_t target);
-std::optional<HidMessage> usageMessage(std::uint32_t target, std::uint32_t page, std::uint32_t usage, std::uint32_t direction);
-std::optional<HidMessage> crownMessage(double amount);
-
 }  // namespace kestrow

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/FakeTool.h"
-#include "app/RunProcess.h"
+#include "platform/RunProcess.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {

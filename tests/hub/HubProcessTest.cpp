@@ -16,7 +16,7 @@
 
 #include "HubTestSupport.h"
 #include "SimkitFixture.h"
-#include "catalogue/ProcessTrace.h"
+#include "platform/ProcessTrace.h"
 #include "hub/CopiedRecord.h"
 #include "shared/JsonCodec.h"
 #include "simkit/tools/RuntimeClient.h"

@@ -14,7 +14,7 @@
 
 #include "SimkitFixture.h"
 #include "catalogue/InstalledApp.h"
-#include "catalogue/ProcessTrace.h"
+#include "platform/ProcessTrace.h"
 #include "simkit/tools/RuntimeClient.h"
 #include "support/TestSupport.h"
 

@@ -1,10 +1,10 @@
-#include "catalogue/ProcessTrace.h"
+#include "platform/ProcessTrace.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <string>
-
-#include "catalogue/Decimal.h"
+#include <string_view>
 
 namespace kestrow {
 
@@ -17,8 +17,9 @@ bool isTraced(int pid) {
         std::string_view value(line);
         value.remove_prefix(kTracer.size());
         value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-        auto tracer = parseDecimal<int>(value);
-        return tracer && *tracer != 0;
+        int tracer = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), tracer);
+        return error == std::errc() && end == value.data() + value.size() && tracer != 0;
     }
     return false;
 }

@@ -1,4 +1,4 @@
-#include "app/RunProcess.h"
+#include "platform/RunProcess.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -29,10 +29,7 @@ class RunningChild {
 public:
     explicit RunningChild(pid_t pid) : pid_(pid) {}
     ~RunningChild() {
-        if (reaped_) return;
-        ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        if (!reaped_) killAndReap(pid_);
     }
     RunningChild(const RunningChild&) = delete;
     RunningChild& operator=(const RunningChild&) = delete;
