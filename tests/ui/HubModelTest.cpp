@@ -87,8 +87,12 @@ class HubModelTest : public ::testing::Test {
 
     ~HubModelTest() override {
         main.sync([&] { model.reset(); });
+        // A hub stops on its own queue: once its queue is past the stop, it reports
+        // no more, so nothing reaches this test's queue or hooks after they are gone.
         std::lock_guard lock(hubsMutex);
+        for (const auto& hub : hubs) hub->queue()->sync([] {});
         hubs.clear();
+        main.sync([] {});
     }
 
     void startModel() {
@@ -213,20 +217,22 @@ TEST_F(HubModelTest, AModelLetGoWhileItsWorkerReportsEndsOnTheMainQueue) {
     // The owner lets the model go just as the model's own worker hands its result over.
     // The worker must not hold the model then: ended there, the model would end the
     // worker's pool from inside one of its threads.
-    std::weak_ptr<HubModel> watched;
-    std::atomic<bool> letGo = false;
-    services.postToMain = [&](std::function<void()> work) {
+    // The hub the model started may still report through this hook after the test's
+    // body has ended (its stop is asynchronous): what the hook uses is held by it.
+    auto watched = std::make_shared<std::weak_ptr<HubModel>>();
+    auto letGo = std::make_shared<std::atomic<bool>>(false);
+    services.postToMain = [this, watched, letGo](std::function<void()> work) {
         main.post(std::move(work));
-        if (letGo.exchange(true)) return;
-        main.post([&] { model.reset(); });
-        test::eventually([&] { return watched.expired(); }, 5s);
+        if (letGo->exchange(true)) return;
+        main.post([this] { model.reset(); });
+        test::eventually([&] { return watched->expired(); }, 5s);
     };
     main.sync([&] {
         model = HubModel::create(services);
-        watched = model;
+        *watched = model;
         model->start();
     });
-    EXPECT_TRUE(test::eventually([&] { return watched.expired(); }, 20s));
+    EXPECT_TRUE(test::eventually([&] { return watched->expired(); }, 20s));
     main.sync([] {});  // the model's end on the main queue waits for its worker to finish
 }
 
