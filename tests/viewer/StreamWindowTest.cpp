@@ -10,7 +10,7 @@
 
 #include "HeadsetTestSupport.h"
 #include "QtApp.h"
-#include "VirtualDisplay.h"
+#include "ViewerDisplay.h"
 #include "headset/CommandLine.h"
 #include "headset/ControlPayloads.h"
 #include "headset/Picture.h"
@@ -26,13 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using headset::payload::TouchPhase;
 
-// The process's one virtual display, for its one QApplication; stopped when the
-// process ends.
-const std::string& virtualDisplay() {
-    static const test::VirtualDisplay display("1280x1024x24");
-    return display.name();
-}
-
 std::vector<test::Message> greeting() {
     const auto& stream = test::recordedStream();
     return {{Kind::hello, test::helloPayload(stream)}, {Kind::config, stream.config}, {Kind::frame, stream.firstKey}};
@@ -41,11 +34,7 @@ std::vector<test::Message> greeting() {
 class StreamWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(virtualDisplay().empty()) << "Xvfb did not start";
-        ::setenv("DISPLAY", virtualDisplay().c_str(), 1);
-        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        ::unsetenv("QT_QPA_PLATFORM");
-        test::qtApp();
+        ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
     }
 
     std::unique_ptr<StreamWindow> open(const test::TestHost& host, SizeMode mode = SizeMode::fit) {
