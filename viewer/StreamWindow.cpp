@@ -17,6 +17,7 @@
 #include "headset/ControlPayloads.h"
 #include "headset/Discovery.h"
 #include "headset/Picture.h"
+#include "viewer/Gravity.h"
 #include "viewer/StreamView.h"
 
 namespace kestrow::viewer {
@@ -169,6 +170,7 @@ void StreamWindow::showHello(const Hello& hello) {
 }
 
 void StreamWindow::showHinge(float degrees) {
+    foldable_ = true;
     hinge_->show();
     if (!hinge_->isSliderDown()) hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
 }
@@ -246,6 +248,10 @@ void StreamWindow::perform(WindowCommand command) {
         case WindowCommand::rotateRight:
             orientation_ = rotated(orientation_, command == WindowCommand::rotateLeft);
             send(Kind::turn, headset::payload::turn(orientation_));
+            if (foldable_) {
+                const auto [x, y, z] = gravityOf(orientation_);
+                send(Kind::gravity, headset::payload::gravity(x, y, z));
+            }
             break;
         case WindowCommand::help:
             showHelp_ = !showHelp_;

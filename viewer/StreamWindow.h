@@ -33,8 +33,8 @@ struct StreamWindowOptions {
 
 // One opened simulator in a window: its picture, titled with its name, following
 // each new hello (rotation, another screen). Keys and the menu send the device's
-// buttons and rotations and switch size modes, statistics and help; a lost
-// connection shows its reason and R reconnects. The window lives on the GUI
+// buttons and rotations (with the gravity a foldable feels) and switch size
+// modes, statistics and help; a lost connection shows its reason and R reconnects. The window lives on the GUI
 // thread; its stream client lives on a queue of its own ("stream"), and what the
 // client reports comes back through the window's main queue.
 class StreamWindow : public QWidget {
@@ -84,6 +84,7 @@ private:
     std::optional<Hello> hello_;
     std::optional<headset::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;
+    bool foldable_ = false;  // its host reports a hinge angle: it feels gravity too
     std::set<SimButton> held_;  // pressed with a key, not yet released
     std::string status_;
     std::deque<std::string> notes_;  // problems and outcomes, the newest last

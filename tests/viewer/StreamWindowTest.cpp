@@ -207,6 +207,24 @@ TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
     EXPECT_EQ(host.input().size(), 1u) << "the host's own report is not sent back";
 }
 
+TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
+    auto greetingWithHinge = greeting();
+    greetingWithHinge.push_back({Kind::hinge, headset::payload::hinge(90)});
+    test::TestHost host({.greeting = greetingWithHinge});
+    auto window = open(host);
+    ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    const std::vector<test::Message> expected = {
+        {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
+        {Kind::gravity, headset::payload::gravity(-1, 0, 0)},
+        {Kind::turn, headset::payload::turn(SimOrientation::portraitUpsideDown)},
+        {Kind::gravity, headset::payload::gravity(0, 1, 0)},
+    };
+    EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }));
+    EXPECT_EQ(host.input(), expected);
+}
+
 TEST_F(StreamWindowTest, MessagesItCannotUseAreReportedOnceAndTheStreamGoesOn) {
     const auto& stream = test::recordedStream();
     test::TestHost host({.greeting = {{Kind::frame, stream.firstKey},
