@@ -15,12 +15,14 @@
 #include "shared/Hello.h"
 #include "shared/SimOrientation.h"
 #include "ui/qt/QtMainQueue.h"
+#include "viewer/MonitorCalibration.h"
 #include "viewer/Shortcuts.h"
 #include "viewer/StreamClient.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::viewer {
 
+class CalibrationRuler;
 class StreamView;
 
 struct StreamWindowOptions {
@@ -48,6 +50,9 @@ public:
     // or nothing (with the reason in the window) when there is no picture or it fails.
     std::optional<std::filesystem::path> saveScreenshot();
     void perform(WindowCommand command);
+    // Opens the ruler that measures the monitor's density (the window's child, gone
+    // when closed); saved, the density is kept for the monitor and True Size uses it.
+    CalibrationRuler* calibrate();
 
     StreamView& view() { return *view_; }
     // The foldable's hinge: shown once the host reports an angle.
@@ -76,6 +81,7 @@ private:
     void refreshText();
 
     StreamWindowOptions options_;
+    MonitorCalibration calibration_ = MonitorCalibration::standard();
     QtMainQueue main_;
     std::unique_ptr<SerialQueue> queue_;
     std::shared_ptr<StreamClient> client_;  // on queue_

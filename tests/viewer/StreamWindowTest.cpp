@@ -17,6 +17,7 @@
 #include "platform/Surface.h"
 #include "shared/Pairing.h"
 #include "support/TestSupport.h"
+#include "viewer/CalibrationRuler.h"
 #include "viewer/StreamView.h"
 #include "viewer/StreamWindow.h"
 
@@ -90,6 +91,26 @@ TEST_F(StreamWindowTest, DrawsTheStreamedPictureInEachSizeMode) {
         ASSERT_TRUE(window->hello());
         EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
     }
+}
+
+TEST_F(StreamWindowTest, TheRulersMeasurementIsKeptForTheMonitorAndTrueSizeKeepsToIt) {
+    test::TestHost host({.greeting = greeting()});
+    auto window = open(host, SizeMode::physical);
+    ASSERT_TRUE(drawn(*window));
+    CalibrationRuler* ruler = window->calibrate();
+    ruler->slider().setValue(400);  // as a drag does
+    ruler->accept();
+    const double perInch = 400 / CalibrationRuler::cardInches;
+    const ViewLayout layout = window->view().layout();
+    ASSERT_TRUE(layout.logicalPerInch && layout.inchesWide);
+    EXPECT_NEAR(*layout.logicalPerInch, perInch, 1e-9);
+    EXPECT_NEAR(layout.place(SizeMode::physical).width, *layout.inchesWide * perInch, 1e-6);
+    EXPECT_TRUE(test::waitFor([&] { return window->view().width() == int(std::ceil(*layout.inchesWide * perInch)); }))
+        << "the window took the picture's true size";
+
+    auto next = open(host, SizeMode::physical);
+    ASSERT_TRUE(next->view().layout().logicalPerInch);
+    EXPECT_NEAR(*next->view().layout().logicalPerInch, perInch, 1e-9) << "read back for the same monitor";
 }
 
 TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
