@@ -213,10 +213,15 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
     EXPECT_EQ(host.input(), expected);
 }
 
+// A foldable's host reports its hinge angle after the picture.
+std::vector<test::Message> foldableGreeting() {
+    auto messages = greeting();
+    messages.push_back({Kind::hinge, headset::payload::hinge(90)});
+    return messages;
+}
+
 TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
-    auto greetingWithHinge = greeting();
-    greetingWithHinge.push_back({Kind::hinge, headset::payload::hinge(90)});
-    test::TestHost host({.greeting = greetingWithHinge});
+    test::TestHost host({.greeting = foldableGreeting()});
     auto window = open(host);
     ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
     EXPECT_EQ(window->hinge().value(), 90);
@@ -229,9 +234,7 @@ TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
 }
 
 TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
-    auto greetingWithHinge = greeting();
-    greetingWithHinge.push_back({Kind::hinge, headset::payload::hinge(90)});
-    test::TestHost host({.greeting = greetingWithHinge});
+    test::TestHost host({.greeting = foldableGreeting()});
     auto window = open(host);
     ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
     QTest::keyClick(window.get(), Qt::Key_Left);
