@@ -19,14 +19,17 @@ std::string deviceTable(const HubState& state) {
         }
         text = columns(rows);
     }
-    if (state.build) {
-        // The source is a simulator's id: its name says more, when the list has it.
-        auto source = std::find_if(state.devices.begin(), state.devices.end(),
-                                   [&](const SimDevice& device) { return device.id == state.build->source; });
-        text += "Offered build: " + printable(state.build->name) + " (" + printable(state.build->bundleID) + ") from " +
-                printable(source != state.devices.end() ? source->name : state.build->source) + "\n";
-    }
+    if (auto build = offeredBuild(state)) text += *build + "\n";
     return text;
+}
+
+std::optional<std::string> offeredBuild(const HubState& state) {
+    if (!state.build) return std::nullopt;
+    // The source is a simulator's id: its name says more, when the list has it.
+    auto source = std::find_if(state.devices.begin(), state.devices.end(),
+                               [&](const SimDevice& device) { return device.id == state.build->source; });
+    return "Offered build: " + printable(state.build->name) + " (" + printable(state.build->bundleID) + ") from " +
+           printable(source != state.devices.end() ? source->name : state.build->source);
 }
 
 }  // namespace kestrow::headset

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "shared/HubState.h"
@@ -11,5 +12,9 @@ namespace kestrow::headset {
 // as "Offered build: NAME (BUNDLE ID) from SIMULATOR". Every line ends in a line
 // feed; text from the hub is made printable.
 std::string deviceTable(const HubState& state);
+
+// The offered build's line of that table, without its line feed; nothing when the
+// hub offers none.
+std::optional<std::string> offeredBuild(const HubState& state);
 
 }  // namespace kestrow::headset

@@ -12,12 +12,6 @@
 
 namespace kestrow::headset {
 
-namespace {
-
-constexpr std::string_view booted = "Booted";
-
-}  // namespace
-
 SimulatorRequest::SimulatorRequest(SerialQueue& queue, SessionSetup setup, Action action, std::string wanted,
                                    std::optional<WatchOptions> watch, Settings settings, std::function<void(int)> finish)
     : queue_(queue),
@@ -76,45 +70,41 @@ void SimulatorRequest::state(const HubState& state) {
         fail(name() + " is no longer in the hub's list.");
         return;
     }
-    if (!sent_) {
+    if (!progress_) {
         if (device->isBusy) {
             if (!busySaid_) warn(name() + " is busy; waiting for the hub to finish with it…");
             busySaid_ = true;
             return;
         }
         hub_->request(action_ == Action::open ? Kind::open : Kind::shutdown, chosen_->id);
-        sent_ = true;
-        problemWhenSent_ = device->problem;
+        progress_.emplace(action_, *device);
         busySaid_ = false;
     }
     judge(*device);
 }
 
 void SimulatorRequest::judge(const SimDevice& device) {
-    if (device.isBusy || device.problem != problemWhenSent_) atWork_ = true;
-    const bool isBooted = device.state == booted;
-    const bool streamable = isBooted && !device.isBusy && !device.problem;
-    if (!streamable) {
+    const SimulatorProgress::Shown shown = progress_->take(device);
+    if (shown != SimulatorProgress::Shown::done) {
         lookup_ = 0;
         lookAgain_.cancel();
     }
-    if (device.isBusy) {
-        if (!busySaid_) warn((action_ == Action::open ? "Booting " : "Shutting down ") + name() + "…");
-        busySaid_ = true;
-        return;
+    switch (shown) {
+        case SimulatorProgress::Shown::working:
+            if (!busySaid_) warn((action_ == Action::open ? "Booting " : "Shutting down ") + name() + "…");
+            busySaid_ = true;
+            break;
+        case SimulatorProgress::Shown::failed: fail(name() + ": " + printable(*device.problem)); break;
+        case SimulatorProgress::Shown::waiting: break;
+        case SimulatorProgress::Shown::done:
+            if (action_ == Action::shutdown) {
+                say(name() + " is shut down.");
+                end(exitStatus::done);
+            } else if (lookup_ == 0) {
+                lookForStream();
+            }
+            break;
     }
-    if (atWork_ && device.problem) {
-        fail(name() + ": " + printable(*device.problem));
-        return;
-    }
-    if (action_ == Action::shutdown) {
-        if (!isBooted) {
-            say(name() + " is shut down.");
-            end(exitStatus::done);
-        }
-        return;
-    }
-    if (streamable && lookup_ == 0) lookForStream();
 }
 
 // The hub's state cannot say when the streaming process is ready for a headset:

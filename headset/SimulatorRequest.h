@@ -7,6 +7,7 @@
 #include <string>
 
 #include "headset/HubClient.h"
+#include "headset/SimulatorProgress.h"
 #include "headset/Watcher.h"
 #include "headset/WatchOptions.h"
 
@@ -17,17 +18,14 @@ namespace kestrow::headset {
 //
 // The simulator is chosen from the first state (SimulatorChoice). A busy one is
 // waited for first: the hub ignores requests for it. The request counts as done
-// when the simulator's state shows it: for `open`, booted, not busy, no problem
-// and its streaming host found through discovery; for `shutdown`, not booted and
-// not busy. It fails with status 1 when a problem shows for it, the hub's text on
-// standard error; a problem it already had when the request went out counts only
-// once a later state has shown the hub at work on it (busy, or another problem),
-// since the hub clears it when it takes the request. Nothing shown within the
+// when the simulator's states show it (SimulatorProgress), for `open` once its
+// streaming host is found through discovery too. It fails with status 1 when a
+// problem shows for it, the hub's text on standard error. Nothing shown within the
 // limit, counted from the first state, fails as well. With watch options an
 // opened simulator is then watched (Watcher), and watching decides the outcome.
 class SimulatorRequest : public std::enable_shared_from_this<SimulatorRequest> {
 public:
-    enum class Action { open, shutdown };
+    using Action = SimulatorProgress::Action;
 
     struct Settings {
         std::chrono::milliseconds limit{120000};
@@ -60,9 +58,7 @@ private:
     std::shared_ptr<HubClient> hub_;
     std::shared_ptr<Watcher> watcher_;
     std::optional<SimDevice> chosen_;
-    bool sent_ = false;
-    std::optional<std::string> problemWhenSent_;
-    bool atWork_ = false;  // a state since the request showed the hub at work on it
+    std::optional<SimulatorProgress> progress_;  // once the request went out
     bool busySaid_ = false;
     bool streamWaitSaid_ = false;
     int lookups_ = 0;

@@ -10,7 +10,6 @@
 #include "headset/ControlPayloads.h"
 #include "headset/ExitStatus.h"
 #include "headset/Picture.h"
-#include "headset/StampLatency.h"
 #include "platform/Weak.h"
 #include "shared/Error.h"
 #include "shared/Hello.h"
@@ -26,10 +25,6 @@ std::vector<std::string> wordsOf(const std::string& line) {
     std::vector<std::string> words;
     for (std::string word; in >> word;) words.push_back(word);
     return words;
-}
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 }  // namespace
@@ -118,27 +113,19 @@ void Watcher::hello(ByteView payload) {
 }
 
 void Watcher::config(ByteView payload) {
-    statistics_.received(payload.size());
-    if (auto problem = decoder_.configure(payload)) skip("config", *problem);
+    if (auto problem = decoding_.config(payload)) skip(problem->kind, problem->what);
 }
 
 void Watcher::frame(ByteView payload) {
-    statistics_.received(payload.size());
-    if (!decoder_.configured()) {
-        skip("early frame", "a frame before any config");
-        return;
-    }
-    const auto start = Clock::now();
-    VideoDecoder::Result result = decoder_.decode(payload);
+    StreamDecoding::Result result = decoding_.frame(payload);
     if (result.problem) {
-        skip("frame", *result.problem);
+        skip(result.problem->kind, result.problem->what);
     } else if (result.picture) {
-        shown(std::move(result.picture), millisecondsBetween(start, Clock::now()));
+        shown(std::move(result.picture));
     }
 }
 
-void Watcher::shown(std::shared_ptr<const Picture> picture, double decodeMilliseconds) {
-    statistics_.decoded(decodeMilliseconds, stampLatency(*picture));
+void Watcher::shown(std::shared_ptr<const Picture> picture) {
     latest_ = std::move(picture);
     latestWritten_ = false;
     ++pictures_;
@@ -153,7 +140,7 @@ void Watcher::shown(std::shared_ptr<const Picture> picture, double decodeMillise
 void Watcher::ping(ByteView payload) {
     auto milliseconds = roundTrip_.echoed(payload, Clock::now());
     if (!milliseconds) return;
-    statistics_.roundTrip(*milliseconds);
+    decoding_.statistics().roundTrip(*milliseconds);
     if (confirming_ && roundTrip_.settled()) wrapUp(exitStatus::done);
 }
 
@@ -244,14 +231,14 @@ void Watcher::pictureFailed(const std::filesystem::path& file, const std::string
 }
 
 void Watcher::skip(const std::string& kind, const std::string& what) {
-    statistics_.skipped();
+    decoding_.statistics().skipped();
     if (!reported_.insert(kind).second) return;
     warn("Skipping " + what + " (reported once; the statistics count the rest).");
 }
 
 void Watcher::statistics() {
     const auto now = Clock::now();
-    say(statistics_.line(now - periodStart_));
+    say(decoding_.statistics().line(now - periodStart_));
     periodStart_ = now;
 }
 

@@ -14,8 +14,7 @@
 #include "headset/PictureWriter.h"
 #include "headset/RoundTrip.h"
 #include "headset/Session.h"
-#include "headset/StreamStatistics.h"
-#include "headset/VideoDecoder.h"
+#include "headset/StreamDecoding.h"
 #include "headset/WatchOptions.h"
 
 namespace kestrow::headset {
@@ -50,7 +49,7 @@ private:
     void frame(ByteView payload);
     void ping(ByteView payload);
     void hinge(ByteView payload);
-    void shown(std::shared_ptr<const Picture> picture, double decodeMilliseconds);
+    void shown(std::shared_ptr<const Picture> picture);
 
     void typed(const std::string& line);
     void quitWhenTaken();
@@ -66,8 +65,7 @@ private:
     std::function<void(int)> finish_;
     Settings settings_;
     std::shared_ptr<Session> session_;
-    VideoDecoder decoder_;
-    StreamStatistics statistics_;
+    StreamDecoding decoding_;
     RoundTrip roundTrip_;
     std::shared_ptr<InputSender> sender_;
     std::shared_ptr<PictureWriter> writer_;

@@ -4,7 +4,6 @@
 
 #include "headset/ControlPayloads.h"
 #include "headset/Picture.h"
-#include "headset/StampLatency.h"
 #include "platform/Weak.h"
 
 namespace kestrow::viewer {
@@ -83,29 +82,20 @@ void StreamClient::hello(ByteView payload) {
 }
 
 void StreamClient::config(ByteView payload) {
-    statistics_.received(payload.size());
-    if (auto problem = decoder_.configure(payload)) skip("config", *problem);
+    if (auto problem = decoding_.config(payload)) skip(problem->kind, problem->what);
 }
 
 void StreamClient::frame(ByteView payload) {
-    statistics_.received(payload.size());
-    if (!decoder_.configured()) {
-        skip("early frame", "a frame before any config");
-        return;
-    }
-    const auto start = Clock::now();
-    headset::VideoDecoder::Result result = decoder_.decode(payload);
+    headset::StreamDecoding::Result result = decoding_.frame(payload);
     if (result.problem) {
-        skip("frame", *result.problem);
-    } else if (result.picture) {
-        statistics_.decoded(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                            headset::stampLatency(*result.picture));
-        if (handlers_.picture) handlers_.picture(std::move(result.picture));
+        skip(result.problem->kind, result.problem->what);
+    } else if (result.picture && handlers_.picture) {
+        handlers_.picture(std::move(result.picture));
     }
 }
 
 void StreamClient::ping(ByteView payload) {
-    if (auto milliseconds = roundTrip_.echoed(payload, Clock::now())) statistics_.roundTrip(*milliseconds);
+    if (auto milliseconds = roundTrip_.echoed(payload, Clock::now())) decoding_.statistics().roundTrip(*milliseconds);
 }
 
 void StreamClient::hinge(ByteView payload) {
@@ -115,13 +105,13 @@ void StreamClient::hinge(ByteView payload) {
 }
 
 void StreamClient::skip(const std::string& kind, const std::string& what) {
-    statistics_.skipped();
+    decoding_.statistics().skipped();
     if (reported_.insert(kind).second && handlers_.problem) handlers_.problem("Skipped " + what + ".");
 }
 
 void StreamClient::statistics() {
     const auto now = Clock::now();
-    const std::string line = statistics_.line(now - periodStart_);
+    const std::string line = decoding_.statistics().line(now - periodStart_);
     periodStart_ = now;
     if (handlers_.statistics) handlers_.statistics(line);
 }

@@ -8,8 +8,7 @@
 
 #include "headset/RoundTrip.h"
 #include "headset/Session.h"
-#include "headset/StreamStatistics.h"
-#include "headset/VideoDecoder.h"
+#include "headset/StreamDecoding.h"
 #include "shared/Hello.h"
 
 namespace kestrow::headset {
@@ -69,8 +68,7 @@ private:
     Settings settings_;
     Handlers handlers_;
     std::shared_ptr<headset::Session> session_;
-    headset::VideoDecoder decoder_;
-    headset::StreamStatistics statistics_;
+    headset::StreamDecoding decoding_;
     headset::RoundTrip roundTrip_;
     std::set<std::string> reported_;  // kinds of skipped message already reported
     std::chrono::steady_clock::time_point periodStart_;

@@ -66,10 +66,26 @@ void StreamView::setText(std::vector<std::string> lines) {
     update();
 }
 
+void StreamView::setCalibration(const MonitorCalibration* calibration) {
+    calibration_ = calibration;
+    update();
+}
+
+std::optional<std::string> StreamView::monitor() const {
+    const QScreen* screen = this->screen();
+    if (!screen) return std::nullopt;
+    // The output's name alone would follow a cable to another monitor.
+    return (screen->manufacturer() + " " + screen->model() + " " + screen->serialNumber() + " on " + screen->name())
+        .toStdString();
+}
+
 ViewLayout StreamView::layout() const {
     ViewLayout layout{.windowWidth = double(width()), .windowHeight = double(height()),
                       .devicePixelRatio = devicePixelRatioF(), .inchesWide = inchesWide_, .logicalPerInch = std::nullopt};
-    if (auto* screen = this->screen()) layout.logicalPerInch = plausibleDensity(screen->physicalDotsPerInchX());
+    if (auto* screen = this->screen()) {
+        const auto measured = calibration_ ? calibration_->perInch(*monitor()) : std::nullopt;
+        layout.logicalPerInch = measured ? measured : plausibleDensity(screen->physicalDotsPerInchX());
+    }
     const auto& picture = waiting_ ? waiting_ : shown_;
     if (picture) {
         layout.pictureWidth = picture->width();

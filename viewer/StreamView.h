@@ -15,6 +15,7 @@
 #include "shared/Bytes.h"
 #include "shared/Kind.h"
 #include "viewer/DrawStatistics.h"
+#include "viewer/MonitorCalibration.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::headset {
@@ -43,8 +44,13 @@ public:
     SizeMode sizeMode() const { return mode_; }
     void setText(std::vector<std::string> lines);
 
+    // The densities measured with the ruler, which win over the monitors' own.
+    void setCalibration(const MonitorCalibration* calibration);
+    // The key of the monitor the view is on, for its calibration.
+    std::optional<std::string> monitor() const;
+
     // Where the current picture goes, from the window's size, the screen's
-    // density and pixel ratio.
+    // density (as measured, else as reported) and pixel ratio.
     ViewLayout layout() const;
     // The picture drawn last, for screenshots.
     std::shared_ptr<const Picture> current() const { return shown_; }
@@ -59,6 +65,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    const MonitorCalibration* calibration_ = nullptr;  // the window's
     void upload(const Picture& picture);
     void drawPicture();
     void drawText();

@@ -17,6 +17,8 @@
 #include "headset/ControlPayloads.h"
 #include "headset/Discovery.h"
 #include "headset/Picture.h"
+#include "viewer/CalibrationRuler.h"
+#include "viewer/Gravity.h"
 #include "viewer/StreamView.h"
 
 namespace kestrow::viewer {
@@ -36,6 +38,7 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     setWindowTitle(QString::fromStdString(options_.target.name.empty() ? "Kestrow Viewer" : options_.target.name));
     view_ = new StreamView([this](Kind kind, Bytes payload) { send(kind, std::move(payload)); }, this);
     view_->setSizeMode(options_.mode);
+    view_->setCalibration(&calibration_);
     view_->setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,6 +87,7 @@ void StreamWindow::buildMenu() {
     view->addAction("Fit to Window (F)", [this] { setSizeMode(SizeMode::fit); });
     view->addAction("Actual Pixels (1)", [this] { setSizeMode(SizeMode::actual); });
     view->addAction("True Size (T)", [this] { setSizeMode(SizeMode::physical); });
+    view->addAction("Calibrate True Size…", [this] { calibrate(); });
     view->addSeparator();
     view->addAction("Statistics (S)", [this] { perform(WindowCommand::statistics); });
     view->addAction("Shortcuts (?)", [this] { perform(WindowCommand::help); });
@@ -169,6 +173,7 @@ void StreamWindow::showHello(const Hello& hello) {
 }
 
 void StreamWindow::showHinge(float degrees) {
+    foldable_ = true;
     hinge_->show();
     if (!hinge_->isSliderDown()) hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
 }
@@ -205,7 +210,7 @@ void StreamWindow::refreshText() {
     if (!status_.empty()) lines.push_back(status_);
     lines.insert(lines.end(), notes_.begin(), notes_.end());
     if (view_->sizeMode() == SizeMode::physical && !view_->layout().calibrated()) {
-        lines.push_back("True size: uncalibrated (this monitor does not report its size)");
+        lines.push_back("True size: uncalibrated (this monitor does not report its size: View > Calibrate True Size…)");
     }
     if (showStatistics_ && !streamLine_.empty()) {
         lines.push_back(streamLine_);
@@ -240,12 +245,32 @@ std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
     return std::filesystem::path(file.toStdString());
 }
 
+CalibrationRuler* StreamWindow::calibrate() {
+    const ViewLayout layout = view_->layout();
+    auto* ruler = new CalibrationRuler(layout.logicalPerInch.value_or(96), this);
+    ruler->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ruler, &QDialog::accepted, this, [this, ruler] {
+        const auto monitor = view_->monitor();
+        if (!monitor || !calibration_.set(*monitor, ruler->logicalPerInch())) {
+            note("The calibration could not be saved.");
+            return;
+        }
+        setSizeMode(view_->sizeMode());  // a window of true size grows or shrinks to it
+    });
+    ruler->open();
+    return ruler;
+}
+
 void StreamWindow::perform(WindowCommand command) {
     switch (command) {
         case WindowCommand::rotateLeft:
         case WindowCommand::rotateRight:
             orientation_ = rotated(orientation_, command == WindowCommand::rotateLeft);
             send(Kind::turn, headset::payload::turn(orientation_));
+            if (foldable_) {
+                const auto [x, y, z] = gravityOf(orientation_);
+                send(Kind::gravity, headset::payload::gravity(x, y, z));
+            }
             break;
         case WindowCommand::help:
             showHelp_ = !showHelp_;

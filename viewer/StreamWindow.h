@@ -15,12 +15,14 @@
 #include "shared/Hello.h"
 #include "shared/SimOrientation.h"
 #include "ui/qt/QtMainQueue.h"
+#include "viewer/MonitorCalibration.h"
 #include "viewer/Shortcuts.h"
 #include "viewer/StreamClient.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::viewer {
 
+class CalibrationRuler;
 class StreamView;
 
 struct StreamWindowOptions {
@@ -33,8 +35,8 @@ struct StreamWindowOptions {
 
 // One opened simulator in a window: its picture, titled with its name, following
 // each new hello (rotation, another screen). Keys and the menu send the device's
-// buttons and rotations and switch size modes, statistics and help; a lost
-// connection shows its reason and R reconnects. The window lives on the GUI
+// buttons and rotations (with the gravity a foldable feels) and switch size
+// modes, statistics and help; a lost connection shows its reason and R reconnects. The window lives on the GUI
 // thread; its stream client lives on a queue of its own ("stream"), and what the
 // client reports comes back through the window's main queue.
 class StreamWindow : public QWidget {
@@ -48,6 +50,9 @@ public:
     // or nothing (with the reason in the window) when there is no picture or it fails.
     std::optional<std::filesystem::path> saveScreenshot();
     void perform(WindowCommand command);
+    // Opens the ruler that measures the monitor's density (the window's child, gone
+    // when closed); saved, the density is kept for the monitor and True Size uses it.
+    CalibrationRuler* calibrate();
 
     StreamView& view() { return *view_; }
     // The foldable's hinge: shown once the host reports an angle.
@@ -76,6 +81,7 @@ private:
     void refreshText();
 
     StreamWindowOptions options_;
+    MonitorCalibration calibration_ = MonitorCalibration::standard();
     QtMainQueue main_;
     std::unique_ptr<SerialQueue> queue_;
     std::shared_ptr<StreamClient> client_;  // on queue_
@@ -84,6 +90,7 @@ private:
     std::optional<Hello> hello_;
     std::optional<headset::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;
+    bool foldable_ = false;  // its host reports a hinge angle: it feels gravity too
     std::set<SimButton> held_;  // pressed with a key, not yet released
     std::string status_;
     std::deque<std::string> notes_;  // problems and outcomes, the newest last

@@ -17,12 +17,16 @@ SizeMode sizeModeNamed(const std::string& name) {
 }  // namespace
 
 std::string_view ViewerOptions::usage() {
-    return "usage: kestrow-viewer [options] UDID\n"
-           "       kestrow-viewer [options] --to HOST:PORT\n"
+    return "usage: kestrow-viewer [options] [--hub NAME | --to HOST:PORT]\n"
+           "       kestrow-viewer [options] UDID [--to HOST:PORT]\n"
            "\n"
-           "Watches and drives a simulator's stream in a window, as a headset does.\n"
+           "Without a UDID, lists the simulators of a Kestrow hub in a window, with buttons to open\n"
+           "(watch), shut down and deploy to each. With one, watches and drives that simulator's\n"
+           "stream in a window, as a headset does.\n"
            "\n"
-           "  --to HOST:PORT   connect to that streaming host instead of looking the simulator up\n"
+           "  --hub NAME       the hub of that name, when discovery finds several\n"
+           "  --to HOST:PORT   connect to the hub (or, with a UDID, the streaming host) at that address\n"
+           "                   instead of looking it up\n"
            "  --code CODE      the pairing code Kestrow shows on the Mac (or KESTROW_CODE; without\n"
            "                   either, the viewer asks once)\n"
            "  --size MODE      fit (to the window), 1:1 (a picture pixel per screen pixel) or true\n"
@@ -38,6 +42,7 @@ ViewerOptions ViewerOptions::parse(std::vector<std::string> arguments) {
     options.printFps = headset::takeFlag(arguments, {"--print-fps"});
     options.code = headset::takeOption(arguments, "code");
     if (auto to = headset::takeOption(arguments, "to")) options.to = headset::endpointArgument(*to);
+    options.hub = headset::takeOption(arguments, "hub");
     if (auto size = headset::takeOption(arguments, "size")) options.mode = sizeModeNamed(*size);
     headset::refuseOptions(arguments, "kestrow-viewer");
     if (arguments.size() > 1) throw headset::UsageError("one simulator at a time: " + arguments[0] + " or " + arguments[1]);
@@ -45,9 +50,8 @@ ViewerOptions ViewerOptions::parse(std::vector<std::string> arguments) {
         if (arguments[0].empty()) throw headset::UsageError("a simulator's UDID cannot be empty");
         options.udid = arguments[0];
     }
-    if (!options.help && !options.udid && !options.to) {
-        throw headset::UsageError("which simulator? Give its UDID, or --to HOST:PORT");
-    }
+    if (options.udid && options.hub) throw headset::UsageError("--hub chooses the hub of the device list: give it without a UDID");
+    if (options.hub && options.to) throw headset::UsageError("--hub or --to, not both: the address names the hub");
     return options;
 }
 

@@ -11,14 +11,18 @@
 namespace kestrow::viewer {
 
 // kestrow-viewer's command line:
-//   kestrow-viewer [options] UDID        the streaming host of that simulator, through discovery
-//   kestrow-viewer [options] --to HOST:PORT
+//   kestrow-viewer [options]             the device list of the hub found through discovery
+//     --hub NAME        the hub of that name, when there are several
+//     --to HOST:PORT    the hub at that address
+//   kestrow-viewer [options] UDID        the stream of that simulator, through discovery
+//     --to HOST:PORT    the streaming host at that address
 //     --code CODE       the pairing code (else KESTROW_CODE, else asked in a dialog)
 //     --size MODE       fit, 1:1 or true (fit)
 //     --print-fps       the statistics lines on standard output every second
 struct ViewerOptions {
     std::optional<std::string> udid;
-    std::optional<Announcer::Endpoint> to;
+    std::optional<Announcer::Endpoint> to;  // the hub's without a UDID, else the streaming host's
+    std::optional<std::string> hub;
     std::optional<std::string> code;
     SizeMode mode = SizeMode::fit;
     bool printFps = false;

@@ -9,11 +9,14 @@ extern "C" {
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "headset/Arguments.h"
 #include "headset/CommandLine.h"
 #include "headset/ExitStatus.h"
 #include "shared/Pairing.h"
+#include "shared/Wire.h"
+#include "viewer/DeviceListWindow.h"
 #include "viewer/StreamWindow.h"
 #include "viewer/ViewerOptions.h"
 
@@ -21,17 +24,10 @@ namespace {
 
 using namespace kestrow;
 
-// The key from --code, KESTROW_CODE or KESTROW_PAIRING_KEY; else the code is asked
-// for once, and kept only for this session. Nothing when the user cancels.
-std::optional<PreSharedKey> pairingKey(const viewer::ViewerOptions& options) {
+// The code asked for in a dialog until it is one, after the problem there was;
+// nothing when the user cancels.
+std::optional<PreSharedKey> askForKey(std::string problem) {
     headset::CommandLine line;
-    line.code = options.code;
-    std::string problem;
-    try {
-        return line.key(std::getenv("KESTROW_CODE"));
-    } catch (const headset::UsageError& error) {
-        if (options.code || std::getenv("KESTROW_CODE")) problem = std::string(error.what()) + "\n\n";
-    }
     for (;;) {
         bool given = false;
         const QString code = QInputDialog::getText(
@@ -45,6 +41,18 @@ std::optional<PreSharedKey> pairingKey(const viewer::ViewerOptions& options) {
         } catch (const headset::UsageError& error) {
             problem = std::string(error.what()) + "\n\n";
         }
+    }
+}
+
+// The key from --code, KESTROW_CODE or KESTROW_PAIRING_KEY; else the code is asked
+// for once, and kept only for this session. Nothing when the user cancels.
+std::optional<PreSharedKey> pairingKey(const viewer::ViewerOptions& options) {
+    headset::CommandLine line;
+    line.code = options.code;
+    try {
+        return line.key(std::getenv("KESTROW_CODE"));
+    } catch (const headset::UsageError& error) {
+        return askForKey(options.code || std::getenv("KESTROW_CODE") ? std::string(error.what()) + "\n\n" : "");
     }
 }
 
@@ -76,10 +84,21 @@ int main(int argc, char** argv) {
     auto key = pairingKey(options);
     if (!key) return headset::exitStatus::usage;
     headset::Target target;
-    target.name = options.udid.value_or("");
     target.to = options.to;
-    viewer::StreamWindow window({.target = std::move(target), .tls = Pairing::tls(*key), .mode = options.mode,
-                                 .printFps = options.printFps});
-    window.show();
+    std::unique_ptr<QWidget> window;
+    if (options.udid) {
+        target.name = *options.udid;
+        window = std::make_unique<viewer::StreamWindow>(viewer::StreamWindowOptions{
+            .target = std::move(target), .tls = Pairing::tls(*key), .mode = options.mode, .printFps = options.printFps});
+    } else {
+        target.name = options.hub.value_or("");
+        window = std::make_unique<viewer::DeviceListWindow>(viewer::DeviceListOptions{
+            .hub = std::move(target),
+            .tls = Pairing::tls(*key),
+            .mode = options.mode,
+            .printFps = options.printFps,
+            .askForKey = [] { return askForKey(std::string(Wire::refusedCode) + ".\n\n"); }});
+    }
+    window->show();
     return application.exec();
 }

@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "HubTestSupport.h"
+#include "RunningHub.h"
 #include "SimkitFixture.h"
 #include "platform/ProcessTrace.h"
 #include "hub/CopiedRecord.h"
@@ -33,49 +34,6 @@ const std::string phone = "iPhone 16 Pro";
 
 std::string bin(const std::string& program) { return (test::buildDir() / "bin" / program).string(); }
 fs::path logFile() { return test::testRoot() / "state" / "kestrow" / "Kestrow.log"; }
-fs::path codeFile() { return test::testRoot() / "config" / "kestrow" / "pairing-code"; }
-
-// A running hub whose standard input the test types into.
-class RunningHub {
-public:
-    // In a session of its own (setsid execs it, keeping the process id), so that
-    // the test's terminal is not its controlling one. Output goes to a file, or to
-    // the terminal given.
-    explicit RunningHub(std::optional<fs::path> output = std::nullopt)
-        : face_(output.value_or(test::testRoot() / "terminal")),
-          process_({.arguments = {"/usr/bin/setsid", bin("kestrow")}, .pipeInput = true, .output = face_}) {}
-
-    ~RunningHub() {
-        if (!process_.wait(0ms)) {
-            ::kill(process_.pid(), SIGTERM);
-            process_.wait(20s);
-        }
-    }
-
-    pid_t pid() const { return process_.pid(); }
-    void type(const std::string& line) { process_.write(line + "\n"); }
-    std::string terminal() const { return test::readFile(face_); }
-    std::optional<int> wait(std::chrono::milliseconds limit) { return process_.wait(limit); }
-
-    // Up once its face shows the pairing code and its service is registered.
-    bool ready() {
-        const fs::path services = test::testRoot() / "run" / "kestrow" / "services" / "_kestrow-hub._tcp";
-        return test::eventually([&] {
-            std::error_code error;
-            return fs::exists(codeFile()) && fs::directory_iterator(services, error) != fs::directory_iterator();
-        }, 30s);
-    }
-
-    std::string code() const {
-        std::string text = test::readFile(codeFile());
-        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-        return text;
-    }
-
-private:
-    fs::path face_;
-    test::Child process_;
-};
 
 test::ToolResult headset(const std::vector<std::string>& arguments, const std::string& code) {
     std::vector<std::string> command{bin("kestrow-headset")};
@@ -151,7 +109,7 @@ protected:
 };
 
 TEST_F(HubProcess, ListsOpensWatchesAndShutsDown) {
-    RunningHub hub;
+    test::RunningHub hub;
     ASSERT_TRUE(hub.ready()) << hub.terminal();
     const std::string code = hub.code();
     // Its output is a file here, which may be kept: the code is shown on a terminal only,
@@ -192,7 +150,7 @@ TEST_F(HubProcess, ListsOpensWatchesAndShutsDown) {
 // not in the log.
 TEST_F(HubProcess, ShowsTheCodeOnItsTerminal) {
     PseudoTerminal terminal;
-    RunningHub hub(terminal.name());
+    test::RunningHub hub(terminal.name());
     ASSERT_TRUE(hub.ready()) << terminal.screen();
     const std::string code = hub.code();
     const std::string shown = "Pairing code: " + code.substr(0, 4) + "-" + code.substr(4);
@@ -204,7 +162,7 @@ TEST_F(HubProcess, ShowsTheCodeOnItsTerminal) {
 }
 
 TEST_F(HubProcess, AKilledStreamIsAProblemAndAShutdownBehindItsBackIsNot) {
-    RunningHub hub;
+    test::RunningHub hub;
     ASSERT_TRUE(hub.ready()) << hub.terminal();
     const std::string code = hub.code();
     ASSERT_EQ(headset({"open", phone}, code).status, 0);
@@ -229,7 +187,7 @@ TEST_F(HubProcess, AKilledStreamIsAProblemAndAShutdownBehindItsBackIsNot) {
 }
 
 TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
-    RunningHub hub;
+    test::RunningHub hub;
     ASSERT_TRUE(hub.ready()) << hub.terminal();
     const std::string code = hub.code();
     EXPECT_EQ(headset({"devices"}, code == "AAAAAAAA" ? "BBBBBBBB" : "AAAAAAAA").status, 3);
@@ -298,7 +256,7 @@ TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOf
     const std::string phoneId = test::device(phone).folder.udid();
     const std::string padId = test::device(pad).folder.udid();
     for (const std::string& name : {phone, pad, watch}) ASSERT_EQ(test::xcrun({"simctl", "boot", name}).status, 0) << name;
-    auto hub = std::make_unique<RunningHub>();
+    auto hub = std::make_unique<test::RunningHub>();
     ASSERT_TRUE(hub->ready()) << hub->terminal();
     const std::string code = hub->code();
     auto offers = [&](const Build& build) {
@@ -345,7 +303,7 @@ TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOf
     // The record of copies outlives the hub: its iPad copy is still not offered.
     hub->type("quit");
     ASSERT_EQ(hub->wait(30s), 0);
-    hub = std::make_unique<RunningHub>();
+    hub = std::make_unique<test::RunningHub>();
     ASSERT_TRUE(hub->ready()) << hub->terminal();
     const auto copied = readCopied(Defaults::standard());
     ASSERT_TRUE(copied.contains(padId + "com.example.Notes"));

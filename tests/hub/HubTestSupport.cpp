@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include "app/Xcrun.h"
 #include "platform/TransportConnection.h"
 #include "shared/JsonCodec.h"
 #include "shared/Pairing.h"
@@ -113,10 +112,6 @@ const SimDevice* deviceOf(const HubState& state, const std::string& name) {
 std::string udidOf(const HubState& state, const std::string& name) {
     const SimDevice* device = deviceOf(state, name);
     return device ? device->id : std::string();
-}
-
-KitCleanup::~KitCleanup() {
-    xcrun("simctl", {"shutdown", "all"}, Seconds(30));
 }
 
 }  // namespace kestrow::test

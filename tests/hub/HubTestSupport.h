@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RunningHub.h"
 #include "platform/SerialQueue.h"
 #include "shared/HubState.h"
 #include "shared/Kind.h"
@@ -61,10 +62,5 @@ std::filesystem::path fakeStreamProgram(const std::filesystem::path& record,
 // The udid of the kit's device of that name (the test's fresh kit).
 std::string udidOf(const HubState& state, const std::string& name);
 const SimDevice* deviceOf(const HubState& state, const std::string& name);
-
-// Shuts every device of the test's kit down when it goes.
-struct KitCleanup {
-    ~KitCleanup();
-};
 
 }  // namespace kestrow::test

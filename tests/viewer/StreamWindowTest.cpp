@@ -10,13 +10,14 @@
 
 #include "HeadsetTestSupport.h"
 #include "QtApp.h"
-#include "VirtualDisplay.h"
+#include "ViewerDisplay.h"
 #include "headset/CommandLine.h"
 #include "headset/ControlPayloads.h"
 #include "headset/Picture.h"
 #include "platform/Surface.h"
 #include "shared/Pairing.h"
 #include "support/TestSupport.h"
+#include "viewer/CalibrationRuler.h"
 #include "viewer/StreamView.h"
 #include "viewer/StreamWindow.h"
 
@@ -26,13 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using headset::payload::TouchPhase;
 
-// The process's one virtual display, for its one QApplication; stopped when the
-// process ends.
-const std::string& virtualDisplay() {
-    static const test::VirtualDisplay display("1280x1024x24");
-    return display.name();
-}
-
 std::vector<test::Message> greeting() {
     const auto& stream = test::recordedStream();
     return {{Kind::hello, test::helloPayload(stream)}, {Kind::config, stream.config}, {Kind::frame, stream.firstKey}};
@@ -41,11 +35,7 @@ std::vector<test::Message> greeting() {
 class StreamWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(virtualDisplay().empty()) << "Xvfb did not start";
-        ::setenv("DISPLAY", virtualDisplay().c_str(), 1);
-        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        ::unsetenv("QT_QPA_PLATFORM");
-        test::qtApp();
+        ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
     }
 
     std::unique_ptr<StreamWindow> open(const test::TestHost& host, SizeMode mode = SizeMode::fit) {
@@ -101,6 +91,26 @@ TEST_F(StreamWindowTest, DrawsTheStreamedPictureInEachSizeMode) {
         ASSERT_TRUE(window->hello());
         EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
     }
+}
+
+TEST_F(StreamWindowTest, TheRulersMeasurementIsKeptForTheMonitorAndTrueSizeKeepsToIt) {
+    test::TestHost host({.greeting = greeting()});
+    auto window = open(host, SizeMode::physical);
+    ASSERT_TRUE(drawn(*window));
+    CalibrationRuler* ruler = window->calibrate();
+    ruler->slider().setValue(400);  // as a drag does
+    ruler->accept();
+    const double perInch = 400 / CalibrationRuler::cardInches;
+    const ViewLayout layout = window->view().layout();
+    ASSERT_TRUE(layout.logicalPerInch && layout.inchesWide);
+    EXPECT_NEAR(*layout.logicalPerInch, perInch, 1e-9);
+    EXPECT_NEAR(layout.place(SizeMode::physical).width, *layout.inchesWide * perInch, 1e-6);
+    EXPECT_TRUE(test::waitFor([&] { return window->view().width() == int(std::ceil(*layout.inchesWide * perInch)); }))
+        << "the window took the picture's true size";
+
+    auto next = open(host, SizeMode::physical);
+    ASSERT_TRUE(next->view().layout().logicalPerInch);
+    EXPECT_NEAR(*next->view().layout().logicalPerInch, perInch, 1e-9) << "read back for the same monitor";
 }
 
 TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
@@ -203,10 +213,15 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
     EXPECT_EQ(host.input(), expected);
 }
 
+// A foldable's host reports its hinge angle after the picture.
+std::vector<test::Message> foldableGreeting() {
+    auto messages = greeting();
+    messages.push_back({Kind::hinge, headset::payload::hinge(90)});
+    return messages;
+}
+
 TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
-    auto greetingWithHinge = greeting();
-    greetingWithHinge.push_back({Kind::hinge, headset::payload::hinge(90)});
-    test::TestHost host({.greeting = greetingWithHinge});
+    test::TestHost host({.greeting = foldableGreeting()});
     auto window = open(host);
     ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
     EXPECT_EQ(window->hinge().value(), 90);
@@ -216,6 +231,22 @@ TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
         return !input.empty() && input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
     }));
     EXPECT_EQ(host.input().size(), 1u) << "the host's own report is not sent back";
+}
+
+TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
+    test::TestHost host({.greeting = foldableGreeting()});
+    auto window = open(host);
+    ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    const std::vector<test::Message> expected = {
+        {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
+        {Kind::gravity, headset::payload::gravity(-1, 0, 0)},
+        {Kind::turn, headset::payload::turn(SimOrientation::portraitUpsideDown)},
+        {Kind::gravity, headset::payload::gravity(0, 1, 0)},
+    };
+    EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }));
+    EXPECT_EQ(host.input(), expected);
 }
 
 TEST_F(StreamWindowTest, MessagesItCannotUseAreReportedOnceAndTheStreamGoesOn) {

@@ -16,13 +16,21 @@ TEST(ViewerOptions, TakesTheHostTheCodeTheSizeAndPrinting) {
     EXPECT_EQ(ViewerOptions::parse({"ABC-UDID", "--size", "1:1"}).udid, "ABC-UDID");
 }
 
+TEST(ViewerOptions, WithoutAUdidItIsTheDeviceListOfTheHubFoundOrNamed) {
+    auto found = ViewerOptions::parse({});
+    EXPECT_FALSE(found.udid);
+    EXPECT_FALSE(found.hub);
+    EXPECT_EQ(ViewerOptions::parse({"--hub", "Studio"}).hub, "Studio");
+}
+
 TEST(ViewerOptions, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
-        {},                                  // no simulator
         {"--to", "nowhere"},                 // no port
         {"--size", "huge", "UDID"},          // no such mode
         {"--frobnicate", "UDID"},            // no such option
         {"ONE", "TWO"},                      // two simulators
+        {"--hub", "Studio", "UDID"},         // a hub chooses a device list, not a stream
+        {"--hub", "Studio", "--to", "127.0.0.1:5000"},  // two ways to one hub
     };
     for (const auto& arguments : bad) EXPECT_THROW(ViewerOptions::parse(arguments), headset::UsageError);
     EXPECT_TRUE(ViewerOptions::parse({"--help"}).help);

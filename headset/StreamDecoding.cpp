@@ -1,0 +1,30 @@
+#include "headset/StreamDecoding.h"
+
+#include <chrono>
+
+#include "headset/Picture.h"
+#include "headset/StampLatency.h"
+
+namespace kestrow::headset {
+
+std::optional<StreamDecoding::Problem> StreamDecoding::config(ByteView payload) {
+    statistics_.received(payload.size());
+    if (auto problem = decoder_.configure(payload)) return Problem{"config", std::move(*problem)};
+    return std::nullopt;
+}
+
+StreamDecoding::Result StreamDecoding::frame(ByteView payload) {
+    using Clock = std::chrono::steady_clock;
+    statistics_.received(payload.size());
+    if (!decoder_.configured()) return {nullptr, Problem{"early frame", "a frame before any config"}};
+    const auto start = Clock::now();
+    VideoDecoder::Result result = decoder_.decode(payload);
+    if (result.problem) return {nullptr, Problem{"frame", std::move(*result.problem)}};
+    if (result.picture) {
+        statistics_.decoded(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                            stampLatency(*result.picture));
+    }
+    return {std::move(result.picture), std::nullopt};
+}
+
+}  // namespace kestrow::headset

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "headset/StreamStatistics.h"
+#include "headset/VideoDecoder.h"
+#include "shared/Bytes.h"
+
+namespace kestrow::headset {
+
+class Picture;
+
+// What a headset does with each config and frame of a stream: decodes it and
+// counts it in the stream's statistics (the bytes received; for each picture the
+// decode time and glass-to-glass). A message that gives no picture gives the
+// problem instead; the caller reports it once per kind and counts it as skipped.
+// Lives on one queue, the one the stream's messages arrive on.
+class StreamDecoding {
+public:
+    struct Problem {
+        std::string kind;  // "config", "early frame" or "frame": each reported once
+        std::string what;  // "a frame before any config", the decoder's text, …
+    };
+    struct Result {
+        std::shared_ptr<const Picture> picture;  // none when the message gave no picture
+        std::optional<Problem> problem;          // why it gave none, when that is a fault
+    };
+
+    // A config gives no picture, at most a problem.
+    std::optional<Problem> config(ByteView payload);
+    Result frame(ByteView payload);
+
+    StreamStatistics& statistics() { return statistics_; }
+
+private:
+    VideoDecoder decoder_;
+    StreamStatistics statistics_;
+};
+
+}  // namespace kestrow::headset

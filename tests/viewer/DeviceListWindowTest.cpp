@@ -1,0 +1,135 @@
+// The device list window against the real `kestrow` hub with the stand-in kit,
+// found through discovery as a user's viewer finds it.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "QtApp.h"
+#include "RunningHub.h"
+#include "ViewerDisplay.h"
+#include "headset/CloseReport.h"
+#include "shared/Pairing.h"
+#include "shared/Wire.h"
+#include "viewer/DeviceListWindow.h"
+#include "viewer/StreamView.h"
+#include "viewer/StreamWindow.h"
+
+namespace kestrow::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string phone = "iPhone 16 Pro";
+
+enum class Kept { test, readme };
+
+// The window as shown, to a PNG in the test's folder to look at; the README's
+// pictures also to the folder KESTROW_VIEWER_SCREENSHOTS names, when it is set.
+void keepPicture(QWidget& window, const std::string& name, Kept kind = Kept::test) {
+    QCoreApplication::processEvents();
+    const QImage picture = window.grab().toImage();
+    EXPECT_TRUE(picture.save(QString::fromStdString((test::testRoot() / name).string()), "PNG"));
+    const char* folder = std::getenv("KESTROW_VIEWER_SCREENSHOTS");
+    if (kind == Kept::readme && folder) {
+        EXPECT_TRUE(picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string()), "PNG"));
+    }
+}
+
+std::string idOf(const DeviceListModel& model, const std::string& name) {
+    for (const auto& row : model.rows()) {
+        if (row.name == name) return row.id;
+    }
+    return {};
+}
+
+class DeviceListWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start"; }
+
+    std::unique_ptr<DeviceListWindow> open(const std::string& code, std::optional<std::string> askedFor = std::nullopt) {
+        DeviceListOptions options;
+        options.tls = Pairing::tls(Pairing::key(code));
+        if (askedFor) options.askForKey = [askedFor] { return std::optional(Pairing::key(*askedFor)); };
+        auto window = std::make_unique<DeviceListWindow>(std::move(options));
+        window->show();
+        return window;
+    }
+
+    static bool listed(const DeviceListWindow& window) {
+        return test::waitFor([&] { return window.model().rows().size() == 4; }, 60s);
+    }
+
+    test::KitCleanup cleanup;  // first in, last out: simulators shut down after the hub is gone
+};
+
+TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDown) {
+    test::RunningHub hub;
+    ASSERT_TRUE(hub.ready()) << hub.terminal();
+    auto window = open(hub.code());
+    ASSERT_TRUE(listed(*window)) << (window->ending() ? window->ending()->message : "no ending");
+    for (const char* name : {"iPhone 16 Pro", "iPad Pro 13-inch (M4)", "Apple Watch Series 10 (46mm)", "iPhone Duo"}) {
+        EXPECT_FALSE(idOf(window->model(), name).empty()) << name;
+    }
+    const std::string id = idOf(window->model(), phone);
+    ASSERT_EQ(window->model().row(id)->state, "Shutdown");
+    keepPicture(*window, "device-list.png");
+
+    QPushButton* open = window->button("open", id);
+    ASSERT_TRUE(open && open->isEnabled());
+    EXPECT_FALSE(window->button("shutdown", id)->isEnabled());
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return window->stream(id) && window->stream(id)->view().current(); }, 100s))
+        << (window->notes().empty() ? "" : window->notes().back());
+    StreamWindow& stream = *window->stream(id);
+    EXPECT_EQ(stream.windowTitle().toStdString(), phone);
+    EXPECT_TRUE(stream.isVisible());
+    keepPicture(stream, "viewer-stream-window.png", Kept::readme);
+    keepPicture(*window, "viewer-device-list.png", Kept::readme);
+
+    ASSERT_TRUE(test::waitFor([&] { return window->button("shutdown", id)->isEnabled(); }, 30s));
+    QTest::mouseClick(window->button("shutdown", id), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return !window->notes().empty() && window->notes().back() == phone + " is shut down."; }, 60s))
+        << (window->notes().empty() ? "" : window->notes().back());
+    EXPECT_NE(window->model().row(id)->state, "Booted");
+    EXPECT_TRUE(test::waitFor([&] { return stream.ending().has_value(); }, 30s)) << "the stream ended with it";
+}
+
+TEST_F(DeviceListWindowTest, AWrongCodeShowsTheHeadsetsRefusalAndReconnectAsksForAnother) {
+    test::RunningHub hub;
+    ASSERT_TRUE(hub.ready()) << hub.terminal();
+    const std::string wrong = hub.code() == "AAAAAAAA" ? "BBBBBBBB" : "AAAAAAAA";
+    auto window = open(wrong, hub.code());
+    ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 60s));
+    EXPECT_EQ(window->ending()->message, headset::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
+    EXPECT_TRUE(window->model().rows().empty());
+    QPushButton* reconnect = window->findChild<QPushButton*>("reconnect");
+    ASSERT_TRUE(reconnect->isVisible());
+    keepPicture(*window, "device-list-refused.png");
+    QTest::mouseClick(reconnect, Qt::LeftButton);
+    EXPECT_TRUE(listed(*window)) << "paired with the code asked for";
+}
+
+TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndReconnectFindsItAgain) {
+    auto hub = std::make_unique<test::RunningHub>();
+    ASSERT_TRUE(hub->ready()) << hub->terminal();
+    auto window = open(hub->code());
+    ASSERT_TRUE(listed(*window));
+    hub.reset();
+    ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 60s));
+    EXPECT_EQ(window->ending()->message.rfind(std::string(Wire::otherSideEnded), 0), 0u) << window->ending()->message;
+    QPushButton* reconnect = window->findChild<QPushButton*>("reconnect");
+    ASSERT_TRUE(reconnect->isVisible());
+
+    hub = std::make_unique<test::RunningHub>();  // the code kept on disk: the same one
+    ASSERT_TRUE(hub->ready()) << hub->terminal();
+    QTest::mouseClick(reconnect, Qt::LeftButton);
+    EXPECT_FALSE(window->ending());
+    EXPECT_TRUE(listed(*window));
+}
+
+}  // namespace
+}  // namespace kestrow::viewer

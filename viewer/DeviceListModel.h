@@ -1,0 +1,70 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "headset/DeploymentProgress.h"
+#include "headset/SimulatorProgress.h"
+#include "shared/Deployment.h"
+#include "shared/HubState.h"
+
+namespace kestrow::viewer {
+
+// What the device list window shows of a hub and what its buttons may do, without
+// a widget: a row per simulator of the latest hub state, the build it offers, and
+// the requests the user made from it followed through the states that come after
+// (SimulatorProgress, DeploymentProgress). A request goes out only from a row whose
+// button is enabled; the hub would ignore the others. Lives on the GUI thread.
+class DeviceListModel {
+public:
+    struct Row {
+        std::string id;
+        std::string name;     // made printable, as every text here
+        std::string os;
+        std::string state;
+        bool busy = false;
+        std::string problem;  // empty without one
+        std::string doing;    // what a request from here is waiting for: "Opening…", …
+        bool canOpen = false;
+        bool canShutDown = false;
+        bool canDeploy = false;
+    };
+
+    // What a new state settled.
+    struct Update {
+        std::vector<std::string> streaming;  // ids of opened simulators whose stream can be watched now
+        std::vector<std::string> notes;      // outcomes and failures, for the user
+    };
+
+    Update take(const HubState& state);
+    void clear();  // the hub is gone: nothing listed, nothing pending
+
+    const std::vector<Row>& rows() const { return rows_; }
+    const Row* row(const std::string& id) const;
+    std::optional<std::string> offeredBuild() const;
+    bool listed() const { return state_.has_value(); }
+
+    // The requests, when the row's button is enabled; then the model follows them.
+    bool open(const std::string& id);
+    bool shutDown(const std::string& id);
+    std::optional<Deployment> deploy(const std::string& id);
+
+private:
+    const SimDevice* device(const std::string& id) const;
+    bool ask(headset::SimulatorProgress::Action action, const std::string& id);
+    // Whether the state settled the request.
+    static bool settle(const SimDevice& device, headset::SimulatorProgress& progress, Update& update);
+    void deploymentOutcomes(const HubState& state, Update& update);
+    void refreshRows();
+
+    std::optional<HubState> state_;
+    std::map<std::string, headset::SimulatorProgress> requests_;  // by id, until settled
+    std::optional<headset::DeploymentProgress> deployment_;
+    std::string deployedName_;
+    std::string deployedTo_;  // the id of the deployment's target
+    std::vector<Row> rows_;
+};
+
+}  // namespace kestrow::viewer

@@ -1,0 +1,219 @@
+#include "viewer/DeviceListWindow.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "headset/Discovery.h"
+#include "headset/ExitStatus.h"
+#include "shared/Pairing.h"
+#include "viewer/StreamWindow.h"
+
+namespace kestrow::viewer {
+
+namespace {
+
+constexpr std::size_t notesKept = 4;
+
+enum Column { name, os, state, busy, problem, actions, columnCount };
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+DeviceListWindow::DeviceListWindow(DeviceListOptions options) : options_(std::move(options)) {
+    setWindowTitle("Kestrow Viewer");
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
+    top->addWidget(status_, 1);
+    reconnect_ = new QPushButton("Reconnect", this);
+    reconnect_->setObjectName("reconnect");
+    reconnect_->hide();
+    connect(reconnect_, &QPushButton::clicked, this, [this] { reconnect(); });
+    top->addWidget(reconnect_);
+    layout->addLayout(top);
+    table_ = new QTableWidget(0, columnCount, this);
+    table_->setHorizontalHeaderLabels({"Name", "OS", "State", "Busy", "Problem", ""});
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(Column::problem, QHeaderView::Stretch);
+    layout->addWidget(table_, 1);
+    build_ = new QLabel(this);
+    build_->setTextFormat(Qt::PlainText);
+    layout->addWidget(build_);
+    resize(900, 320);
+    reconnect();
+}
+
+DeviceListWindow::~DeviceListWindow() {
+    disconnectHub();
+    main_.close();
+}
+
+void DeviceListWindow::reconnect() {
+    if (ending_ && ending_->status == headset::exitStatus::pairingRefused && options_.askForKey) {
+        if (auto key = options_.askForKey()) options_.tls = Pairing::tls(*key);
+    }
+    disconnectHub();
+    ending_.reset();
+    model_.clear();
+    reconnect_->hide();
+    status_->setText(text(options_.hub.to ? "Connecting to " + options_.hub.to->host + ":" +
+                                                std::to_string(options_.hub.to->port) + "…"
+                                          : "Looking for a Kestrow hub…"));
+    refresh();
+    queue_ = std::make_unique<SerialQueue>("hub");
+    // Each handler brings its news to the GUI thread, where news of an earlier
+    // connection is dropped; the main queue drops all of it once the window is gone.
+    auto post = main_.poster();
+    const int connection = ++connection_;
+    auto current = [this, connection] { return connection == connection_; };
+    headset::HubClient::Handlers handlers{
+        .state = [post, this, current](const HubState& state, ByteView) {
+            post([this, current, state] {
+                if (current()) this->state(state);
+            });
+        },
+        .ended = [post, this, current](const headset::Ending& ending) {
+            post([this, current, ending] {
+                if (current()) ended(ending);
+            });
+        },
+    };
+    headset::SessionSetup setup{.discovery = nullptr, .target = options_.hub, .tls = options_.tls};
+    hub_ = queue_->sync([&] {
+        setup.discovery = headset::Discovery::standard(*queue_);
+        auto hub = std::make_shared<headset::HubClient>(*queue_, std::move(setup), options_.settings, std::move(handlers));
+        hub->start();
+        return hub;
+    });
+}
+
+void DeviceListWindow::disconnectHub() {
+    if (!queue_) return;
+    queue_->sync([&] {
+        hub_->close();
+        hub_.reset();
+    });
+    queue_.reset();
+}
+
+void DeviceListWindow::state(const HubState& state) {
+    if (ending_) return;
+    status_->clear();
+    DeviceListModel::Update update = model_.take(state);
+    for (std::string& text : update.notes) note(std::move(text));
+    for (const std::string& id : update.streaming) watch(id);
+    refresh();
+}
+
+void DeviceListWindow::ended(const headset::Ending& ending) {
+    ending_ = ending;
+    std::cerr << ending.message << std::endl;
+    model_.clear();
+    status_->setText(text(ending.message));
+    reconnect_->show();
+    refresh();
+}
+
+void DeviceListWindow::request(Kind kind, const std::string& id) {
+    const bool taken = kind == Kind::open ? model_.open(id) : model_.shutDown(id);
+    if (!taken) return;
+    queue_->post([hub = hub_, kind, id] { hub->request(kind, id); });
+    refresh();
+}
+
+void DeviceListWindow::deploy(const std::string& id) {
+    auto deployment = model_.deploy(id);
+    if (!deployment) return;
+    queue_->post([hub = hub_, deployment = std::move(*deployment)] { hub->deploy(deployment); });
+    refresh();
+}
+
+// The stream window of an opened simulator: a new one, or the one there was,
+// connected again when its connection ended.
+void DeviceListWindow::watch(const std::string& id) {
+    auto& window = streams_[id];
+    if (!window) {
+        headset::Target target{.name = id, .to = std::nullopt, .lookFor = options_.streamLookFor};
+        window = std::make_unique<StreamWindow>(
+            StreamWindowOptions{.target = std::move(target), .tls = options_.tls, .mode = options_.mode,
+                                .printFps = options_.printFps});
+    } else if (window->ending() || !window->isVisible()) {
+        window->reconnect();
+    }
+    window->show();
+    window->raise();
+}
+
+void DeviceListWindow::note(std::string text) {
+    notes_.push_back(std::move(text));
+    if (notes_.size() > notesKept) notes_.pop_front();
+}
+
+void DeviceListWindow::refresh() {
+    const auto& rows = model_.rows();
+    table_->setRowCount(int(rows.size()));
+    for (int at = 0; at < int(rows.size()); ++at) {
+        const DeviceListModel::Row& row = rows[std::size_t(at)];
+        const std::string busy = !row.doing.empty() ? row.doing : row.busy ? "busy" : "";
+        const std::pair<Column, const std::string&> cells[] = {
+            {Column::name, row.name}, {Column::os, row.os}, {Column::state, row.state}, {Column::busy, busy},
+            {Column::problem, row.problem}};
+        for (const auto& [column, cell] : cells) table_->setItem(at, column, new QTableWidgetItem(text(cell)));
+        QWidget* buttons = table_->cellWidget(at, Column::actions);
+        if (!buttons || buttons->objectName() != text(row.id)) buttons = rowButtons(at, row.id);
+        const std::pair<std::string, bool> enabled[] = {
+            {"open", row.canOpen}, {"shutdown", row.canShutDown}, {"deploy", row.canDeploy}};
+        for (const auto& [action, on] : enabled) buttons->findChild<QPushButton*>(text(action + ":" + row.id))->setEnabled(on);
+    }
+    const auto build = model_.offeredBuild();
+    build_->setText(text(build ? *build : model_.listed() ? "No build offered." : ""));
+    std::string lines;
+    for (const std::string& line : notes_) lines += (lines.empty() ? "" : "\n") + line;
+    if (!ending_ && model_.listed()) status_->setText(text(lines));
+}
+
+// A row's buttons, in place of those of the simulator the row showed before. The
+// table deletes those later: one may be the sender of the click being handled.
+QWidget* DeviceListWindow::rowButtons(int at, const std::string& id) {
+    if (QWidget* old = table_->cellWidget(at, Column::actions)) {
+        for (QPushButton* button : old->findChildren<QPushButton*>()) button->setObjectName({});
+    }
+    auto* buttons = new QWidget;
+    buttons->setObjectName(text(id));
+    auto* layout = new QHBoxLayout(buttons);
+    layout->setContentsMargins(2, 0, 2, 0);
+    auto add = [&](const char* label, const char* action, auto clicked) {
+        auto* button = new QPushButton(label, buttons);
+        button->setObjectName(text(std::string(action) + ":" + id));
+        connect(button, &QPushButton::clicked, this, clicked);
+        layout->addWidget(button);
+    };
+    add("Open", "open", [this, id] { request(Kind::open, id); });
+    add("Shut Down", "shutdown", [this, id] { request(Kind::shutdown, id); });
+    add("Deploy", "deploy", [this, id] { deploy(id); });
+    table_->setCellWidget(at, Column::actions, buttons);
+    return buttons;
+}
+
+StreamWindow* DeviceListWindow::stream(const std::string& id) const {
+    auto found = streams_.find(id);
+    return found == streams_.end() ? nullptr : found->second.get();
+}
+
+QPushButton* DeviceListWindow::button(const std::string& action, const std::string& id) const {
+    return findChild<QPushButton*>(text(action + ":" + id));
+}
+
+}  // namespace kestrow::viewer

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QWidget>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "headset/HubClient.h"
+#include "ui/qt/QtMainQueue.h"
+#include "viewer/DeviceListModel.h"
+#include "viewer/ViewGeometry.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace kestrow::viewer {
+
+class StreamWindow;
+
+struct DeviceListOptions {
+    headset::Target hub;  // its name (--hub) or address (--to); neither: the only hub found
+    std::shared_ptr<const TlsSettings> tls;  // the pairing code's, for the hub and every stream
+    SizeMode mode = SizeMode::fit;           // of the stream windows
+    bool printFps = false;
+    headset::HubClient::Settings settings = {};
+    // Asks the user for the code again when the hub refused it: Reconnect then
+    // pairs with the new one (nothing: with the same).
+    std::function<std::optional<PreSharedKey>()> askForKey;
+    // How long an opened simulator's streaming host may take to appear.
+    std::chrono::milliseconds streamLookFor{30000};
+};
+
+// The hub's simulators in a window: a row per simulator with its state, busy mark
+// and problem as each hub state arrives, the offered build, and per row the
+// buttons Open (a stream window once the hub shows it booted), Shut Down and
+// Deploy. What the requests came to, and a lost connection with a Reconnect
+// button, are shown above the list. The window and its stream windows live on the
+// GUI thread; the hub client on a queue of its own ("hub"), whose news comes back
+// through the window's main queue.
+class DeviceListWindow : public QWidget {
+public:
+    explicit DeviceListWindow(DeviceListOptions options);
+    ~DeviceListWindow() override;
+
+    // Connects, after closing the connection there was.
+    void reconnect();
+
+    const DeviceListModel& model() const { return model_; }
+    const std::optional<headset::Ending>& ending() const { return ending_; }
+    // Outcomes and problems shown, the newest last.
+    const std::deque<std::string>& notes() const { return notes_; }
+    // The stream window of a simulator opened from here, if any.
+    StreamWindow* stream(const std::string& id) const;
+    // A row's button: "open", "shutdown" or "deploy" (the widget's object name is that, ":", the id).
+    QPushButton* button(const std::string& action, const std::string& id) const;
+
+private:
+    void disconnectHub();
+    void state(const HubState& state);
+    void ended(const headset::Ending& ending);
+    void request(Kind kind, const std::string& id);
+    void deploy(const std::string& id);
+    void watch(const std::string& id);
+    void note(std::string text);
+    void refresh();
+    QWidget* rowButtons(int at, const std::string& id);
+
+    DeviceListOptions options_;
+    DeviceListModel model_;
+    QtMainQueue main_;
+    std::unique_ptr<SerialQueue> queue_;
+    std::shared_ptr<headset::HubClient> hub_;  // on queue_
+    int connection_ = 0;                       // counts reconnections
+    QLabel* status_ = nullptr;                 // children
+    QPushButton* reconnect_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QLabel* build_ = nullptr;
+    std::optional<headset::Ending> ending_;
+    std::deque<std::string> notes_;
+    std::map<std::string, std::unique_ptr<StreamWindow>> streams_;  // by id
+};
+
+}  // namespace kestrow::viewer
