@@ -12,7 +12,6 @@
 #include <optional>
 #include <random>
 
-#include "shared/Pairing.h"
 
 namespace kestrow::bench {
 
@@ -121,10 +120,7 @@ private:
     bool over_ = false;
 };
 
-Flood::Flood(Plan plan)
-    : plan_(plan),
-      wrongKey_(Pairing::tls(Pairing::key("WRNG-CODE"))),
-      tls_(contextOf(*wrongKey_)) {
+Flood::Flood(Plan plan) : plan_(std::move(plan)), tls_(contextOf(*plan_.wrongKey)) {
     // Every launch is a timer of its own at its share of the period: the work the
     // context runs out of is the flood's end.
     auto launches = std::make_shared<std::vector<std::unique_ptr<asio::steady_timer>>>();

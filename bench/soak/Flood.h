@@ -23,6 +23,7 @@ class Flood {
 public:
     struct Plan {
         std::uint16_t port = 0;
+        std::shared_ptr<const TlsSettings> wrongKey;  // settings with a key the listener does not hold
         int connections = 2000;
         std::chrono::milliseconds period{10'000};
         std::chrono::milliseconds lifetime{6'000};
@@ -50,7 +51,6 @@ private:
     void launch(int index);
 
     Plan plan_;
-    std::shared_ptr<const TlsSettings> wrongKey_;
     asio::io_context io_;
     asio::ssl::context tls_;
     Tally tally_;  // on the flood's thread until it ends

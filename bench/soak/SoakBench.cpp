@@ -13,7 +13,7 @@
 //   agent   a foldable's posture agent stopped (SIGSTOP) for 5 s while a headset
 //           sends hinge and gravity (about 60 Hz, 1 kHz during the stop: more
 //           than the agent's input pipe holds) and pings every 10 ms, then
-//           continued; two rounds, the second one checked
+//           continued; two rounds
 //   cycles  1,000 pair/leave cycles of a headset against the host and the hub
 // `soak_bench [flood|deaf|agent|cycles]...` runs those named in that order (a run
 // named twice runs twice: a second run shows whether what stayed was retained or
@@ -71,6 +71,9 @@ constexpr double leastFramesPerSecond = 50;
 constexpr int floodDescriptorSlack = 2 * 64 + 8;
 // Memory at the peak: 64 handshakes of about 55 KB each, and the headset's stream.
 constexpr double floodPeakSlack = 32;
+// The hub's allocator keeps up to 2 MB more over its first floods, then levels
+// off (four floods in a row here: 40.2, 41.7, 41.7, 41.7 MB after each).
+constexpr double hubFloodRetention = 2;
 
 // Memory that may stay with the allocator once connections are gone, in MB: pages
 // of freed small blocks it keeps for the next ones.
@@ -93,6 +96,10 @@ constexpr auto agentCatchUp = 120s;
 // Memory at the peak: while unfolded the host encodes the inner screen, whose
 // encoder and pictures are larger than the cover screen's.
 constexpr double agentPeakSlack = 64;
+// The foldable's two screens, each a ring of 3 surfaces that grows by up to 4 for
+// the one client watching (the host), and the largest of them (the inner screen).
+constexpr int foldableSurfaceLimit = 2 * (3 + 4);
+constexpr double largestFoldableSurface = 2160.0 * 1920 * 4 / megabyte;
 
 constexpr int cycles = 1000;
 
@@ -164,6 +171,7 @@ public:
           hub_(root / "hub.log"),
           key_(Pairing::key(hub_.code())),
           tls_(Pairing::tls(key_)),
+          wrongKey_(Pairing::tls(Pairing::key("WRNG-CODE"))),
           phone_("iPhone 16 Pro", simkit::kScrollAppId),
           host_(kestrowExecutable(), {phone_.udid()}, {{"KESTROW_HUB", "1"}}, root / "stream.log"),
           hostPort_(waitForService("_kestrow._tcp", phone_.udid()).port) {
@@ -188,14 +196,22 @@ public:
     int failures() const { return verdicts_.failures(); }
 
 private:
+    // The flood's plan against that port.
+    Flood::Plan floodAt(std::uint16_t port, std::chrono::milliseconds period) const {
+        return {.port = port, .wrongKey = wrongKey_, .connections = floodConnections, .period = period,
+                .lifetime = floodLifetime};
+    }
     // At a headset watching the host alone for that long.
     double picturesPerSecond(std::chrono::seconds window);
+    // The checks of the posture agent's run, where the device may add surfaces.
+    void surfaceFigures(const Figures& before, const Figures& peak, const Figures& after);
     void descriptorPeak(const std::string& process, const Figures& before, const Figures& peak, int slack);
 
     std::filesystem::path root_;
     HubProcess hub_;
     PreSharedKey key_;
     std::shared_ptr<const TlsSettings> tls_;
+    std::shared_ptr<const TlsSettings> wrongKey_;  // derived once: a derivation takes a noticeable time
     BootedDevice phone_;
     Program host_;
     std::uint16_t hostPort_;
@@ -234,18 +250,22 @@ void Soak::flood() {
                 "while a headset pairs with both and watches the stream\n",
                 floodConnections, floodConnections, static_cast<long long>(period.count()));
     // A first flood leaves memory with the allocator and the TLS library for good
-    // (a second one adds nothing): it is had before the figures start.
-    Flood({.port = hostPort_, .connections = floodConnections / 4, .period = period / 4, .lifetime = floodLifetime})
-        .finish();
-    Flood({.port = hub_.port(), .connections = floodConnections / 4, .period = period / 4, .lifetime = floodLifetime})
-        .finish();
+    // (a second one adds nothing): one like it is had before the figures start.
+    {
+        Flood atHost(floodAt(hostPort_, period));
+        Flood atHub(floodAt(hub_.port(), period));
+    }
+    const double quietCpu = cpuSeconds(host_.pid());
+    const auto quietStart = Clock::now();
     const double quietFps = picturesPerSecond(3s);
+    const double quietHostCpu =
+        (cpuSeconds(host_.pid()) - quietCpu) / std::chrono::duration<double>(Clock::now() - quietStart).count();
     const Figures hostBefore = settledFigures(host_.pid()), hubBefore = settledFigures(hub_.pid());
     const double hostCpu = cpuSeconds(host_.pid()), hubCpu = cpuSeconds(hub_.pid());
     PeakWatch watch({host_.pid(), hub_.pid()});
     const auto floodStart = Clock::now();
-    Flood atHost({.port = hostPort_, .connections = floodConnections, .period = period, .lifetime = floodLifetime});
-    Flood atHub({.port = hub_.port(), .connections = floodConnections, .period = period, .lifetime = floodLifetime});
+    Flood atHost(floodAt(hostPort_, period));
+    Flood atHub(floodAt(hub_.port(), period));
     std::this_thread::sleep_until(floodStart + period / 5);  // well into the flood
 
     const auto hostStart = Clock::now();
@@ -277,7 +297,9 @@ void Soak::flood() {
     std::printf("  pictures decoded during the flood: %.1f fps over %.1f s (glass-to-glass median %.1f ms);\n"
                 "  %.1f fps over 3 s just before it\n",
                 fps, seconds, percentile(tally.latencies, 0.5), quietFps);
-    std::printf("  CPU during the flood: host %.0f %%, hub %.0f %%\n", floodCpu[0] * 100, floodCpu[1] * 100);
+    std::printf("  CPU during the flood: host %.0f %%, hub %.0f %%; the host's while a headset watched just before "
+                "it: %.0f %%\n",
+                floodCpu[0] * 100, floodCpu[1] * 100, quietHostCpu * 100);
     std::printf("  the last flood connection ended %.1f s after the first began\n", floodSeconds);
     for (const auto& [label, counted] : {std::pair{"host", hostTally}, std::pair{"hub", hubTally}}) {
         std::printf("  at the %-4s started %d, ended by it %d, outlived %lld s %d, unreachable %d, through TLS %d\n",
@@ -294,7 +316,7 @@ void Soak::flood() {
     verdicts_.check(fps >= leastFramesPerSecond, "at least 50 fps during the flood (" + oneDecimal(fps) + ")");
     verdicts_.figures("host", hostBefore, hostPeak, hostAfter, hostRetention, floodPeakSlack);
     descriptorPeak("host", hostBefore, hostPeak, floodDescriptorSlack);
-    verdicts_.figures("hub", hubBefore, hubPeak, hubAfter, hubRetention, floodPeakSlack);
+    verdicts_.figures("hub", hubBefore, hubPeak, hubAfter, hubFloodRetention, floodPeakSlack);
     descriptorPeak("hub", hubBefore, hubPeak, floodDescriptorSlack);
 }
 
@@ -370,9 +392,9 @@ void Soak::stoppedAgent() {
             throw std::runtime_error("the foldable did not switch screens with its hinge");
     }
 
-    // The first round's redraws under load grow the device's rings of screen
-    // surfaces (up to 7 a screen with one client watching), each of which the host
-    // maps: its figures are shown, and the second round's are checked.
+    // Redraws under load grow the device's rings of screen surfaces, each of which
+    // the host maps; they do not shrink. The host's own descriptors must come back,
+    // and the surfaces stay within the rings' limit.
     for (int round = 1; round <= 2; ++round) {
         std::printf("  round %d\n", round);
         const Figures before = settledFigures(host.pid());
@@ -441,15 +463,35 @@ void Soak::stoppedAgent() {
                              "after SIGCONT echoes flow, and the agent catches up and reports the last angle sent")) {
             std::printf("  the host's log ends:\n%s", tail(log, 20).c_str());
         }
-        if (round == 1) {
-            std::printf("  host   descriptors   %d / %d / %d   resident MB %6.1f / %6.1f / %6.1f   (before / peak / "
-                        "after)\n",
-                        before.descriptors, peak.descriptors, after.descriptors, before.megabytes, peak.megabytes,
-                        after.megabytes);
-        } else {
-            verdicts_.figures("host", before, peak, after, hostRetention, agentPeakSlack);
-        }
+        surfaceFigures(before, peak, after);
     }
+}
+
+void Soak::surfaceFigures(const Figures& before, const Figures& peak, const Figures& after) {
+    auto surfaces = [](const Figures& figures) {
+        return static_cast<int>(std::count_if(figures.targets.begin(), figures.targets.end(), [](const auto& target) {
+            return target.starts_with("/memfd:kestrow-surface");
+        }));
+    };
+    const int added = std::max(0, surfaces(after) - surfaces(before));
+    std::printf("  host   descriptors   %d / %d / %d, %d / %d of them screen surfaces   resident MB %6.1f / %6.1f / "
+                "%6.1f   (before / peak / after)\n",
+                before.descriptors, peak.descriptors, after.descriptors, surfaces(before), surfaces(after),
+                before.megabytes, peak.megabytes, after.megabytes);
+    verdicts_.check(before.descriptors - surfaces(before) == after.descriptors - surfaces(after),
+                    "host: descriptors other than screen surfaces back to " +
+                        std::to_string(before.descriptors - surfaces(before)));
+    verdicts_.check(surfaces(after) <= foldableSurfaceLimit,
+                    "host: at most " + std::to_string(foldableSurfaceLimit) + " screen surfaces held (" +
+                        std::to_string(surfaces(after)) + ")");
+    const double grown = hostRetention + added * largestFoldableSurface;
+    verdicts_.check(after.megabytes <= before.megabytes + grown,
+                    "host: resident memory back within " + oneDecimal(grown) + " MB, " + oneDecimal(hostRetention) +
+                        " and the " + std::to_string(added) + " surfaces added (" +
+                        oneDecimal(after.megabytes - before.megabytes) + " MB)");
+    verdicts_.check(peak.megabytes <= before.megabytes + agentPeakSlack + added * largestFoldableSurface,
+                    "host: peak memory within " + oneDecimal(agentPeakSlack) + " MB and the surfaces added of the start (" +
+                        oneDecimal(peak.megabytes - before.megabytes) + " MB)");
 }
 
 void Soak::pairCycles() {
