@@ -486,12 +486,14 @@ void Soak::surfaceFigures(const Figures& before, const Figures& peak, const Figu
                         std::to_string(surfaces(after)) + ")");
     const double grown = hostRetention + added * largestFoldableSurface;
     verdicts_.check(after.megabytes <= before.megabytes + grown,
-                    "host: resident memory back within " + oneDecimal(grown) + " MB, " + oneDecimal(hostRetention) +
-                        " and the " + std::to_string(added) + " surfaces added (" +
-                        oneDecimal(after.megabytes - before.megabytes) + " MB)");
+                    "host: resident memory back within " + oneDecimal(grown) + " MB (" + oneDecimal(hostRetention) +
+                        " MB and " + std::to_string(added) + " surfaces added of at most " +
+                        oneDecimal(largestFoldableSurface) + " MB): " + oneDecimal(after.megabytes - before.megabytes) +
+                        " MB");
     verdicts_.check(peak.megabytes <= before.megabytes + agentPeakSlack + added * largestFoldableSurface,
-                    "host: peak memory within " + oneDecimal(agentPeakSlack) + " MB and the surfaces added of the start (" +
-                        oneDecimal(peak.megabytes - before.megabytes) + " MB)");
+                    "host: peak memory within " + oneDecimal(agentPeakSlack) +
+                        " MB and the surfaces added of the start: " + oneDecimal(peak.megabytes - before.megabytes) +
+                        " MB");
 }
 
 void Soak::pairCycles() {
