@@ -45,13 +45,12 @@
 #include <vector>
 
 #include "HubLink.h"
+#include "HubProcess.h"
 #include "ProcessFigures.h"
 #include "Programs.h"
 #include "ScratchHome.h"
 #include "Services.h"
 #include "StreamViewer.h"
-#include "app/PairingCodeStore.h"
-#include "platform/Places.h"
 #include "shared/Pairing.h"
 #include "simkit/devices/AppBundle.h"
 #include "simkit/devices/DeviceSet.h"
@@ -71,38 +70,6 @@ const std::vector<std::string> streamedDevices = {"iPhone 16 Pro", "iPad Pro 13-
 double millisecondsOf(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
-
-// `kestrow` in the hub role, found as a headset finds it. Going, it stops the hub
-// (and with it every stream) and shuts down every simulator of the kit.
-class HubProcess {
-public:
-    explicit HubProcess(const std::filesystem::path& log) {
-        program_.emplace(kestrowExecutable(), std::vector<std::string>{},
-                         std::vector<std::pair<std::string, std::string>>{}, log);
-        service_ = waitForService("_kestrow-hub._tcp", {});
-        code_ = pairingCode(places::configHome() / "kestrow" / "pairing-code");
-    }
-    ~HubProcess() {
-        program_->terminate();
-        program_.reset();
-        try {
-            runKitTool({"simctl", "shutdown", "all"});
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-        }
-    }
-    HubProcess(const HubProcess&) = delete;
-    HubProcess& operator=(const HubProcess&) = delete;
-
-    pid_t pid() const { return program_->pid(); }
-    std::uint16_t port() const { return service_.port; }
-    const std::string& code() const { return code_; }
-
-private:
-    std::optional<Program> program_;
-    Service service_;
-    std::string code_;
-};
 
 // The run: one hub, a headset paired with it that drives it (`control_`), and the
 // kit's simulators by name.
@@ -126,8 +93,6 @@ private:
     void waitForState(const std::string& name, const std::string& wanted);
     double openToPicture(const std::string& name);
     void shutDown(const std::string& name);
-    // Descriptors and resident memory of the hub once they stop moving.
-    std::pair<int, double> settledHubFigures();
 
     HubProcess hub_;
     PreSharedKey key_;
@@ -246,17 +211,6 @@ void Bench::streamsAtOnce(std::size_t count) {
     }
 }
 
-std::pair<int, double> Bench::settledHubFigures() {
-    int descriptors = openDescriptors(hub_.pid());
-    for (int look = 0; look < 20; ++look) {
-        std::this_thread::sleep_for(250ms);
-        const int now = openDescriptors(hub_.pid());
-        if (now == descriptors) break;
-        descriptors = now;
-    }
-    return {descriptors, residentMegabytes(hub_.pid())};
-}
-
 void Bench::connectionChurn() {
     for (const auto& name : streamedDevices) {
         if (findService("_kestrow._tcp", udid(name))) shutDown(name);
@@ -266,7 +220,7 @@ void Bench::connectionChurn() {
     std::printf("\nConnections against the hub (descriptors, resident MB)\n");
     std::printf("  %-34s %9s %14s %14s\n", "", "seconds", "before", "after");
     auto cycles = [&](const char* label, const std::shared_ptr<const TlsSettings>& tls, bool pairs) {
-        const auto [descriptorsBefore, memoryBefore] = settledHubFigures();
+        const auto [descriptorsBefore, memoryBefore, targetsBefore] = settledFigures(hub_.pid());
         const auto start = Clock::now();
         int unexpected = 0;
         for (int round = 0; round < connections; ++round) {
@@ -274,7 +228,7 @@ void Bench::connectionChurn() {
             if (pairs ? !link.paired() : !link.ended() || link.paired(0ms)) ++unexpected;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const auto [descriptorsAfter, memoryAfter] = settledHubFigures();
+        const auto [descriptorsAfter, memoryAfter, targetsAfter] = settledFigures(hub_.pid());
         std::printf("  %-34s %9.1f %6d, %5.1f %6d, %5.1f\n", label, seconds, descriptorsBefore, memoryBefore,
                     descriptorsAfter, memoryAfter);
         if (unexpected) std::printf("  !! %d of them did not go as expected\n", unexpected);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <thread>
 
+#include "BootedDevice.h"
 #include "Programs.h"
 #include "ProcessFigures.h"
 #include "ScratchHome.h"
@@ -32,34 +33,12 @@
 #include "app/PairingCodeStore.h"
 #include "shared/Pairing.h"
 #include "simkit/devices/AppBundle.h"
-#include "simkit/devices/DeviceSet.h"
 
 namespace {
 
 using namespace kestrow;
 using namespace kestrow::bench;
 using Clock = std::chrono::steady_clock;
-
-// The named device booted, with the given app in front when one is named; shut
-// down afterwards.
-class BootedDevice {
-public:
-    BootedDevice(const std::string& name, const std::optional<std::string>& app) {
-        udid_ = simkit::DeviceSet::standard().find(name)->folder.udid();
-        runKitTool({"simctl", "boot", udid_});
-        if (app) runKitTool({"simctl", "launch", udid_, *app});
-    }
-    ~BootedDevice() {
-        try {
-            runKitTool({"simctl", "shutdown", udid_});
-        } catch (const std::exception&) {
-        }
-    }
-    const std::string& udid() const { return udid_; }
-
-private:
-    std::string udid_;
-};
 
 void GlassToGlass(benchmark::State& state, const char* deviceName) {
     const auto duration = std::chrono::seconds(benchSeconds(60));

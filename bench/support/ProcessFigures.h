@@ -2,7 +2,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrow::bench {
@@ -11,6 +14,24 @@ namespace kestrow::bench {
 double residentMegabytes(pid_t pid);  // VmRSS
 double cpuSeconds(pid_t pid);         // user and system time so far
 int openDescriptors(pid_t pid);       // entries of /proc/<pid>/fd
+
+// What the open descriptors of a process refer to ("socket:[…]", "/memfd:…"), sorted.
+std::vector<std::string> descriptorTargets(pid_t pid);
+
+// Open descriptors and resident memory of a process at one moment.
+struct Figures {
+    int descriptors = 0;
+    double megabytes = 0;
+    std::vector<std::string> targets;  // what the descriptors refer to, when asked for
+};
+Figures figuresOf(pid_t pid);  // without targets
+// The same once its descriptors have stopped moving (one count for a second),
+// looking for at most `limit`: connections that just ended may still be closing.
+Figures settledFigures(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A process started, directly or not, by `ancestor` whose command name (as
+// /proc/<pid>/comm shows it, at most 15 bytes) is `command`.
+std::optional<pid_t> descendantNamed(pid_t ancestor, const std::string& command);
 
 // The value at `fraction` (0.5 for the median, 1 for the worst) of the sorted
 // values; 0 for none.

@@ -32,6 +32,7 @@ void StreamViewer::take(Kind kind, const Bytes& payload) {
     if (kind == Kind::hello) {
         std::lock_guard lock(mutex_);
         if (!hello_) hello_ = Clock::now();
+        changed_.notify_all();
         return;
     }
     if (kind == Kind::config) {
@@ -70,6 +71,12 @@ StreamViewer::Tally StreamViewer::tally() {
 StreamViewer::Tally StreamViewer::restart() {
     std::lock_guard lock(mutex_);
     return std::exchange(tally_, {});
+}
+
+std::optional<StreamViewer::Clock::time_point> StreamViewer::hello(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [this] { return hello_ || closed_; });
+    return hello_;
 }
 
 std::optional<StreamViewer::Clock::time_point> StreamViewer::firstPicture(std::chrono::milliseconds limit) {

@@ -41,6 +41,9 @@ public:
     Tally tally();
     // Starts a new window: returns the tally so far and clears it.
     Tally restart();
+    // When the host's hello arrived (the handshake is done), waiting for it up to
+    // `limit`; nothing when the connection ended first or the time ran out.
+    std::optional<Clock::time_point> hello(std::chrono::milliseconds limit);
     // When the first picture was decoded, waiting for it up to `limit`; nothing
     // when the connection ended first or the time ran out.
     std::optional<Clock::time_point> firstPicture(std::chrono::milliseconds limit);

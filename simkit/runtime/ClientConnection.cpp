@@ -1,6 +1,7 @@
 #include "simkit/runtime/ClientConnection.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 
@@ -38,6 +39,13 @@ void ClientConnection::readAvailable() {
         onPacket_(*this, packet.bytes);
     }
     if (!closed_) waitToRead();
+}
+
+bool ClientConnection::departed() {
+    if (closed_) return false;
+    std::uint8_t first = 0;
+    const ssize_t peeked = ::recv(socket_.native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 void ClientConnection::send(std::vector<std::uint8_t> packet, int fd) {

@@ -34,6 +34,9 @@ public:
     void send(std::vector<std::uint8_t> packet, int fd = -1);
     void close();
     bool closed() const { return closed_; }
+    // Whether the peer has hung up and left nothing unread: the runtime may need
+    // its place before the hangup's turn to be read comes.
+    bool departed();
 
     // What the runtime keeps per client.
     bool greeted = false;

@@ -102,6 +102,7 @@ void DeviceRuntime::accept() {
         for (;;) {
             int fd = ::accept4(listener_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) break;
+            if (clients_.size() >= maxClients) releaseDeparted();
             if (clients_.size() >= maxClients) {
                 ::close(fd);  // refused: the clients there keep their places
                 continue;
@@ -114,6 +115,17 @@ void DeviceRuntime::accept() {
         }
         accept();
     });
+}
+
+// Clients that hung up give their places back only when their sockets are read,
+// which a burst of connections comes before: at the limit, those gone with
+// nothing unread are closed at once. One that left a request is read first, as
+// always.
+void DeviceRuntime::releaseDeparted() {
+    for (const auto& client : std::vector(clients_.begin(), clients_.end())) {
+        if (client->departed()) client->close();
+    }
+    std::erase_if(clients_, [](const auto& client) { return client->closed(); });
 }
 
 void DeviceRuntime::received(ClientConnection& client, std::span<const std::uint8_t> packet) {

@@ -39,7 +39,7 @@ public:
     };
 
     // What local programs can make the device hold: clients on its socket (a new
-    // one beyond is closed at once), buttons held at once (a further press is
+    // one beyond is closed at once, once those that hung up are let go), buttons held at once (a further press is
     // ignored), keys of notification state (a further key is refused).
     static constexpr std::size_t maxClients = 64;
     static constexpr std::size_t maxHeldButtons = 16;
@@ -76,6 +76,7 @@ private:
     };
 
     void accept();
+    void releaseDeparted();
     void received(ClientConnection& client, std::span<const std::uint8_t> packet);
     void closed(ClientConnection& client);
     bool handle(ClientConnection& client, std::span<const std::uint8_t> packet);

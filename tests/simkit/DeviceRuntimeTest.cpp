@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -189,6 +190,21 @@ TEST(DeviceRuntime, HoldsAtMostItsButtonsNotificationKeysAndClients) {
     ReceivedPacket packet;
     EXPECT_EQ(receivePacket(beyond.get(), packet, true), 0) << "closed at once";
     EXPECT_EQ(commandOn(client.get(), {"status"}).status, 0);
+}
+
+// Clients that connected and left give their places back at once, even before the
+// runtime has read their hangups: a burst of them (here all waiting while the
+// runtime is stopped, then accepted together) does not keep the next one out.
+TEST(DeviceRuntime, ClientsThatLeftMakeRoomForTheNextAtOnce) {
+    BootedDevice phone("iPhone 16 Pro");
+    const auto runtime = phone.folder().runtimePid();
+    ASSERT_TRUE(runtime);
+    ASSERT_EQ(::kill(*runtime, SIGSTOP), 0);
+    for (std::size_t i = 0; i < DeviceRuntime::maxClients; ++i) connectTo(phone);  // and gone
+    auto next = connectTo(phone);
+    ::kill(*runtime, SIGCONT);
+    sendPacket(next.get(), encode(Hello{}), {}, true);
+    EXPECT_EQ(commandOn(next.get(), {"status"}).status, 0);
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "DeafPinger.h"
+
+#include "shared/AppVersion.h"
+#include "shared/Wire.h"
+
+namespace kestrow::bench {
+
+namespace {
+
+constexpr int mostUnderWay = 2;
+
+Bytes frame(Kind kind, std::size_t length) {
+    Bytes bytes{static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+                static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), toByte(kind)};
+    bytes.resize(bytes.size() + length, 0x5A);
+    return bytes;
+}
+
+}  // namespace
+
+DeafPinger::DeafPinger(SerialQueue& queue, Plan plan)
+    : queue_(queue), plan_(std::move(plan)), pace_(queue.context()), deadline_(queue.context()) {
+    queue_.sync([this] {
+        started_ = std::chrono::steady_clock::now();
+        for (int spare = 0; spare < mostUnderWay; ++spare) spare_.push_back(frame(Kind::ping, plan_.payload));
+        connection_ = TransportConnection::outgoing("127.0.0.1", plan_.port, plan_.tls);
+        connection_->setStateHandler([this](Connection::State state, const std::optional<NetworkError>&) {
+            if (state == Connection::State::ready) secured();
+            if (state == Connection::State::failed || state == Connection::State::cancelled) stop(true);
+        });
+        connection_->start(queue_.context());
+        deadline_.expires_after(plan_.limit);
+        deadline_.async_wait([this](const asio::error_code& error) {
+            if (!error) stop(false);
+        });
+    });
+}
+
+DeafPinger::~DeafPinger() {
+    queue_.sync([this] {
+        stop(false);
+        alive_.reset();
+    });
+}
+
+void DeafPinger::secured() {
+    const std::string version = std::to_string(Wire::wireVersion) + " " + appVersion();
+    Bytes bytes = frame(Kind::version, version.size());
+    std::copy(version.begin(), version.end(), bytes.end() - static_cast<std::ptrdiff_t>(version.size()));
+    connection_->send(std::move(bytes), [](Bytes, const std::optional<NetworkError>&) {});
+    tick();
+}
+
+void DeafPinger::tick() {
+    if (!connection_) return;
+    if (underWay_ < mostUnderWay && handed_ < plan_.count) sendOne();
+    if (handed_ >= plan_.count && underWay_ == 0) {
+        stop(false);
+        return;
+    }
+    pace_.expires_after(plan_.every);
+    pace_.async_wait([this](const asio::error_code& error) {
+        if (!error) tick();
+    });
+}
+
+void DeafPinger::sendOne() {
+    Bytes ping = std::move(spare_.back());
+    spare_.pop_back();
+    ++underWay_;
+    ++handed_;
+    connection_->send(std::move(ping), [this, alive = std::weak_ptr<bool>(alive_)](
+                                           Bytes sent, const std::optional<NetworkError>& error) {
+        if (alive.expired()) return;
+        --underWay_;
+        spare_.push_back(std::move(sent));
+        if (error) {
+            stop(true);
+            return;
+        }
+        ++sent_;
+    });
+}
+
+void DeafPinger::stop(bool ended) {
+    if (!connection_) return;
+    pace_.cancel();
+    deadline_.cancel();
+    auto connection = std::move(connection_);
+    connection->setStateHandler(nullptr);
+    connection->cancel();
+    std::lock_guard lock(mutex_);
+    outcome_ = Outcome{.sent = sent_,
+                       .ended = ended,
+                       .seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count()};
+    over_.notify_all();
+}
+
+DeafPinger::Outcome DeafPinger::finish() {
+    std::unique_lock lock(mutex_);
+    over_.wait(lock, [this] { return outcome_.has_value(); });
+    return *outcome_;
+}
+
+}  // namespace kestrow::bench
