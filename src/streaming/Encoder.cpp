@@ -22,7 +22,12 @@ std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<
     log("Encoding " + std::to_string(width) + "×" + std::to_string(height) + " with " + session->name());
     std::shared_ptr<Encoder> encoder(
         new Encoder(width, height, std::move(queue), std::move(output), std::move(settings), std::move(session)));
-    encoder->work_->post([self = encoder] { self->warmUp(); });
+    // The warm-up holds no reference: an owner that lets go at once (a host released
+    // right after it started) ends the encoder on its own side, where the release
+    // stops the work queue after the warm-up under way, before anything the warm-up
+    // uses goes. Held here, the last reference would drop on the encoder's own
+    // thread, which would then be left running detached while the process ends.
+    encoder->work_->post([self = encoder.get()] { self->warmUp(); });
     return encoder;
 }
 

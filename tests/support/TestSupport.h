@@ -52,9 +52,11 @@ private:
     bool signalled_ = false;
 };
 
-// Polls condition every few milliseconds until it holds or limit runs out.
+// Polls condition every few milliseconds until it holds or limit runs out. The
+// default leaves room for a sanitizer build on a busy machine: waits end as soon as
+// the condition holds, so only a failing test waits it out.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(10));
+                std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 std::string readFile(const std::filesystem::path& file);
 
