@@ -203,7 +203,14 @@ void StreamView::drawText() {
 void StreamView::swapped() {
     if (!swapPending_) return;
     swapPending_ = false;
-    statistics_.onScreen(headset::stampLatency(*shown_));
+    const auto latency = headset::stampLatency(*shown_);
+    statistics_.onScreen(latency);
+    // Flushed line by line: a benchmark reads it while the viewer runs, and ends it.
+    if (latency && latencyLog_.is_open()) latencyLog_ << *latency << std::endl;
+}
+
+void StreamView::logLatencies(const std::filesystem::path& file) {
+    latencyLog_.open(file, std::ios::app);
 }
 
 void StreamView::touch(headset::payload::TouchPhase phase, QPointF at) {

@@ -5,6 +5,8 @@
 #include <QOpenGLWidget>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +57,9 @@ public:
     // The picture drawn last, for screenshots.
     std::shared_ptr<const Picture> current() const { return shown_; }
     DrawStatistics& statistics() { return statistics_; }
+    // Appends each shown picture's glass to glass (ms) to the file, a line each,
+    // for benchmarks; pictures without the stand-in's frame stamp add nothing.
+    void logLatencies(const std::filesystem::path& file);
 
 protected:
     void initializeGL() override;
@@ -81,6 +86,7 @@ private:
     std::vector<std::string> text_;
     bool touching_ = false;
     DrawStatistics statistics_;
+    std::ofstream latencyLog_;
 
     QOpenGLShaderProgram program_;
     std::array<GLuint, 3> textures_{};

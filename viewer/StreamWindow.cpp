@@ -39,6 +39,7 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     view_ = new StreamView([this](Kind kind, Bytes payload) { send(kind, std::move(payload)); }, this);
     view_->setSizeMode(options_.mode);
     view_->setCalibration(&calibration_);
+    if (options_.latencyLog) view_->logLatencies(*options_.latencyLog);
     view_->setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

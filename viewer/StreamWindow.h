@@ -30,6 +30,7 @@ struct StreamWindowOptions {
     std::shared_ptr<const TlsSettings> tls;
     SizeMode mode = SizeMode::fit;
     bool printFps = false;  // the statistics lines on standard output too
+    std::optional<std::filesystem::path> latencyLog = {};  // each shown picture's glass to glass
     StreamClient::Settings settings = {};
 };
 

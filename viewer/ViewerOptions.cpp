@@ -32,6 +32,9 @@ std::string_view ViewerOptions::usage() {
            "  --size MODE      fit (to the window), 1:1 (a picture pixel per screen pixel) or true\n"
            "                   (the device's physical size)\n"
            "  --print-fps      print the statistics on standard output every second\n"
+           "  --latency-log FILE\n"
+           "                   append each shown picture's glass-to-glass time in milliseconds to\n"
+           "                   FILE, a line each (with the stand-in simulator on this machine)\n"
            "\n"
            "In the window, press ? for the keyboard shortcuts.\n";
 }
@@ -41,6 +44,7 @@ ViewerOptions ViewerOptions::parse(std::vector<std::string> arguments) {
     options.help = headset::takeFlag(arguments, {"-h", "--help"});
     options.printFps = headset::takeFlag(arguments, {"--print-fps"});
     options.code = headset::takeOption(arguments, "code");
+    if (auto log = headset::takeOption(arguments, "latency-log")) options.latencyLog = *log;
     if (auto to = headset::takeOption(arguments, "to")) options.to = headset::endpointArgument(*to);
     options.hub = headset::takeOption(arguments, "hub");
     if (auto size = headset::takeOption(arguments, "size")) options.mode = sizeModeNamed(*size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ namespace kestrow::viewer {
 //     --code CODE       the pairing code (else KESTROW_CODE, else asked in a dialog)
 //     --size MODE       fit, 1:1 or true (fit)
 //     --print-fps       the statistics lines on standard output every second
+//     --latency-log FILE  each shown picture's glass to glass, in ms, a line each
 struct ViewerOptions {
     std::optional<std::string> udid;
     std::optional<Announcer::Endpoint> to;  // the hub's without a UDID, else the streaming host's
@@ -26,6 +28,7 @@ struct ViewerOptions {
     std::optional<std::string> code;
     SizeMode mode = SizeMode::fit;
     bool printFps = false;
+    std::optional<std::filesystem::path> latencyLog;
     bool help = false;
 
     // arguments without the program's name. Throws headset::UsageError.

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     if (options.udid) {
         target.name = *options.udid;
         window = std::make_unique<viewer::StreamWindow>(viewer::StreamWindowOptions{
-            .target = std::move(target), .tls = Pairing::tls(*key), .mode = options.mode, .printFps = options.printFps});
+            .target = std::move(target), .tls = Pairing::tls(*key), .mode = options.mode,
+            .printFps = options.printFps, .latencyLog = options.latencyLog});
     } else {
         target.name = options.hub.value_or("");
         window = std::make_unique<viewer::DeviceListWindow>(viewer::DeviceListOptions{

@@ -7,12 +7,14 @@ namespace kestrow::viewer {
 namespace {
 
 TEST(ViewerOptions, TakesTheHostTheCodeTheSizeAndPrinting) {
-    auto options = ViewerOptions::parse({"--to", "127.0.0.1:5000", "--code=ABCD2345", "--size", "true", "--print-fps"});
+    auto options = ViewerOptions::parse({"--to", "127.0.0.1:5000", "--code=ABCD2345", "--size", "true", "--print-fps",
+                                          "--latency-log", "/tmp/latencies"});
     ASSERT_TRUE(options.to);
     EXPECT_EQ(options.to->port, 5000);
     EXPECT_EQ(options.code, "ABCD2345");
     EXPECT_EQ(options.mode, SizeMode::physical);
     EXPECT_TRUE(options.printFps);
+    EXPECT_EQ(options.latencyLog, "/tmp/latencies");
     EXPECT_EQ(ViewerOptions::parse({"ABC-UDID", "--size", "1:1"}).udid, "ABC-UDID");
 }
 
