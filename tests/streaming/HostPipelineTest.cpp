@@ -256,11 +256,12 @@ TEST(HostPipeline, AnActiveDisplayWithoutAPictureKeepsTheOldOne) {
     testing::internal::CaptureStdout();
     rig.sync([&] { rig.host->checkScreen(); });
     ASSERT_TRUE(eventually([&] { return xcrunCalls().size() == 1; }));
-    // Checks never overlap: this one waits for the first to end.
+    // Checks never overlap: a later one starts only once the first has ended. A
+    // check can start and end between two looks, so more than one may be seen.
     bool ended = eventually([&] {
         return rig.sync([&] {
             rig.host->checkScreen();
-            return xcrunCalls().size() == 2;
+            return xcrunCalls().size() >= 2;
         });
     });
     std::string logged = testing::internal::GetCapturedStdout();
