@@ -226,7 +226,7 @@ private:
     };
     Watch watchAlone(double seconds);
     // The checks of the posture agent's run, where the device may add surfaces.
-    void surfaceFigures(const Figures& before, const Figures& peak, const Figures& after);
+    void surfaceFigures(const Figures& before, const Figures& peak, double peakBesidesSurfaces, const Figures& after);
     void descriptorPeak(const std::string& process, const Figures& before, const Figures& peak, int slack);
 
     std::filesystem::path root_;
@@ -490,6 +490,7 @@ void Soak::stoppedAgent() {
         std::this_thread::sleep_for(1s);  // the screen check after the last angle
         const auto finalEchoes = peer.takeRoundTrips();
         const Figures peak = watch.peak(host.pid());
+        const double peakBesidesSurfaces = watch.peakBesidesShared(host.pid());
         const Figures after = settledFigures(host.pid());
 
         auto show = [](const char* phase, const std::vector<double>& trips) {
@@ -513,37 +514,42 @@ void Soak::stoppedAgent() {
                              "after SIGCONT echoes flow, and the agent catches up and reports the last angle sent")) {
             std::printf("  the host's log ends:\n%s", tail(log, 20).c_str());
         }
-        surfaceFigures(before, peak, after);
+        surfaceFigures(before, peak, peakBesidesSurfaces, after);
     }
 }
 
-void Soak::surfaceFigures(const Figures& before, const Figures& peak, const Figures& after) {
+void Soak::surfaceFigures(const Figures& before, const Figures& peak, double peakBesidesSurfaces,
+                          const Figures& after) {
     auto surfaces = [](const Figures& figures) {
         return static_cast<int>(std::count_if(figures.targets.begin(), figures.targets.end(), [](const auto& target) {
             return target.starts_with("/memfd:kestrow-surface");
         }));
     };
-    const int added = std::max(0, surfaces(after) - surfaces(before));
-    std::printf("  host   descriptors   %d / %d / %d, %d / %d of them screen surfaces   resident MB %6.1f / %6.1f / "
-                "%6.1f   (before / peak / after)\n",
+    // A surface becomes resident in the host as it reads it, which may be rounds
+    // after the device added it (a round kept 10 MB with no surface added): the
+    // host's own memory is judged apart from the surfaces, its only shared memory.
+    auto besidesSurfaces = [](const Figures& figures) { return figures.megabytes - figures.shared; };
+    std::printf("  host   descriptors   %d / %d / %d, %d / %d of them screen surfaces   (before / peak / after)\n"
+                "         resident MB   %.1f / %.1f / %.1f, besides the screen surfaces %.1f / %.1f / %.1f\n",
                 before.descriptors, peak.descriptors, after.descriptors, surfaces(before), surfaces(after),
-                before.megabytes, peak.megabytes, after.megabytes);
+                before.megabytes, peak.megabytes, after.megabytes, besidesSurfaces(before), peakBesidesSurfaces,
+                besidesSurfaces(after));
     verdicts_.check(before.descriptors - surfaces(before) == after.descriptors - surfaces(after),
                     "host: descriptors other than screen surfaces back to " +
                         std::to_string(before.descriptors - surfaces(before)));
     verdicts_.check(surfaces(after) <= foldableSurfaceLimit,
                     "host: at most " + std::to_string(foldableSurfaceLimit) + " screen surfaces held (" +
                         std::to_string(surfaces(after)) + ")");
-    const double grown = hostRetention + added * largestFoldableSurface;
-    verdicts_.check(after.megabytes <= before.megabytes + grown,
-                    "host: resident memory back within " + oneDecimal(grown) + " MB (" + oneDecimal(hostRetention) +
-                        " MB and " + std::to_string(added) + " surfaces added of at most " +
-                        oneDecimal(largestFoldableSurface) + " MB): " + oneDecimal(after.megabytes - before.megabytes) +
-                        " MB");
-    verdicts_.check(peak.megabytes <= before.megabytes + agentPeakSlack + added * largestFoldableSurface,
-                    "host: peak memory within " + oneDecimal(agentPeakSlack) +
-                        " MB and the surfaces added of the start: " + oneDecimal(peak.megabytes - before.megabytes) +
-                        " MB");
+    verdicts_.check(after.shared <= surfaces(after) * largestFoldableSurface,
+                    "host: the screen surfaces take at most " + std::to_string(surfaces(after)) + " times " +
+                        oneDecimal(largestFoldableSurface) + " MB (" + oneDecimal(after.shared) + " MB)");
+    const double kept = besidesSurfaces(after) - besidesSurfaces(before);
+    verdicts_.check(kept <= hostRetention, "host: resident memory besides the screen surfaces back within " +
+                                               oneDecimal(hostRetention) + " MB (" + signedDecimal(kept) + " MB)");
+    const double peakGrowth = peakBesidesSurfaces - besidesSurfaces(before);
+    verdicts_.check(peakGrowth <= agentPeakSlack, "host: peak memory besides the screen surfaces within " +
+                                                      oneDecimal(agentPeakSlack) + " MB of the start (" +
+                                                      signedDecimal(peakGrowth) + " MB)");
 }
 
 void Soak::pairCycles() {
