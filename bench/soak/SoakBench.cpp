@@ -361,8 +361,10 @@ void Soak::flood() {
     verdicts_.check(round.hubPairing && *round.hubPairing <= millisecondsOf(pairingLimit),
                     "the headset paired with the hub within 2 s (" + shown(round.hubPairing) + ")");
     verdicts_.check(round.fps >= leastFramesPerSecond, "at least 50 fps during the flood (" + oneDecimal(round.fps) + ")");
-    std::printf("  host   resident MB %6.1f / %6.1f with the headset alone, %+.1f MB   (before / after)\n",
-                alone.before.megabytes, alone.after.megabytes, alone.after.megabytes - alone.before.megabytes);
+    std::printf("  host   resident MB %6.1f / %6.1f with the headset alone, %+.1f MB   (before / after);\n"
+                "         of it the device's screen surfaces %.1f / %.1f alone, %.1f / %.1f with the flood\n",
+                alone.before.megabytes, alone.after.megabytes, alone.after.megabytes - alone.before.megabytes,
+                alone.before.shared, alone.after.shared, round.hostBefore.shared, round.hostAfter.shared);
     verdicts_.figures("host", round.hostBefore, round.hostPeak, round.hostAfter, hostRetention, floodPeakSlack,
                       alone.after.megabytes - alone.before.megabytes);
     descriptorPeak("host", round.hostBefore, round.hostPeak, floodDescriptorSlack);
