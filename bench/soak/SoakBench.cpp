@@ -73,10 +73,11 @@ constexpr double leastFramesPerSecond = 50;
 constexpr int floodDescriptorSlack = 2 * 64 + 8;
 // Memory at the peak: 64 handshakes of about 55 KB each, and the headset's stream.
 constexpr double floodPeakSlack = 32;
-// Judged after a round like it (below), the hub kept 0.0 to 0.4 MB of a round
-// here (0.6 MB when that round had no headsets); 2 MB is three times the most
-// seen. Without such a round its first judged flood kept 2.0 MB, later ones nothing.
-constexpr double hubFloodRetention = 2;
+// Judged after a round like it (below), the hub kept 0.0 to 1.9 MB of a round in
+// seven rounds here. It stood at 42.0 to 42.5 MB after every one; what varied was
+// how much it had given back before the round (it started at 40.6 to 42.4 MB).
+// 3 MB is that spread and half as much again.
+constexpr double hubFloodRetention = 3;
 
 // Memory that may stay with the allocator once connections are gone, in MB: pages
 // of freed small blocks it keeps for the next ones.
@@ -327,9 +328,9 @@ void Soak::flood() {
     // (here about 9 MB at the host and at the hub, the next rounds 0 to 0.4 MB):
     // one like it, headsets included, is had before the figures start.
     const FloodRound warmUp = floodRound(period);
-    std::printf("  a round like it first, not judged: the host kept %+.1f MB, the hub %+.1f MB\n",
-                warmUp.hostAfter.megabytes - warmUp.hostBefore.megabytes,
-                warmUp.hubAfter.megabytes - warmUp.hubBefore.megabytes);
+    std::printf("  a round like it first, not judged: host %.1f -> %.1f MB, hub %.1f -> %.1f MB\n",
+                warmUp.hostBefore.megabytes, warmUp.hostAfter.megabytes, warmUp.hubBefore.megabytes,
+                warmUp.hubAfter.megabytes);
     std::fflush(stdout);
     // A streaming host grows by itself in its first minutes of streaming (about
     // 126 to 150 MB, then flat), whatever else arrives: the same headset watching
