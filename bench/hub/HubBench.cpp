@@ -220,7 +220,7 @@ void Bench::connectionChurn() {
     std::printf("\nConnections against the hub (descriptors, resident MB)\n");
     std::printf("  %-34s %9s %14s %14s\n", "", "seconds", "before", "after");
     auto cycles = [&](const char* label, const std::shared_ptr<const TlsSettings>& tls, bool pairs) {
-        const auto [descriptorsBefore, memoryBefore, targetsBefore] = settledFigures(hub_.pid());
+        const Figures before = settledFigures(hub_.pid());
         const auto start = Clock::now();
         int unexpected = 0;
         for (int round = 0; round < connections; ++round) {
@@ -228,17 +228,17 @@ void Bench::connectionChurn() {
             if (pairs ? !link.paired() : !link.ended() || link.paired(0ms)) ++unexpected;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const auto [descriptorsAfter, memoryAfter, targetsAfter] = settledFigures(hub_.pid());
-        std::printf("  %-34s %9.1f %6d, %5.1f %6d, %5.1f\n", label, seconds, descriptorsBefore, memoryBefore,
-                    descriptorsAfter, memoryAfter);
+        const Figures after = settledFigures(hub_.pid());
+        std::printf("  %-34s %9.1f %6d, %5.1f %6d, %5.1f\n", label, seconds, before.descriptors, before.megabytes,
+                    after.descriptors, after.megabytes);
         if (unexpected) std::printf("  !! %d of them did not go as expected\n", unexpected);
-        if (descriptorsAfter != descriptorsBefore)
-            std::printf("  !! the hub's open descriptors did not come back: %d before, %d after\n", descriptorsBefore,
-                        descriptorsAfter);
+        if (after.descriptors != before.descriptors)
+            std::printf("  !! the hub's open descriptors did not come back: %d before, %d after\n", before.descriptors,
+                        after.descriptors);
         // A few pages come and go with the allocator; a leak of a kilobyte a connection would not.
-        if (memoryAfter - memoryBefore > 0.5)
+        if (after.megabytes - before.megabytes > 0.5)
             std::printf("  !! the hub's resident memory did not come back: %.1f MB before, %.1f MB after\n",
-                        memoryBefore, memoryAfter);
+                        before.megabytes, after.megabytes);
     };
     cycles("1,000 refused (wrong key)", wrongTls, false);
     cycles("1,000 pair/leave cycles", tls_, true);

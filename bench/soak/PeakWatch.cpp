@@ -27,6 +27,9 @@ void PeakWatch::look() {
         Figures& peak = peaks_[pid];
         peak.descriptors = std::max(peak.descriptors, now.descriptors);
         peak.megabytes = std::max(peak.megabytes, now.megabytes);
+        peak.shared = std::max(peak.shared, now.shared);
+        double& besidesShared = peaksBesidesShared_[pid];
+        besidesShared = std::max(besidesShared, now.megabytes - now.shared);
     }
 }
 
@@ -34,6 +37,12 @@ Figures PeakWatch::peak(pid_t pid) {
     look();
     std::lock_guard lock(mutex_);
     return peaks_[pid];
+}
+
+double PeakWatch::peakBesidesShared(pid_t pid) {
+    look();
+    std::lock_guard lock(mutex_);
+    return peaksBesidesShared_[pid];
 }
 
 }  // namespace kestrow::bench

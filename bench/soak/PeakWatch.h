@@ -12,8 +12,9 @@
 
 namespace kestrow::bench {
 
-// The highest descriptor count and resident memory of some processes while the
-// object lives, each looked at every 10 ms on a thread of its own.
+// The highest descriptor count and resident memory (all of it, its shared part,
+// and the rest) of some processes while the object lives, each looked at every
+// 10 ms on a thread of its own.
 class PeakWatch {
 public:
     explicit PeakWatch(std::vector<pid_t> pids);
@@ -23,6 +24,8 @@ public:
 
     // Each figure at its own highest so far.
     Figures peak(pid_t pid);
+    // The highest resident memory besides shared memory so far, in MB.
+    double peakBesidesShared(pid_t pid);
 
 private:
     void look();
@@ -30,6 +33,7 @@ private:
     std::vector<pid_t> pids_;
     std::mutex mutex_;
     std::map<pid_t, Figures> peaks_;
+    std::map<pid_t, double> peaksBesidesShared_;
     std::atomic<bool> stopping_ = false;
     std::thread thread_;
 };

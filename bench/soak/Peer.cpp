@@ -3,8 +3,6 @@
 #include <bit>
 #include <cmath>
 
-#include "platform/TransportConnection.h"
-
 namespace kestrow::bench {
 
 namespace {
@@ -23,30 +21,16 @@ void appendFloat(Bytes& bytes, float value) {
     for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
-Peer::Peer(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls) : queue_(queue) {
-    queue_.sync([&] {
-        wire_ = std::make_shared<Wire>(TransportConnection::outgoing("127.0.0.1", port, std::move(tls)),
-                                       queue_.context());
-        wire_->onReady = [this] {
-            std::lock_guard lock(mutex_);
-            ready_ = true;
-            changed_.notify_all();
-        };
-        wire_->onMessage = [this](Kind kind, const Bytes& payload) { take(kind, payload); };
-        wire_->onClose = [this](const std::string& reason) {
-            std::lock_guard lock(mutex_);
-            closed_ = reason;
-            changed_.notify_all();
-        };
-        wire_->start();
-    });
-}
+Peer::Peer(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls)
+    : wire_(queue, port, std::move(tls),
+            {.ready = [this] { settle([this] { ready_ = true; }); },
+             .message = [this](Kind kind, const Bytes& payload) { take(kind, payload); },
+             .closed = [this](const std::string& reason) { settle([&] { closed_ = reason; }); }}) {}
 
-Peer::~Peer() {
-    queue_.sync([this] {
-        wire_->close(std::string(Wire::disconnected));
-        wire_.reset();
-    });
+void Peer::settle(const std::function<void()>& change) {
+    std::lock_guard lock(mutex_);
+    change();
+    changed_.notify_all();
 }
 
 void Peer::take(Kind kind, const Bytes& payload) {
@@ -57,10 +41,8 @@ void Peer::take(Kind kind, const Bytes& payload) {
         std::lock_guard lock(mutex_);
         roundTrips_.push_back(milliseconds);
     } else if (kind == Kind::hinge && payload.size() == 4) {
-        const std::uint32_t bits = uint32(payload, 0);
-        std::lock_guard lock(mutex_);
-        hinges_.push_back(std::bit_cast<float>(bits));
-        changed_.notify_all();
+        const float degrees = std::bit_cast<float>(uint32(payload, 0));
+        settle([&] { hinges_.push_back(degrees); });
     }
 }
 
@@ -75,11 +57,7 @@ std::optional<std::string> Peer::closed(std::chrono::milliseconds limit) {
     return closed_;
 }
 
-void Peer::send(Kind kind, Bytes payload) {
-    queue_.post([this, kind, payload = std::move(payload)] {
-        if (wire_) wire_->send(kind, payload);
-    });
-}
+void Peer::send(Kind kind, Bytes payload) { wire_.send(kind, std::move(payload)); }
 
 void Peer::ping() {
     Bytes payload;

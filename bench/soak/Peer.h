@@ -3,12 +3,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "LoopbackWire.h"
 #include "platform/SerialQueue.h"
 #include "shared/TlsSettings.h"
 #include "shared/Wire.h"
@@ -22,7 +24,6 @@ namespace kestrow::bench {
 class Peer {
 public:
     Peer(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls);
-    ~Peer();
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
@@ -41,15 +42,16 @@ public:
 
 private:
     void take(Kind kind, const Bytes& payload);
+    // Makes a change to what the waits look at and wakes them.
+    void settle(const std::function<void()>& change);
 
-    SerialQueue& queue_;
-    std::shared_ptr<Wire> wire_;  // on the queue
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ready_ = false;
     std::optional<std::string> closed_;
     std::vector<double> roundTrips_;
     std::vector<float> hinges_;
+    LoopbackWire wire_;  // last: its handlers use the fields above
 };
 
 // A float as the wire carries it: its IEEE 754 bits, big-endian.

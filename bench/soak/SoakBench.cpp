@@ -7,7 +7,9 @@
 // status is 1 when any check failed.
 //   flood   2,000 connections (silent, garbage, TLS with a wrong key) against the
 //           host and 2,000 against the hub at once, while a headset pairs with
-//           both and watches the stream, decoding every frame
+//           both and watches the stream, decoding every frame; after a round
+//           like it that is not judged, and next to the same headset watching
+//           as long without a flood
 //   deaf    a paired peer that pings at up to 1 kHz and never reads, with pings
 //           of the largest payload a frame may carry and of 100 KB
 //   agent   a foldable's posture agent stopped (SIGSTOP) for 5 s while a headset
@@ -71,9 +73,11 @@ constexpr double leastFramesPerSecond = 50;
 constexpr int floodDescriptorSlack = 2 * 64 + 8;
 // Memory at the peak: 64 handshakes of about 55 KB each, and the headset's stream.
 constexpr double floodPeakSlack = 32;
-// The hub's allocator keeps up to 2 MB more over its first floods, then levels
-// off (four floods in a row here: 40.2, 41.7, 41.7, 41.7 MB after each).
-constexpr double hubFloodRetention = 2;
+// Judged after a round like it (below), the hub kept 0.0 to 1.9 MB of a round in
+// seven rounds here. It stood at 42.0 to 42.5 MB after every one; what varied was
+// how much it had given back before the round (it started at 40.6 to 42.4 MB).
+// 3 MB is that spread and half as much again.
+constexpr double hubFloodRetention = 3;
 
 // Memory that may stay with the allocator once connections are gone, in MB: pages
 // of freed small blocks it keeps for the next ones.
@@ -201,10 +205,29 @@ private:
         return {.port = port, .wrongKey = wrongKey_, .connections = floodConnections, .period = period,
                 .lifetime = floodLifetime};
     }
-    // At a headset watching the host alone for that long.
-    double picturesPerSecond(std::chrono::seconds window);
+    // What a flood round saw: floods at the host and the hub, and a headset that
+    // pairs with both well into them and watches the stream until they end.
+    struct FloodRound {
+        std::optional<double> hostPairing, hubPairing, firstPicture;  // ms from starting to connect
+        double fps = 0;            // pictures decoded from the first one to the flood's planned end
+        double window = 0;         // that time, in seconds
+        double medianLatency = 0;  // glass to glass, ms
+        double hostCpu = 0, hubCpu = 0;  // shares of a core while flooded
+        double seconds = 0;        // from the flood's start to its last connection's end
+        double watched = 0;        // seconds the headset was connected to the host
+        Flood::Tally hostTally, hubTally;
+        Figures hostBefore, hostPeak, hostAfter, hubBefore, hubPeak, hubAfter;
+    };
+    FloodRound floodRound(std::chrono::seconds period);
+    // The same headset watching the host alone for as long as a flood round's did.
+    struct Watch {
+        double fps = 0;
+        double hostCpu = 0;  // share of a core
+        Figures before, after;
+    };
+    Watch watchAlone(double seconds);
     // The checks of the posture agent's run, where the device may add surfaces.
-    void surfaceFigures(const Figures& before, const Figures& peak, const Figures& after);
+    void surfaceFigures(const Figures& before, const Figures& peak, double peakBesidesSurfaces, const Figures& after);
     void descriptorPeak(const std::string& process, const Figures& before, const Figures& peak, int slack);
 
     std::filesystem::path root_;
@@ -228,14 +251,25 @@ std::string shown(std::optional<double> milliseconds) {
     return milliseconds ? std::to_string(static_cast<int>(*milliseconds)) + " ms" : "never";
 }
 
-double Soak::picturesPerSecond(std::chrono::seconds window) {
-    StreamViewer viewer(hostPort_, key_);
-    if (!viewer.firstPicture(10s)) return 0;
-    viewer.restart();
+Soak::Watch Soak::watchAlone(double seconds) {
+    Watch watch;
+    watch.before = settledFigures(host_.pid());
+    const double cpu = cpuSeconds(host_.pid());
     const auto start = Clock::now();
-    std::this_thread::sleep_for(window);
-    const auto pictures = viewer.tally().pictures;
-    return static_cast<double>(pictures) / std::chrono::duration<double>(Clock::now() - start).count();
+    {
+        StreamViewer viewer(hostPort_, key_);
+        if (viewer.firstPicture(10s)) {
+            viewer.restart();
+            const auto first = Clock::now();
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(seconds)));
+            watch.fps = static_cast<double>(viewer.tally().pictures) /
+                        std::chrono::duration<double>(Clock::now() - first).count();
+        }
+    }
+    watch.hostCpu = (cpuSeconds(host_.pid()) - cpu) / std::chrono::duration<double>(Clock::now() - start).count();
+    watch.after = settledFigures(host_.pid());
+    return watch;
 }
 
 void Soak::descriptorPeak(const std::string& process, const Figures& before, const Figures& peak, int slack) {
@@ -244,23 +278,10 @@ void Soak::descriptorPeak(const std::string& process, const Figures& before, con
                         std::to_string(peak.descriptors - before.descriptors) + ")");
 }
 
-void Soak::flood() {
-    const auto period = std::chrono::seconds(benchSeconds(10));
-    std::printf("\nFlood: %d connections at the host and %d at the hub over %lld s (silent, garbage, wrong key),\n"
-                "while a headset pairs with both and watches the stream\n",
-                floodConnections, floodConnections, static_cast<long long>(period.count()));
-    // A first flood leaves memory with the allocator and the TLS library for good
-    // (a second one adds nothing): one like it is had before the figures start.
-    {
-        Flood atHost(floodAt(hostPort_, period));
-        Flood atHub(floodAt(hub_.port(), period));
-    }
-    const double quietCpu = cpuSeconds(host_.pid());
-    const auto quietStart = Clock::now();
-    const double quietFps = picturesPerSecond(3s);
-    const double quietHostCpu =
-        (cpuSeconds(host_.pid()) - quietCpu) / std::chrono::duration<double>(Clock::now() - quietStart).count();
-    const Figures hostBefore = settledFigures(host_.pid()), hubBefore = settledFigures(hub_.pid());
+Soak::FloodRound Soak::floodRound(std::chrono::seconds period) {
+    FloodRound round;
+    round.hostBefore = settledFigures(host_.pid());
+    round.hubBefore = settledFigures(hub_.pid());
     const double hostCpu = cpuSeconds(host_.pid()), hubCpu = cpuSeconds(hub_.pid());
     PeakWatch watch({host_.pid(), hub_.pid()});
     const auto floodStart = Clock::now();
@@ -270,38 +291,65 @@ void Soak::flood() {
 
     const auto hostStart = Clock::now();
     auto viewer = std::make_unique<StreamViewer>(hostPort_, key_);
-    const auto hostPairing = millisecondsSince(hostStart, viewer->hello(10s));
+    round.hostPairing = millisecondsSince(hostStart, viewer->hello(10s));
     const auto hubStart = Clock::now();
     auto link = std::make_unique<HubLink>(queue_, hub_.port(), tls_);
-    const auto hubPairing = millisecondsSince(hubStart, link->paired(10s) ? std::optional(Clock::now()) : std::nullopt);
-    const auto firstPicture = millisecondsSince(hostStart, viewer->firstPicture(10s));
+    round.hubPairing = millisecondsSince(hubStart, link->paired(10s) ? std::optional(Clock::now()) : std::nullopt);
+    round.firstPicture = millisecondsSince(hostStart, viewer->firstPicture(10s));
     viewer->restart();
     const auto window = Clock::now();
     std::this_thread::sleep_until(floodStart + period);
     const auto tally = viewer->tally();
-    const double seconds = std::chrono::duration<double>(Clock::now() - window).count();
-    const double fps = seconds > 0.5 ? static_cast<double>(tally.pictures) / seconds : 0;
+    round.window = std::chrono::duration<double>(Clock::now() - window).count();
+    round.fps = round.window > 0.5 ? static_cast<double>(tally.pictures) / round.window : 0;
+    round.medianLatency = percentile(tally.latencies, 0.5);
     const double flooded = std::chrono::duration<double>(Clock::now() - floodStart).count();
-    const double floodCpu[] = {(cpuSeconds(host_.pid()) - hostCpu) / flooded,
-                               (cpuSeconds(hub_.pid()) - hubCpu) / flooded};
-    const Flood::Tally hostTally = atHost.finish(), hubTally = atHub.finish();
-    const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
+    round.hostCpu = (cpuSeconds(host_.pid()) - hostCpu) / flooded;
+    round.hubCpu = (cpuSeconds(hub_.pid()) - hubCpu) / flooded;
+    round.hostTally = atHost.finish();
+    round.hubTally = atHub.finish();
+    round.seconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
     viewer.reset();
+    round.watched = std::chrono::duration<double>(Clock::now() - hostStart).count();
     link.reset();
-    const Figures hostPeak = watch.peak(host_.pid()), hubPeak = watch.peak(hub_.pid());
-    const Figures hostAfter = settledFigures(host_.pid()), hubAfter = settledFigures(hub_.pid());
+    round.hostPeak = watch.peak(host_.pid());
+    round.hubPeak = watch.peak(hub_.pid());
+    round.hostAfter = settledFigures(host_.pid());
+    round.hubAfter = settledFigures(hub_.pid());
+    return round;
+}
 
-    std::printf("  headset paired with the host in %s, with the hub in %s\n", shown(hostPairing).c_str(),
-                shown(hubPairing).c_str());
-    std::printf("  its first picture came %s after it started to connect\n", shown(firstPicture).c_str());
+void Soak::flood() {
+    const auto period = std::chrono::seconds(benchSeconds(10));
+    std::printf("\nFlood: %d connections at the host and %d at the hub over %lld s (silent, garbage, wrong key),\n"
+                "while a headset pairs with both and watches the stream\n",
+                floodConnections, floodConnections, static_cast<long long>(period.count()));
+    // A first round leaves memory with the allocator and the TLS library for good
+    // (here about 9 MB at the host and at the hub, the next rounds 0 to 0.4 MB):
+    // one like it, headsets included, is had before the figures start.
+    const FloodRound warmUp = floodRound(period);
+    std::printf("  a round like it first, not judged: host %.1f -> %.1f MB, hub %.1f -> %.1f MB\n",
+                warmUp.hostBefore.megabytes, warmUp.hostAfter.megabytes, warmUp.hubBefore.megabytes,
+                warmUp.hubAfter.megabytes);
+    std::fflush(stdout);
+    // A streaming host grows by itself in its first minutes of streaming (about
+    // 126 to 150 MB, then flat), whatever else arrives: the same headset watching
+    // as long without a flood shows how much of a round's growth is that, and the
+    // host is judged by the difference.
+    const Watch alone = watchAlone(warmUp.watched);
+    const FloodRound round = floodRound(period);
+
+    std::printf("  headset paired with the host in %s, with the hub in %s\n", shown(round.hostPairing).c_str(),
+                shown(round.hubPairing).c_str());
+    std::printf("  its first picture came %s after it started to connect\n", shown(round.firstPicture).c_str());
     std::printf("  pictures decoded during the flood: %.1f fps over %.1f s (glass-to-glass median %.1f ms);\n"
-                "  %.1f fps over 3 s just before it\n",
-                fps, seconds, percentile(tally.latencies, 0.5), quietFps);
-    std::printf("  CPU during the flood: host %.0f %%, hub %.0f %%; the host's while a headset watched just before "
-                "it: %.0f %%\n",
-                floodCpu[0] * 100, floodCpu[1] * 100, quietHostCpu * 100);
-    std::printf("  the last flood connection ended %.1f s after the first began\n", floodSeconds);
-    for (const auto& [label, counted] : {std::pair{"host", hostTally}, std::pair{"hub", hubTally}}) {
+                "  %.1f fps over %.1f s without a flood just before it\n",
+                round.fps, round.window, round.medianLatency, alone.fps, warmUp.watched);
+    std::printf("  CPU during the flood: host %.0f %%, hub %.0f %%; the host's while a headset watched without it: "
+                "%.0f %%\n",
+                round.hostCpu * 100, round.hubCpu * 100, alone.hostCpu * 100);
+    std::printf("  the last flood connection ended %.1f s after the first began\n", round.seconds);
+    for (const auto& [label, counted] : {std::pair{"host", round.hostTally}, std::pair{"hub", round.hubTally}}) {
         std::printf("  at the %-4s started %d, ended by it %d, outlived %lld s %d, unreachable %d, through TLS %d\n",
                     label, counted.started, counted.endedByListener, static_cast<long long>(floodLifetime.count()),
                     counted.outlived, counted.unreachable, counted.secured);
@@ -309,15 +357,20 @@ void Soak::flood() {
                             counted.unreachable == 0,
                         std::string("the ") + label + " ended every flood connection itself, none got through TLS");
     }
-    verdicts_.check(hostPairing && *hostPairing <= millisecondsOf(pairingLimit),
-                    "the headset paired with the host within 2 s (" + shown(hostPairing) + ")");
-    verdicts_.check(hubPairing && *hubPairing <= millisecondsOf(pairingLimit),
-                    "the headset paired with the hub within 2 s (" + shown(hubPairing) + ")");
-    verdicts_.check(fps >= leastFramesPerSecond, "at least 50 fps during the flood (" + oneDecimal(fps) + ")");
-    verdicts_.figures("host", hostBefore, hostPeak, hostAfter, hostRetention, floodPeakSlack);
-    descriptorPeak("host", hostBefore, hostPeak, floodDescriptorSlack);
-    verdicts_.figures("hub", hubBefore, hubPeak, hubAfter, hubFloodRetention, floodPeakSlack);
-    descriptorPeak("hub", hubBefore, hubPeak, floodDescriptorSlack);
+    verdicts_.check(round.hostPairing && *round.hostPairing <= millisecondsOf(pairingLimit),
+                    "the headset paired with the host within 2 s (" + shown(round.hostPairing) + ")");
+    verdicts_.check(round.hubPairing && *round.hubPairing <= millisecondsOf(pairingLimit),
+                    "the headset paired with the hub within 2 s (" + shown(round.hubPairing) + ")");
+    verdicts_.check(round.fps >= leastFramesPerSecond, "at least 50 fps during the flood (" + oneDecimal(round.fps) + ")");
+    std::printf("  host   resident MB %6.1f / %6.1f with the headset alone, %+.1f MB   (before / after);\n"
+                "         of it the device's screen surfaces %.1f / %.1f alone, %.1f / %.1f with the flood\n",
+                alone.before.megabytes, alone.after.megabytes, alone.after.megabytes - alone.before.megabytes,
+                alone.before.shared, alone.after.shared, round.hostBefore.shared, round.hostAfter.shared);
+    verdicts_.figures("host", round.hostBefore, round.hostPeak, round.hostAfter, hostRetention, floodPeakSlack,
+                      alone.after.megabytes - alone.before.megabytes);
+    descriptorPeak("host", round.hostBefore, round.hostPeak, floodDescriptorSlack);
+    verdicts_.figures("hub", round.hubBefore, round.hubPeak, round.hubAfter, hubFloodRetention, floodPeakSlack);
+    descriptorPeak("hub", round.hubBefore, round.hubPeak, floodDescriptorSlack);
 }
 
 void Soak::deafPeer() {
@@ -440,6 +493,7 @@ void Soak::stoppedAgent() {
         std::this_thread::sleep_for(1s);  // the screen check after the last angle
         const auto finalEchoes = peer.takeRoundTrips();
         const Figures peak = watch.peak(host.pid());
+        const double peakBesidesSurfaces = watch.peakBesidesShared(host.pid());
         const Figures after = settledFigures(host.pid());
 
         auto show = [](const char* phase, const std::vector<double>& trips) {
@@ -463,37 +517,42 @@ void Soak::stoppedAgent() {
                              "after SIGCONT echoes flow, and the agent catches up and reports the last angle sent")) {
             std::printf("  the host's log ends:\n%s", tail(log, 20).c_str());
         }
-        surfaceFigures(before, peak, after);
+        surfaceFigures(before, peak, peakBesidesSurfaces, after);
     }
 }
 
-void Soak::surfaceFigures(const Figures& before, const Figures& peak, const Figures& after) {
+void Soak::surfaceFigures(const Figures& before, const Figures& peak, double peakBesidesSurfaces,
+                          const Figures& after) {
     auto surfaces = [](const Figures& figures) {
         return static_cast<int>(std::count_if(figures.targets.begin(), figures.targets.end(), [](const auto& target) {
             return target.starts_with("/memfd:kestrow-surface");
         }));
     };
-    const int added = std::max(0, surfaces(after) - surfaces(before));
-    std::printf("  host   descriptors   %d / %d / %d, %d / %d of them screen surfaces   resident MB %6.1f / %6.1f / "
-                "%6.1f   (before / peak / after)\n",
+    // A surface becomes resident in the host as it reads it, which may be rounds
+    // after the device added it (a round kept 10 MB with no surface added): the
+    // host's own memory is judged apart from the surfaces, its only shared memory.
+    auto besidesSurfaces = [](const Figures& figures) { return figures.megabytes - figures.shared; };
+    std::printf("  host   descriptors   %d / %d / %d, %d / %d of them screen surfaces   (before / peak / after)\n"
+                "         resident MB   %.1f / %.1f / %.1f, besides the screen surfaces %.1f / %.1f / %.1f\n",
                 before.descriptors, peak.descriptors, after.descriptors, surfaces(before), surfaces(after),
-                before.megabytes, peak.megabytes, after.megabytes);
+                before.megabytes, peak.megabytes, after.megabytes, besidesSurfaces(before), peakBesidesSurfaces,
+                besidesSurfaces(after));
     verdicts_.check(before.descriptors - surfaces(before) == after.descriptors - surfaces(after),
                     "host: descriptors other than screen surfaces back to " +
                         std::to_string(before.descriptors - surfaces(before)));
     verdicts_.check(surfaces(after) <= foldableSurfaceLimit,
                     "host: at most " + std::to_string(foldableSurfaceLimit) + " screen surfaces held (" +
                         std::to_string(surfaces(after)) + ")");
-    const double grown = hostRetention + added * largestFoldableSurface;
-    verdicts_.check(after.megabytes <= before.megabytes + grown,
-                    "host: resident memory back within " + oneDecimal(grown) + " MB (" + oneDecimal(hostRetention) +
-                        " MB and " + std::to_string(added) + " surfaces added of at most " +
-                        oneDecimal(largestFoldableSurface) + " MB): " + oneDecimal(after.megabytes - before.megabytes) +
-                        " MB");
-    verdicts_.check(peak.megabytes <= before.megabytes + agentPeakSlack + added * largestFoldableSurface,
-                    "host: peak memory within " + oneDecimal(agentPeakSlack) +
-                        " MB and the surfaces added of the start: " + oneDecimal(peak.megabytes - before.megabytes) +
-                        " MB");
+    verdicts_.check(after.shared <= surfaces(after) * largestFoldableSurface,
+                    "host: the screen surfaces take at most " + std::to_string(surfaces(after)) + " times " +
+                        oneDecimal(largestFoldableSurface) + " MB (" + oneDecimal(after.shared) + " MB)");
+    const double kept = besidesSurfaces(after) - besidesSurfaces(before);
+    verdicts_.check(kept <= hostRetention, "host: resident memory besides the screen surfaces back within " +
+                                               oneDecimal(hostRetention) + " MB (" + signedDecimal(kept) + " MB)");
+    const double peakGrowth = peakBesidesSurfaces - besidesSurfaces(before);
+    verdicts_.check(peakGrowth <= agentPeakSlack, "host: peak memory besides the screen surfaces within " +
+                                                      oneDecimal(agentPeakSlack) + " MB of the start (" +
+                                                      signedDecimal(peakGrowth) + " MB)");
 }
 
 void Soak::pairCycles() {

@@ -13,6 +13,8 @@ std::string oneDecimal(double value) {
     return text;
 }
 
+std::string signedDecimal(double value) { return (value >= 0 ? "+" : "") + oneDecimal(value); }
+
 bool Verdicts::check(bool passed, const std::string& what) {
     std::printf("  %s %s\n", passed ? "PASS" : "FAIL", what.c_str());
     std::fflush(stdout);
@@ -21,7 +23,7 @@ bool Verdicts::check(bool passed, const std::string& what) {
 }
 
 void Verdicts::figures(const std::string& process, const Figures& before, const Figures& peak, const Figures& after,
-                       double memorySlack, double peakBound) {
+                       double memorySlack, double peakBound, std::optional<double> grownWithout) {
     std::printf("  %-6s descriptors %4d / %4d / %4d   resident MB %6.1f / %6.1f / %6.1f   (before / peak / after)\n",
                 process.c_str(), before.descriptors, peak.descriptors, after.descriptors, before.megabytes,
                 peak.megabytes, after.megabytes);
@@ -33,9 +35,15 @@ void Verdicts::figures(const std::string& process, const Figures& before, const 
                             std::back_inserter(stayed));
         for (const auto& target : stayed) std::printf("    new: %s\n", target.c_str());
     }
-    check(after.megabytes <= before.megabytes + memorySlack,
-          process + ": resident memory back within " + oneDecimal(memorySlack) + " MB (" +
-              oneDecimal(after.megabytes - before.megabytes) + " MB)");
+    const double grown = after.megabytes - before.megabytes;
+    if (grownWithout) {
+        check(grown - *grownWithout <= memorySlack,
+              process + ": resident memory grew at most " + oneDecimal(memorySlack) + " MB more than without the load (" +
+                  signedDecimal(grown) + " MB with it, " + signedDecimal(*grownWithout) + " MB without)");
+    } else {
+        check(grown <= memorySlack,
+              process + ": resident memory back within " + oneDecimal(memorySlack) + " MB (" + oneDecimal(grown) + " MB)");
+    }
     check(peak.megabytes <= before.megabytes + peakBound,
           process + ": peak memory within " + oneDecimal(peakBound) + " MB of the start (" +
               oneDecimal(peak.megabytes - before.megabytes) + " MB)");

@@ -26,15 +26,20 @@ std::istringstream statFields(pid_t pid) {
     return std::istringstream(end == std::string::npos ? std::string() : stat.substr(end + 2));
 }
 
-}  // namespace
-
-double residentMegabytes(pid_t pid) {
+// A field of /proc/<pid>/status given in kB ("VmRSS:"), in MB; 0 once the process is gone.
+double statusMegabytes(pid_t pid, const std::string& field) {
     std::ifstream status(procFile(pid, "status"));
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
     }
     return 0;
 }
+
+}  // namespace
+
+double residentMegabytes(pid_t pid) { return statusMegabytes(pid, "VmRSS:"); }
+
+double sharedMegabytes(pid_t pid) { return statusMegabytes(pid, "RssShmem:"); }
 
 double cpuSeconds(pid_t pid) {
     std::istringstream fields = statFields(pid);
@@ -66,7 +71,7 @@ std::vector<std::string> descriptorTargets(pid_t pid) {
     return targets;
 }
 
-Figures figuresOf(pid_t pid) { return {openDescriptors(pid), residentMegabytes(pid), {}}; }
+Figures figuresOf(pid_t pid) { return {openDescriptors(pid), residentMegabytes(pid), sharedMegabytes(pid), {}}; }
 
 Figures settledFigures(pid_t pid, std::chrono::milliseconds limit) {
     constexpr auto look = std::chrono::milliseconds(250);

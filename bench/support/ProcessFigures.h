@@ -12,6 +12,7 @@ namespace kestrow::bench {
 
 // What /proc says about a running process; 0 for each once it is gone.
 double residentMegabytes(pid_t pid);  // VmRSS
+double sharedMegabytes(pid_t pid);    // RssShmem: the resident part of shared memory it maps
 double cpuSeconds(pid_t pid);         // user and system time so far
 int openDescriptors(pid_t pid);       // entries of /proc/<pid>/fd
 
@@ -22,6 +23,7 @@ std::vector<std::string> descriptorTargets(pid_t pid);
 struct Figures {
     int descriptors = 0;
     double megabytes = 0;
+    double shared = 0;  // MB of that in shared memory, such as a device's screen surfaces
     std::vector<std::string> targets;  // what the descriptors refer to, when asked for
 };
 Figures figuresOf(pid_t pid);  // without targets

@@ -1,32 +1,21 @@
 #include "StreamViewer.h"
 
 #include "headset/Picture.h"
-#include "platform/TransportConnection.h"
 #include "shared/Pairing.h"
 #include "simkit/stamp/FrameStamp.h"
 
 namespace kestrow::bench {
 
-StreamViewer::StreamViewer(std::uint16_t port, const PreSharedKey& key) {
-    queue_.sync([&] {
-        wire_ = std::make_shared<Wire>(TransportConnection::outgoing("127.0.0.1", port, Pairing::tls(key)),
-                                       queue_.context());
-        wire_->onMessage = [this](Kind kind, const Bytes& payload) { take(kind, payload); };
-        wire_->onClose = [this](const std::string&) {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-            changed_.notify_all();
-        };
-        wire_->start();
-    });
-}
-
-StreamViewer::~StreamViewer() {
-    queue_.sync([this] {
-        wire_->close(std::string(Wire::disconnected));
-        wire_.reset();
-    });
-}
+StreamViewer::StreamViewer(std::uint16_t port, const PreSharedKey& key)
+    : wire_(queue_, port, Pairing::tls(key),
+            {.ready = nullptr,
+             .message = [this](Kind kind, const Bytes& payload) { take(kind, payload); },
+             .closed =
+                 [this](const std::string&) {
+                     std::lock_guard lock(mutex_);
+                     closed_ = true;
+                     changed_.notify_all();
+                 }}) {}
 
 void StreamViewer::take(Kind kind, const Bytes& payload) {
     if (kind == Kind::hello) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "LoopbackWire.h"
 #include "headset/VideoDecoder.h"
 #include "platform/SerialQueue.h"
 #include "shared/TlsSettings.h"
@@ -34,7 +35,6 @@ public:
     };
 
     StreamViewer(std::uint16_t port, const PreSharedKey& key);
-    ~StreamViewer();
     StreamViewer(const StreamViewer&) = delete;
     StreamViewer& operator=(const StreamViewer&) = delete;
 
@@ -55,7 +55,6 @@ private:
     void take(Kind kind, const Bytes& payload);
 
     SerialQueue queue_{"headset"};
-    std::shared_ptr<Wire> wire_;
     headset::VideoDecoder decoder_;  // on the queue
     std::uint32_t lastStamp_ = 0;    // on the queue
     std::mutex mutex_;
@@ -64,6 +63,7 @@ private:
     std::optional<Clock::time_point> hello_;
     std::optional<Clock::time_point> firstPicture_;
     bool closed_ = false;
+    LoopbackWire wire_;  // last: its handlers use the fields above
 };
 
 }  // namespace kestrow::bench
