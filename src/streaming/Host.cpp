@@ -60,7 +60,7 @@ Host::Host(std::unique_ptr<HostBridge> bridge, std::string model, Settings setti
       settings_(std::move(settings)),
       bridge_(std::move(bridge)),
       model_(std::move(model)),
-      refusals_(queue_, settings_.refusalPeriod),
+      refusals_(*queue_, settings_.refusalPeriod),
       posture_(std::make_shared<PostureLink>(queue_, *tools_, *bridge_, settings_,
                                            static_cast<PostureLink::Owner&>(*this))),
       pipeline_(std::make_shared<FramePipeline>(queue_, *bridge_, settings_, hasTwoScreens)),
