@@ -16,18 +16,19 @@ std::string secondsText(Duration period) {
 
 }  // namespace
 
-RefusalSummary::RefusalSummary(std::shared_ptr<SerialQueue> queue, Duration period)
-    : queue_(std::move(queue)), period_(period) {}
+RefusalSummary::RefusalSummary(SerialQueue& queue, Duration period) : queue_(queue), period_(period) {}
 
 RefusalSummary::~RefusalSummary() {
+    queue_.assertCurrent();
     periodEnd_.cancel();
     write();
 }
 
 void RefusalSummary::count() {
+    queue_.assertCurrent();
     if (count_++ > 0) return;
     // Cancelled by the destructor, on this queue, before `this` goes.
-    periodEnd_ = queue_->after(period_, [this] { write(); });
+    periodEnd_ = queue_.after(period_, [this] { write(); });
 }
 
 void RefusalSummary::write() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 
 #include "platform/SerialQueue.h"
 
@@ -10,11 +9,11 @@ namespace kestrow {
 // Counts connections that ended before pairing (refused, evicted or timed out)
 // and logs them as one line per period, "Refused N connections in the last 10 s",
 // so that nothing a stranger sends can grow the log faster than that. Created,
-// used and released on its owner's queue; a count not yet logged is logged when
-// it goes.
+// used and released on its owner's queue, which outlives it; a count not yet
+// logged is logged when it goes.
 class RefusalSummary {
 public:
-    explicit RefusalSummary(std::shared_ptr<SerialQueue> queue,
+    explicit RefusalSummary(SerialQueue& queue,
                             Duration period = std::chrono::seconds(10));
     ~RefusalSummary();
     RefusalSummary(const RefusalSummary&) = delete;
@@ -26,7 +25,7 @@ public:
 private:
     void write();
 
-    std::shared_ptr<SerialQueue> queue_;
+    SerialQueue& queue_;
     Duration period_;
     int count_ = 0;
     Timer periodEnd_;

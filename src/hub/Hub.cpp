@@ -56,7 +56,7 @@ Hub::Hub(Settings settings)
     : queue_(std::make_shared<SerialQueue>("hub")),
       work_(std::make_shared<ConcurrentQueue>("simctl", 4)),
       settings_(std::move(settings)),
-      refusals_(queue_, settings_.refusalPeriod) {}
+      refusals_(*queue_, settings_.refusalPeriod) {}
 
 void Hub::setUp(const PreSharedKey& key) {
     announcer_ = settings_.announcer ? settings_.announcer : Announcer::standard();

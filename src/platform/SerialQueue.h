@@ -3,6 +3,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
+#include <cassert>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -24,6 +25,14 @@ using Duration = std::chrono::steady_clock::duration;
 // completions arrive on this thread. Destroying the queue stops it; work not yet
 // started is dropped. It may be destroyed from its own thread (the last owner
 // released inside a callback): the thread then finishes on its own.
+//
+// A component is handed the queue it runs on in one of two ways. As
+// `SerialQueue&` when its owner keeps the queue alive for as long as the
+// component and everything it starts (the owner states this where it holds the
+// component). As `std::shared_ptr<SerialQueue>` when work it starts can come back
+// to the queue after its owner is gone: results posted from another queue,
+// frames still in an encoder. Types own the queues they create as
+// `std::unique_ptr`, or as `std::shared_ptr` when they hand them out.
 class SerialQueue {
 public:
     explicit SerialQueue(std::string label);
@@ -37,6 +46,9 @@ public:
 
     // True when called from this queue's thread.
     bool isCurrent() const;
+    // For the entry points of types that state they run on this queue: debug
+    // builds stop at a call from any other thread.
+    void assertCurrent() const { assert(isCurrent()); }
 
     template <class F>
     void post(F&& work) {

@@ -41,7 +41,8 @@ std::shared_ptr<DuoHelper> DuoHelper::start(const std::string& udid, SerialQueue
 
 DuoHelper::DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge,
                      std::shared_ptr<ChildProcess> agent)
-    : agent_(std::move(agent)),
+    : queue_(queue),
+      agent_(std::move(agent)),
       input_(queue.context(), agent_->takeInput().release()),
       output_(queue.context(), agent_->takeOutput().release()),
       onHinge_(std::move(onHinge)) {
@@ -58,6 +59,7 @@ void DuoHelper::readMore() {
 }
 
 void DuoHelper::send(const std::string& line) {
+    queue_.assertCurrent();
     if (waiting_.size() >= waitingLimit) {
         waiting_.pop_front();
         if (!dropping_) log("Duo helper: the posture agent is not reading; older commands are dropped");

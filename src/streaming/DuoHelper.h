@@ -45,6 +45,7 @@ private:
     void readMore();
     void writeWaiting();
 
+    SerialQueue& queue_;  // its owner releases the helper before the queue
     std::shared_ptr<ChildProcess> agent_;
     asio::posix::stream_descriptor input_;  // closing it ends the agent
     std::deque<std::string> waiting_;  // lines not yet taken by the agent, oldest first

@@ -46,6 +46,7 @@ Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, Outp
 Encoder::~Encoder() = default;
 
 void Encoder::encode(std::shared_ptr<const Surface> surface, bool forceKeyframe) {
+    queue_->assertCurrent();
     ++inFlight_;
     auto start = Clock::now();
     work_->post([self = shared_from_this(), surface = std::move(surface), forceKeyframe, start] {

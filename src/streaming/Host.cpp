@@ -8,10 +8,10 @@
 #include "app/Log.h"
 #include "platform/TransportListener.h"
 #include "platform/Weak.h"
+#include "shared/Error.h"
 #include "shared/Hello.h"
 #include "shared/JsonCodec.h"
 #include "shared/Pairing.h"
-#include "streaming/FloatText.h"
 #include "streaming/HostMessages.h"
 
 namespace kestrow {
@@ -27,15 +27,25 @@ const std::string serviceType = "_kestrow._tcp";
     std::_Exit(1);
 }
 
+void sendHinge(Wire& wire, float degrees) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(degrees);
+    const std::uint8_t payload[4] = {
+        static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
+        static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+    wire.send(Kind::hinge, payload);
+}
+
 }  // namespace
 
 std::shared_ptr<Host> Host::create(std::unique_ptr<HostBridge> bridge, std::string model,
                                    std::vector<Display> displays, const PreSharedKey& key,
                                    Settings settings) {
-    std::shared_ptr<Host> host(new Host(std::move(bridge), std::move(model), std::move(settings)));
+    const bool hasTwoScreens = displays.size() > 1;
+    std::shared_ptr<Host> host(
+        new Host(std::move(bridge), std::move(model), std::move(settings), hasTwoScreens));
     auto queue = host->queue_;
     try {
-        queue->sync([&] { host->setUp(std::move(displays), key); });
+        queue->sync([&] { host->setUp(displays, key); });
     } catch (...) {
         queue->sync([&] { host.reset(); });
         throw;
@@ -43,15 +53,22 @@ std::shared_ptr<Host> Host::create(std::unique_ptr<HostBridge> bridge, std::stri
     return host;
 }
 
-Host::Host(std::unique_ptr<HostBridge> bridge, std::string model, Settings settings)
+Host::Host(std::unique_ptr<HostBridge> bridge, std::string model, Settings settings,
+           bool hasTwoScreens)
     : queue_(std::make_shared<SerialQueue>("host")),
       tools_(std::make_unique<SerialQueue>("tools")),
       settings_(std::move(settings)),
       bridge_(std::move(bridge)),
       model_(std::move(model)),
-      refusals_(queue_, settings_.refusalPeriod) {}
+      refusals_(*queue_, settings_.refusalPeriod),
+      posture_(std::make_shared<PostureLink>(queue_, *tools_, *bridge_, settings_,
+                                           static_cast<PostureLink::Owner&>(*this))),
+      pipeline_(std::make_shared<FramePipeline>(queue_, *bridge_, settings_, hasTwoScreens)),
+      input_(std::make_shared<InputInjector>(queue_, *tools_, *bridge_, *posture_, settings_,
+                                             model_)) {}
 
-void Host::setUp(std::vector<Display> displays, const PreSharedKey& key) {
+void Host::setUp(const std::vector<Display>& displays, const PreSharedKey& key) {
+    queue_->assertCurrent();
     // The accepted sockets get no-delay, keep-alive after 5 idle seconds and the
     // interactive-video class, as the hub's do.
     listener_ = std::make_shared<TransportListener>(
@@ -59,26 +76,19 @@ void Host::setUp(std::vector<Display> displays, const PreSharedKey& key) {
         TransportListener::Service{bridge_->udid(), serviceType}, settings_.announcer);
     auto active = std::find_if(displays.begin(), displays.end(),
                                [](const Display& d) { return d.active == true; });
-    const Display chosen = active != displays.end() ? *active : displays.front();
-    hasTwoScreens_ = displays.size() > 1;
-    show(chosen);
+    show(active != displays.end() ? *active : displays.front());
 }
 
 Host::~Host() {
+    queue_->assertCurrent();
     // The process never releases its Host; tests do, and leave nothing running.
-    settle_.cancel();
-    if (keyframeRetry_) keyframeRetry_->cancel();
-    if (lifting_) lifting_->cancel();
-    statsTimer_.cancel();
-    recheck_.cancel();
-    hingeResetTimer_.cancel();
-    screenTimer_.cancel();
     if (auto client = std::move(client_)) client->close(std::string(Wire::disconnected));
     if (listener_) listener_->cancel();
     if (bridge_) bridge_->stop();
 }
 
 void Host::start() {
+    queue_->assertCurrent();
     listener_->newConnectionHandler =
         weakly(shared_from_this(), [](Host& host, std::shared_ptr<Connection> connection) {
             host.accept(std::move(connection));
@@ -93,13 +103,11 @@ void Host::start() {
         }
     };
     listener_->start();
-    watchScreen();
-    statsTimer_ =
-        queue_->every(settings_.statisticsPeriod, settings_.statisticsPeriod,
-                      weakly(shared_from_this(), [](Host& host) { host.reportStatistics(); }));
+    pipeline_->start();
 }
 
 void Host::accept(std::shared_ptr<Connection> connection) {
+    queue_->assertCurrent();
     const std::string remote = connection->remoteEndpoint();
     auto wire = std::make_shared<Wire>(std::move(connection), queue_->context(), settings_.wire);
     std::weak_ptr<Wire> weakWire = wire;
@@ -118,17 +126,26 @@ void Host::accept(std::shared_ptr<Connection> connection) {
     wire->start();
 }
 
+void Host::show(const Display& display) {
+    queue_->assertCurrent();
+    input_->endTouch();
+    pipeline_->show(display);
+}
+
 void Host::connected(const std::shared_ptr<Wire>& wire, const std::string& remote) {
+    queue_->assertCurrent();
     // The newest headset wins, but only once it has shown it holds the key: a
     // connection that never gets through the handshake cannot end the stream.
     if (auto previous = client_) previous->close("Replaced by a newer connection");
     log("Vision Pro connected: " + remote);
     client_ = wire;
+    pipeline_->attach(wire);
     greet(*wire);
-    if (duo_) sendHinge();
+    if (posture_->hasAgent()) sendHinge(*wire, posture_->hinge());
 }
 
 void Host::disconnected(const std::shared_ptr<Wire>& wire, const std::string& reason, bool paired) {
+    queue_->assertCurrent();
     if (wire != client_) {
         // Replaced clients were logged; the others never paired and are only counted.
         if (!paired) refusals_.count();
@@ -136,66 +153,87 @@ void Host::disconnected(const std::shared_ptr<Wire>& wire, const std::string& re
     }
     log("Disconnected: " + reason);
     client_.reset();
+    pipeline_->attach(nullptr);
     // The simulator must not be left with a finger down or a button held.
-    if (touchIsDown_) lift();
-    for (SimButton button : std::set<SimButton>(held_)) press(button, false);
+    input_->releaseAll();
 }
 
 void Host::greet(Wire& wire) {
-    auto [width, height] = videoSize();
+    queue_->assertCurrent();
+    auto [width, height] = pipeline_->videoSize();
+    const Display& display = pipeline_->display();
     Hello hello{
         .name = bridge_->name(),
         .model = model_,
-        .display = display_.displayId,
+        .display = display.displayId,
         .width = width,
         .height = height,
-        .inches = display_.physicalSize,
+        .inches = display.physicalSize,
     };
     wire.send(Kind::hello, encodeJSON(hello));
-    needsKeyframe_ = true;
-    if (auto surface = bridge_->currentSurface()) draw(std::move(surface), false);
+    pipeline_->startPicture();
 }
 
 void Host::dispatch(Wire& wire, Kind kind, ByteView payload) {
+    queue_->assertCurrent();
     switch (kind) {
         case Kind::touch:
             if (auto touch = hostMessages::touch(payload))
-                this->touch(touch->phase, touch->x, touch->y);
+                input_->touch(touch->phase, touch->x, touch->y);
             break;
         case Kind::button:
-            if (auto button = hostMessages::button(payload)) press(button->button, button->pressed);
+            if (auto button = hostMessages::button(payload))
+                input_->press(button->button, button->pressed);
             break;
         case Kind::ping:
             wire.send(Kind::ping, payload);
-            if (auto roundTrip = hostMessages::pingRoundTrip(payload);
-                roundTrip && *roundTrip > statistics_.roundTrip) {
-                statistics_.roundTrip = *roundTrip;
-            }
+            if (auto roundTrip = hostMessages::pingRoundTrip(payload))
+                pipeline_->reportRoundTrip(*roundTrip);
             break;
         case Kind::hinge:
-            if (auto angle = hostMessages::hinge(payload); angle && duo_) {
-                duo_->send("angle " + floatText(std::clamp(*angle, 0.0f, 180.0f)));
-            }
+            if (auto angle = hostMessages::hinge(payload); angle && posture_->hasAgent())
+                posture_->setHinge(*angle);
             break;
         case Kind::crown:
-            if (auto amount = hostMessages::crown(payload); amount && isWatch())
-                bridge_->turnCrown(*amount);
+            if (auto amount = hostMessages::crown(payload)) input_->turnCrown(*amount);
             break;
         case Kind::turn:
             if (auto orientation = hostMessages::turn(payload)) {
                 log("turn " + std::string(toText(*orientation)));
-                turnTo(*orientation);
+                input_->turnTo(*orientation);
             }
             break;
         case Kind::gravity:
-            if (auto gravity = hostMessages::gravity(payload); gravity && duo_) {
-                duo_->send("gravity " + floatText(gravity->x) + " " + floatText(gravity->y) + " " +
-                           floatText(gravity->z));
-            }
+            if (auto gravity = hostMessages::gravity(payload); gravity && posture_->hasAgent())
+                posture_->setGravity(gravity->x, gravity->y, gravity->z);
             break;
         default:
             break;  // kinds the hub speaks, or the host's own
     }
+}
+
+bool Host::isStreaming() const {
+    queue_->assertCurrent();
+    return client_ != nullptr;
+}
+
+void Host::hingeReported(float degrees) {
+    queue_->assertCurrent();
+    if (client_) sendHinge(*client_, degrees);
+}
+
+void Host::screenChecked(std::optional<Display> active) {
+    queue_->assertCurrent();
+    if (!active || active->displayId == pipeline_->display().displayId) return;
+    try {
+        show(*active);
+    } catch (const Error& error) {
+        log(error.what());
+        return;
+    }
+    log("Now showing screen " + std::to_string(active->displayId));
+    pipeline_->watchScreen();
+    if (auto client = client_) greet(*client);
 }
 
 }  // namespace kestrow

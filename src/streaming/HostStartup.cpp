@@ -48,7 +48,7 @@ std::shared_ptr<Host> HostStartup::start(const std::string& requested) const {
 
     auto host = Host::create(std::move(bridge), model, std::move(displays), key, this->host);
     host->queue()->sync([&] {
-        if (model == "iPhone-Duo") host->startDuo(repaired);
+        if (model == "iPhone-Duo") host->posture().start(repaired);
         host->start();
     });
     return host;

@@ -43,8 +43,8 @@ TEST(HostInput, AQuickTapLastsTheMinimumTimeAndEndsWhereTheFingerLeft) {
     HostRig rig;
     testing::internal::CaptureStdout();
     rig.sync([&] {
-        rig.host->touch(TouchPhase::down, 0.25, 0.731);
-        rig.host->touch(TouchPhase::up, 0.5, 0.625);
+        rig.host->input().touch(TouchPhase::down, 0.25, 0.731);
+        rig.host->input().touch(TouchPhase::up, 0.5, 0.625);
     });
     bool lifted = eventually([&] { return touches(rig.events()).size() == 2; });
     std::string logged = testing::internal::GetCapturedStdout();
@@ -62,19 +62,19 @@ TEST(HostInput, ANewTouchEndsTheDelayedOneFirst) {
     options.settings.minimumTouch = 1h;
     HostRig rig(options);
     rig.sync([&] {
-        rig.host->touch(TouchPhase::down, 0.1, 0.1);
-        rig.host->touch(TouchPhase::up, 0.2, 0.2);
+        rig.host->input().touch(TouchPhase::down, 0.1, 0.1);
+        rig.host->input().touch(TouchPhase::up, 0.2, 0.2);
     });
     EXPECT_THAT(touches(rig.events()), ElementsAre(std::tuple{0, 0.1, 0.1}));
-    rig.sync([&] { rig.host->touch(TouchPhase::down, 0.3, 0.3); });
+    rig.sync([&] { rig.host->input().touch(TouchPhase::down, 0.3, 0.3); });
     EXPECT_THAT(touches(rig.events()), ElementsAre(std::tuple{0, 0.1, 0.1}, std::tuple{2, 0.2, 0.2},
                                                    std::tuple{0, 0.3, 0.3}));
     // Moves and an up after a long contact go straight through; so does an up without a down.
     rig.sync([&] {
-        rig.host->touch(TouchPhase::moved, 0.35, 0.3);
+        rig.host->input().touch(TouchPhase::moved, 0.35, 0.3);
         rig.bridge->events.clear();
-        rig.host->touch(TouchPhase::up, 0.4, 0.4);
-        rig.host->touch(TouchPhase::up, 0.6, 0.6);
+        rig.host->input().touch(TouchPhase::up, 0.4, 0.4);
+        rig.host->input().touch(TouchPhase::up, 0.6, 0.6);
     });
     EXPECT_THAT(touches(rig.events()),
                 ElementsAre(std::tuple{2, 0.4, 0.4}, std::tuple{2, 0.6, 0.6}));
@@ -105,8 +105,8 @@ TEST(HostInput, ButtonsUseTheTableOfTheirDevice) {
         options.model = c.model;
         HostRig rig(options);
         rig.sync([&] {
-            rig.host->press(c.button, true);
-            rig.host->press(c.button, false);
+            rig.host->input().press(c.button, true);
+            rig.host->input().press(c.button, false);
         });
         auto [page, usage] = c.expected;
         EXPECT_THAT(buttons(rig.events()),
@@ -119,9 +119,9 @@ TEST(HostInput, APressRepeatedOrAReleaseOfAButtonNotHeldDoesNothing) {
     HostRig rig;
     testing::internal::CaptureStdout();
     rig.sync([&] {
-        rig.host->press(SimButton::volumeUp, true);
-        rig.host->press(SimButton::volumeUp, true);
-        rig.host->press(SimButton::power, false);
+        rig.host->input().press(SimButton::volumeUp, true);
+        rig.host->input().press(SimButton::volumeUp, true);
+        rig.host->input().press(SimButton::power, false);
     });
     std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_THAT(buttons(rig.events()), ElementsAre(std::tuple{0x0Cu, 0xE9u, true}));
@@ -230,7 +230,7 @@ TEST(HostInput, RotationsRunOneAtATimeAndEndWithTheNewestWish) {
 
     // One more wish runs after the newest of the burst, and nothing else ran
     // between them: rotations run one at a time, in order.
-    rig.sync([&] { rig.host->turnTo(SimOrientation::portrait); });
+    rig.sync([&] { rig.host->input().turnTo(SimOrientation::portrait); });
     ASSERT_TRUE(eventually([&] { return lastRotationIs("portrait"); }));
     EXPECT_THAT(rotations(), ElementsAre("landscapeLeft", "landscapeRight", "portrait"));
 }
@@ -239,10 +239,10 @@ TEST(HostInput, AFailedRotationIsLoggedAndNotRetried) {
     fakeXcrun("echo 'The device is busy.' >&2\nexit 1\n");
     HostRig rig;
     StandardOutputFile output;
-    rig.sync([&] { rig.host->turnTo(SimOrientation::landscapeRight); });
+    rig.sync([&] { rig.host->input().turnTo(SimOrientation::landscapeRight); });
     // Logged as the failure is taken: a retry would have been sent by then.
     ASSERT_TRUE(output.shows("devicectl: The device is busy.\n")) << output.text();
-    rig.sync([&] { rig.host->turnTo(SimOrientation::portrait); });
+    rig.sync([&] { rig.host->input().turnTo(SimOrientation::portrait); });
     ASSERT_TRUE(eventually([&] { return lastRotationIs("portrait"); }));
     EXPECT_THAT(rotations(), ElementsAre("landscapeRight", "portrait"));
 }
@@ -359,7 +359,7 @@ float hingeOf(const Bytes& payload) {
 
 // What the headset does through a host with a posture agent.
 void useAgent(HostRig& rig, FakeAgent& agent) {
-    rig.sync([&] { rig.host->startDuo(true); });
+    rig.sync([&] { rig.host->posture().start(true); });
     EXPECT_THAT(agent.received(1), ElementsAre("angle 0"));
     ASSERT_TRUE(eventually([] { return xcrunCalls().size() == 2; })) << "the answer's screen check";
 
@@ -425,13 +425,13 @@ TEST(HostInput, WithoutItsAgentAFoldableTakesTheBridgeAndToolPaths) {
     options.settings.agent = testRoot() / "no-such-agent";
     HostRig rig(options);
     testing::internal::CaptureStdout();
-    rig.sync([&] { rig.host->startDuo(false); });
+    rig.sync([&] { rig.host->posture().start(false); });
     std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_THAT(logged,
                 HasSubstr("posture-agent is missing from the app. Download Kestrow again\n"));
     rig.sync([&] {
-        rig.host->press(SimButton::volumeDown, true);
-        rig.host->turnTo(SimOrientation::portraitUpsideDown);
+        rig.host->input().press(SimButton::volumeDown, true);
+        rig.host->input().turnTo(SimOrientation::portraitUpsideDown);
     });
     EXPECT_THAT(buttons(rig.events()), ElementsAre(std::tuple{0x0Cu, 0xEAu, true}));
     EXPECT_TRUE(

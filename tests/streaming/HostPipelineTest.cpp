@@ -40,7 +40,7 @@ TEST(HostPipeline, AHeadsetGetsHelloThenAKeyFrameOfAStillScreen) {
     ASSERT_EQ(hello.inches.size(), 2u);
     EXPECT_NEAR(hello.inches[0], 1179 / 460.0, 1e-9);
     EXPECT_THAT(rig.requests(), ElementsAre(true));
-    EXPECT_EQ(rig.sync([&] { return rig.host->statistics().sent; }), 1);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().sent; }), 1);
 }
 
 TEST(HostPipeline, VideoSizeKeepsTwelvePixelsPerMillimetreAboveTheAreaLimit) {
@@ -59,7 +59,7 @@ TEST(HostPipeline, VideoSizeKeepsTwelvePixelsPerMillimetreAboveTheAreaLimit) {
         options.screens = {{c.width, c.height}};
         options.displays = {display(1, c.width, c.height, c.inchesWide)};
         HostRig rig(options);
-        EXPECT_EQ(rig.sync([&] { return rig.host->videoSize(); }), c.video)
+        EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().videoSize(); }), c.video)
             << c.width << " at " << c.inchesWide;
         EXPECT_EQ(rig.encoder()->width, c.video.first);
         EXPECT_EQ(rig.encoder()->height, c.video.second);
@@ -85,14 +85,14 @@ TEST(HostPipeline, ABurstWhileTheNetworkIsBehindSendsWhatFitsThenOneSettleFrame)
         rig.sync([&] { rig.bridge->update(); });
         rig.sync([] {});
     }
-    auto burst = rig.sync([&] { return rig.host->statistics(); });
+    auto burst = rig.sync([&] { return rig.host->pipeline().statistics(); });
     EXPECT_EQ(burst.sent, 1 + 3);
     EXPECT_EQ(burst.skippedByNetwork, 97);
     EXPECT_EQ(burst.skippedByEncoder, 0);
 
     rig.sync([&] { headset->holdSends(false); });
     ASSERT_TRUE(rig.received(headset, 4 + 3 + 1));
-    EXPECT_EQ(rig.sync([&] { return rig.host->statistics().sent; }), 1 + 3 + 1);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().sent; }), 1 + 3 + 1);
     EXPECT_EQ(rig.kinds(headset).back(), Kind::frame);
     EXPECT_EQ(rig.requests().size(), 1u + 3 + 1);
 }
@@ -106,7 +106,7 @@ TEST(HostPipeline, UpdatesAreSkippedWhileTwoFramesAreInTheEncoder) {
         for (int i = 0; i < 4; ++i) rig.bridge->update();
     });
     EXPECT_EQ(rig.sync([&] { return encoder->requests.size(); }), 2u);
-    EXPECT_EQ(rig.sync([&] { return rig.host->statistics().skippedByEncoder; }), 3);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().skippedByEncoder; }), 3);
     rig.sync([&] {
         encoder->finish();
         rig.bridge->update();
@@ -125,7 +125,7 @@ TEST(HostPipeline, AKeyFrameWithoutConfigurationIsDroppedAndAskedForAgain) {
     ASSERT_TRUE(rig.received(headset, 3));
     EXPECT_THAT(rig.kinds(headset), ElementsAre(Kind::hello, Kind::config, Kind::frame));
     EXPECT_THAT(rig.requests(), ElementsAre(true, true));
-    EXPECT_EQ(rig.sync([&] { return rig.host->statistics().sent; }), 1);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().sent; }), 1);
 
     // With the configuration out, the retries stop: a retry still waiting is due
     // before a timer of twice its delay set now.
@@ -142,7 +142,7 @@ TEST(HostPipeline, NothingIsEncodedWithoutAHeadset) {
     rig.sync([&] { rig.bridge->update(); });
     EXPECT_TRUE(rig.requests().empty());
     EXPECT_EQ(rig.sync([&] {
-        return rig.host->statistics().skippedByNetwork + rig.host->statistics().skippedByEncoder;
+        return rig.host->pipeline().statistics().skippedByNetwork + rig.host->pipeline().statistics().skippedByEncoder;
     }),
               0);
 }
@@ -152,7 +152,7 @@ TEST(HostPipeline, OutputOfAReplacedEncoderIsIgnored) {
     auto old = rig.encoder();
     rig.sync([&] { old->hold = true; });
     auto headset = rig.connect();
-    rig.sync([&] { rig.host->show(rig.host->display()); });
+    rig.sync([&] { rig.host->show(rig.host->pipeline().display()); });
     auto fresh = rig.encoder();
     EXPECT_NE(old, fresh);
     rig.sync([&] {
@@ -192,7 +192,7 @@ TEST(HostPipeline, FollowsTheSimulatorToItsActiveDisplay) {
     ASSERT_TRUE(rig.received(headset, 3));
 
     testing::internal::CaptureStdout();
-    rig.sync([&] { rig.host->checkScreen(); });
+    rig.sync([&] { rig.host->posture().checkScreen(); });
     bool switched = rig.received(headset, 6);
     std::string logged = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(switched);
@@ -211,9 +211,9 @@ TEST(HostPipeline, FollowsTheSimulatorToItsActiveDisplay) {
 
     // The same answer again changes nothing. One check runs at a time, so a third
     // call of the tool means the second answer has been taken.
-    rig.sync([&] { rig.host->checkScreen(); });
+    rig.sync([&] { rig.host->posture().checkScreen(); });
     ASSERT_TRUE(eventually([&] {
-        rig.sync([&] { rig.host->checkScreen(); });
+        rig.sync([&] { rig.host->posture().checkScreen(); });
         return xcrunCalls().size() >= 3;
     }));
     rig.sync([&] { headset->peerSends(Kind::ping, {}); });
@@ -230,17 +230,17 @@ TEST(HostPipeline, AScreenWithoutAnEncoderIsTriedAgainAtTheNextCheck) {
     testing::internal::CaptureStdout();
     rig.sync([&] {
         rig.encoderFailures = 1;
-        rig.host->checkScreen();
+        rig.host->posture().checkScreen();
     });
     bool checked = eventually([&] { return rig.sync([&] { return rig.encoderFailures == 0; }); });
-    rig.sync([&] { rig.host->checkScreen(); });
+    rig.sync([&] { rig.host->posture().checkScreen(); });
     bool switched = rig.received(headset, 6);
     std::string logged = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(checked);
     EXPECT_THAT(logged, HasSubstr("No encoder for this size\n"));
     ASSERT_TRUE(switched) << logged;
     EXPECT_THAT(logged, HasSubstr("Now showing screen 2\n"));
-    EXPECT_EQ(rig.sync([&] { return rig.host->display().displayId; }), 2u);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().display().displayId; }), 2u);
 
     // The new encoder's pictures reach the headset.
     rig.sync([&] { rig.bridge->update(); });
@@ -254,20 +254,20 @@ TEST(HostPipeline, AnActiveDisplayWithoutAPictureKeepsTheOldOne) {
     options.displays = {display(1, 1080, 2400, 2.57, true), display(2, 2160, 1920, 5.68, false)};
     HostRig rig(options);
     testing::internal::CaptureStdout();
-    rig.sync([&] { rig.host->checkScreen(); });
+    rig.sync([&] { rig.host->posture().checkScreen(); });
     ASSERT_TRUE(eventually([&] { return xcrunCalls().size() == 1; }));
     // Checks never overlap: a later one starts only once the first has ended. A
     // check can start and end between two looks, so more than one may be seen.
     bool ended = eventually([&] {
         return rig.sync([&] {
-            rig.host->checkScreen();
+            rig.host->posture().checkScreen();
             return xcrunCalls().size() >= 2;
         });
     });
     std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ended);
     EXPECT_THAT(logged, HasSubstr("Screen 2 has no picture\n"));
-    EXPECT_EQ(rig.sync([&] { return rig.host->display().displayId; }), 1u);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().display().displayId; }), 1u);
 }
 
 TEST(HostPipeline, CreationFailsWhenNoScreenHasTheDisplaysSize) {
@@ -291,15 +291,15 @@ Bytes pingReporting(float roundTrip) {
 }
 
 TEST(HostPipeline, TheStatisticsLine) {
-    Host::Statistics statistics{.sent = 120,
+    FramePipeline::Statistics statistics{.sent = 120,
                                 .skippedByEncoder = 3,
                                 .skippedByNetwork = 14,
                                 .bytes = 6'250'000,
                                 .roundTrip = 41.6f};
-    EXPECT_EQ(Host::statisticsLine(statistics, 9.5, 2s),
+    EXPECT_EQ(FramePipeline::statisticsLine(statistics, 9.5, 2s),
               "60 fps, 25.0 Mbit/s, skipped: 3 encoder 14 network, worst encode 10 ms, worst round "
               "trip 42 ms");
-    EXPECT_EQ(Host::statisticsLine({}, 0, 2s),
+    EXPECT_EQ(FramePipeline::statisticsLine({}, 0, 2s),
               "0 fps, 0.0 Mbit/s, skipped: 0 encoder 0 network, worst encode 0 ms, worst round "
               "trip 0 ms");
 }
@@ -308,7 +308,7 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
     HostRig rig;  // its period is too long to end during the test
     auto report = [&] {
         testing::internal::CaptureStdout();
-        rig.sync([&] { rig.host->reportStatistics(); });
+        rig.sync([&] { rig.host->pipeline().reportStatistics(); });
         return testing::internal::GetCapturedStdout();
     };
     EXPECT_THAT(report(), Not(HasSubstr(" fps, "))) << "no headset, no line";
@@ -325,12 +325,12 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
     EXPECT_EQ(rig.sync([&] { return headset->messages[3].second; }), pingReporting(250.0f))
         << "echoed unchanged";
     EXPECT_EQ(rig.sync([&] { return headset->messages[4].second; }), pingReporting(40.0f));
-    EXPECT_EQ(rig.sync([&] { return rig.host->statistics().roundTrip; }), 250.0f);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().roundTrip; }), 250.0f);
     // One 1000-byte frame; its configuration does not count.
     EXPECT_THAT(report(),
                 HasSubstr(" 0 fps, 0.0 Mbit/s, skipped: 0 encoder 0 network, worst encode 12 ms, "
                           "worst round trip 250 ms\n"));
-    EXPECT_EQ(rig.sync([&] { return rig.host->statistics().sent; }), 0);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().sent; }), 0);
     EXPECT_EQ(rig.sync([&] { return encoder->slowest; }), 0);
 
     // A quiet period with a fast round trip says nothing and keeps what it has.
@@ -340,7 +340,7 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
     });
     ASSERT_TRUE(rig.received(headset, 6));
     EXPECT_THAT(report(), Not(HasSubstr(" fps, ")));
-    EXPECT_EQ(rig.sync([&] { return rig.host->statistics().roundTrip; }), 80.0f);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().roundTrip; }), 80.0f);
     EXPECT_EQ(rig.sync([&] { return encoder->slowest; }), 7);
 
     // A slow round trip alone is worth a line.
@@ -349,7 +349,7 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
     EXPECT_THAT(report(),
                 HasSubstr(" 0 fps, 0.0 Mbit/s, skipped: 0 encoder 0 network, worst encode 7 ms, "
                           "worst round trip 150 ms\n"));
-    EXPECT_EQ(rig.sync([&] { return rig.host->statistics().roundTrip; }), 0);
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().roundTrip; }), 0);
 }
 
 TEST(HostPipeline, TheStatisticsTimerReportsEachPeriod) {
@@ -360,7 +360,7 @@ TEST(HostPipeline, TheStatisticsTimerReportsEachPeriod) {
     auto headset = rig.connect();
     ASSERT_TRUE(rig.received(headset, 3));
     bool reported =
-        eventually([&] { return rig.sync([&] { return rig.host->statistics().sent == 0; }); });
+        eventually([&] { return rig.sync([&] { return rig.host->pipeline().statistics().sent == 0; }); });
     std::string logged = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(reported);
     EXPECT_THAT(logged,

@@ -1,15 +1,10 @@
-// Input injection of Host: touches, hardware buttons, rotation, and the posture
-// agent of a foldable device.
+#include "streaming/InputInjector.h"
 
-#include <bit>
 #include <cstdio>
 
 #include "app/Log.h"
 #include "app/XcodeTools.h"
 #include "platform/Weak.h"
-#include "shared/Error.h"
-#include "streaming/DuoHelper.h"
-#include "streaming/Host.h"
 
 namespace kestrow {
 
@@ -66,27 +61,29 @@ const char* caseName(SimButton button) {
     return "";
 }
 
-const char* agentName(SimOrientation orientation) {
-    switch (orientation) {
-        case SimOrientation::portrait:
-            return "portrait";
-        case SimOrientation::portraitUpsideDown:
-            return "pud";
-        case SimOrientation::landscapeLeft:
-            return "landscape-left";
-        case SimOrientation::landscapeRight:
-            return "landscape-right";
-    }
-    return "";
-}
-
 }  // namespace
 
-bool Host::isWatch() const {
+InputInjector::InputInjector(std::shared_ptr<SerialQueue> queue, SerialQueue& tools,
+                             HostBridge& bridge, PostureLink& posture,
+                             const HostSettings& settings, std::string model)
+    : queue_(std::move(queue)),
+      tools_(tools),
+      bridge_(bridge),
+      posture_(posture),
+      settings_(settings),
+      model_(std::move(model)) {}
+
+InputInjector::~InputInjector() {
+    queue_->assertCurrent();
+    if (lifting_) lifting_->cancel();
+}
+
+bool InputInjector::isWatch() const {
     return model_.starts_with("Apple-Watch");
 }
 
-void Host::touch(TouchPhase phase, double x, double y) {
+void InputInjector::touch(TouchPhase phase, double x, double y) {
+    queue_->assertCurrent();
     // The simulator sees an earlier touch end before anything new begins.
     if (lifting_) lift();
     const auto now = std::chrono::steady_clock::now();
@@ -94,7 +91,7 @@ void Host::touch(TouchPhase phase, double x, double y) {
         // A quick tap lasts the minimum time and ends where the finger left.
         lastTouch_ = {x, y};
         lifting_ = queue_->after(touchStart_ + settings_.minimumTouch - now,
-                                 weakly(shared_from_this(), [](Host& host) { host.lift(); }));
+                                 weakly(shared_from_this(), [](InputInjector& input) { input.lift(); }));
         return;
     }
     send(phase, x, y);
@@ -103,7 +100,7 @@ void Host::touch(TouchPhase phase, double x, double y) {
     if (phase == TouchPhase::down) touchStart_ = std::chrono::steady_clock::now();
 }
 
-void Host::send(TouchPhase phase, double x, double y) {
+void InputInjector::send(TouchPhase phase, double x, double y) {
     if (phase != TouchPhase::moved) {
         char line[80];
         std::snprintf(line, sizeof line, "touch %s %.3f, %.3f",
@@ -112,16 +109,28 @@ void Host::send(TouchPhase phase, double x, double y) {
     }
     touchIsDown_ = phase != TouchPhase::up;
     lastTouch_ = {x, y};
-    bridge_->touch(static_cast<int>(phase), x, y);
+    bridge_.touch(static_cast<int>(phase), x, y);
 }
 
-void Host::lift() {
+void InputInjector::lift() {
     if (lifting_) lifting_->cancel();
     lifting_.reset();
     send(TouchPhase::up, lastTouch_.first, lastTouch_.second);
 }
 
-void Host::press(SimButton button, bool pressed) {
+void InputInjector::endTouch() {
+    queue_->assertCurrent();
+    if (touchIsDown_) lift();
+}
+
+void InputInjector::releaseAll() {
+    queue_->assertCurrent();
+    endTouch();
+    for (SimButton button : std::set<SimButton>(held_)) press(button, false);
+}
+
+void InputInjector::press(SimButton button, bool pressed) {
+    queue_->assertCurrent();
     if (held_.contains(button) == pressed) return;  // a repeat, or a release of a button not held
     if (pressed) {
         held_.insert(button);
@@ -130,21 +139,26 @@ void Host::press(SimButton button, bool pressed) {
         held_.erase(button);
     }
     if (button == SimButton::home && !isWatch()) {
-        bridge_->button(0, pressed);
+        bridge_.button(0, pressed);
         return;
     }
     const Usage usage = usageOf(button, isWatch());
-    if (duo_) {
-        duo_->send((pressed ? "down " : "up ") + std::to_string(usage.page) + " " +
-                   std::to_string(usage.usage));
+    if (posture_.hasAgent()) {
+        posture_.usage(usage.page, usage.usage, pressed);
     } else {
-        bridge_->usage(usage.usage, usage.page, pressed);
+        bridge_.usage(usage.usage, usage.page, pressed);
     }
 }
 
-void Host::turnTo(SimOrientation orientation) {
-    if (duo_) {
-        duo_->send(std::string("turn ") + agentName(orientation));
+void InputInjector::turnCrown(double amount) {
+    queue_->assertCurrent();
+    if (isWatch()) bridge_.turnCrown(amount);
+}
+
+void InputInjector::turnTo(SimOrientation orientation) {
+    queue_->assertCurrent();
+    if (posture_.hasAgent()) {
+        posture_.turn(orientation);
         return;
     }
     // One command at a time: a running one picks up the newest wish when it ends.
@@ -153,67 +167,25 @@ void Host::turnTo(SimOrientation orientation) {
     if (!isRunning) sendOrientation(orientation);
 }
 
-void Host::sendOrientation(SimOrientation orientation) {
-    ToolCall call = devicectl::setOrientation(bridge_->udid(), std::string(toText(orientation)));
+void InputInjector::sendOrientation(SimOrientation orientation) {
+    ToolCall call = devicectl::setOrientation(bridge_.udid(), std::string(toText(orientation)));
     call.limit = settings_.orientationLimit;
-    tools_->post([weak = weak_from_this(), queue = queue_, call = std::move(call), orientation] {
+    tools_.post([weak = weak_from_this(), queue = queue_, call = std::move(call), orientation] {
         XcrunResult result = call.run();
         queue->post([weak, orientation, result = std::move(result)] {
-            if (auto host = weak.lock()) host->orientationSent(orientation, result);
+            if (auto input = weak.lock()) input->orientationSent(orientation, result);
         });
     });
 }
 
-void Host::orientationSent(SimOrientation orientation, const XcrunResult& result) {
+void InputInjector::orientationSent(SimOrientation orientation, const XcrunResult& result) {
+    queue_->assertCurrent();
     if (result.error) log("devicectl: " + *result.error);
     if (wantedOrientation_ == orientation) {
         wantedOrientation_.reset();
     } else if (wantedOrientation_) {
         sendOrientation(*wantedOrientation_);
     }
-}
-
-void Host::startDuo(bool reset) {
-    try {
-        duo_ =
-            DuoHelper::start(bridge_->udid(), *queue_,
-                             weakly(shared_from_this(),
-                                    [](Host& host, float degrees) { host.hingeReported(degrees); }),
-                             settings_.agent);
-    } catch (const Error& error) {
-        log(error.what());
-        return;
-    }
-    if (reset) {
-        // The repaired input daemon restarted the home screen; the hinge starts over.
-        hingeResetTimer_ =
-            queue_->after(settings_.hingeReset, weakly(shared_from_this(), [](Host& host) {
-                              if (host.duo_) host.duo_->send("angle 0");
-                          }));
-    }
-    screenTimer_ = queue_->every(settings_.screenCheckFirst, settings_.screenCheckPeriod,
-                                 weakly(shared_from_this(), [](Host& host) {
-                                     if (host.client_) host.checkScreen();
-                                 }));
-}
-
-void Host::hingeReported(float degrees) {
-    hinge_ = degrees;
-    sendHinge();
-    // Folding may switch the active display; one more check follows the last report.
-    checkScreen();
-    recheck_.cancel();
-    recheck_ = queue_->after(settings_.hingeRecheck,
-                             weakly(shared_from_this(), [](Host& host) { host.checkScreen(); }));
-}
-
-void Host::sendHinge() {
-    if (!client_) return;
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(hinge_);
-    const std::uint8_t payload[4] = {
-        static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
-        static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
-    client_->send(Kind::hinge, payload);
 }
 
 }  // namespace kestrow

@@ -1,14 +1,12 @@
-// The frame pipeline of Host: which screen is streamed at what size, when a
-// screen update becomes a frame, and the statistics line.
+#include "streaming/FramePipeline.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 
 #include "app/Log.h"
 #include "platform/Weak.h"
 #include "shared/Error.h"
-#include "streaming/Host.h"
+#include "shared/Wire.h"
 
 namespace kestrow {
 
@@ -26,8 +24,20 @@ int evenPart(double value) {
 
 }  // namespace
 
-std::pair<int, int> Host::videoSize() const {
-    auto [width, height] = bridge_->pixelSize();
+FramePipeline::FramePipeline(std::shared_ptr<SerialQueue> queue, HostBridge& bridge,
+                             const HostSettings& settings, bool hasTwoScreens)
+    : queue_(std::move(queue)), bridge_(bridge), settings_(settings), hasTwoScreens_(hasTwoScreens) {}
+
+FramePipeline::~FramePipeline() {
+    queue_->assertCurrent();
+    settle_.cancel();
+    if (keyframeRetry_) keyframeRetry_->cancel();
+    statisticsTimer_.cancel();
+}
+
+std::pair<int, int> FramePipeline::videoSize() const {
+    queue_->assertCurrent();
+    auto [width, height] = bridge_.pixelSize();
     double scale = 1;
     if (width * height > areaLimit) {
         const double pixelsPerMillimetre = width / (display_.physicalSize.front() * 25.4);
@@ -36,17 +46,17 @@ std::pair<int, int> Host::videoSize() const {
     return {evenPart(width * scale), evenPart(height * scale)};
 }
 
-void Host::show(const Display& display) {
-    if (touchIsDown_) lift();
+void FramePipeline::show(const Display& display) {
+    queue_->assertCurrent();
     const double width = display.nativeSize.at(0);
     const double height = display.nativeSize.at(1);
     const std::uint32_t target = hasTwoScreens_ ? display.displayId | secondDisplayFlag : 0;
-    if (!bridge_->selectScreenOfSize(width, height, target)) {
+    if (!bridge_.selectScreenOfSize(width, height, target)) {
         throw Error("Host", 1, "Screen " + std::to_string(display.displayId) + " has no picture");
     }
-    // The display and the encoder change together: when no encoder can be made for
-    // the new screen, the old display stays current, so the next screen check tries
-    // again instead of leaving the stream on an encoder whose output is ignored.
+    // When no encoder can be made for the new screen, the old display stays
+    // current, so the next screen check tries again instead of leaving the stream
+    // on an encoder whose output is ignored.
     const Display previous = std::exchange(display_, display);
     const std::uint64_t generation = encoderGeneration_ + 1;
     try {
@@ -54,9 +64,9 @@ void Host::show(const Display& display) {
         encoder_ = settings_.makeEncoder(
             videoWidth, videoHeight, queue_,
             weakly(shared_from_this(),
-                   [generation](Host& host, std::optional<HostEncoder::Payload> config,
+                   [generation](FramePipeline& pipeline, std::optional<HostEncoder::Payload> config,
                                 HostEncoder::Payload frame) {
-                       host.encoded(generation, std::move(config), std::move(frame));
+                       pipeline.encoded(generation, std::move(config), std::move(frame));
                    }));
     } catch (...) {
         display_ = previous;
@@ -65,25 +75,47 @@ void Host::show(const Display& display) {
     encoderGeneration_ = generation;
 }
 
-void Host::watchScreen() {
-    bridge_->startOnQueue(
-        *queue_, weakly(shared_from_this(), [](Host& host, std::shared_ptr<Surface> surface) {
-            host.draw(std::move(surface), false);
-        }));
+void FramePipeline::watchScreen() {
+    queue_->assertCurrent();
+    bridge_.startOnQueue(*queue_, weakly(shared_from_this(),
+                                         [](FramePipeline& pipeline, std::shared_ptr<Surface> surface) {
+                                             pipeline.draw(std::move(surface), false);
+                                         }));
 }
 
-void Host::drawCurrent() {
-    if (auto surface = bridge_->currentSurface()) draw(std::move(surface), true);
+void FramePipeline::start() {
+    queue_->assertCurrent();
+    watchScreen();
+    statisticsTimer_ = queue_->every(
+        settings_.statisticsPeriod, settings_.statisticsPeriod,
+        weakly(shared_from_this(), [](FramePipeline& pipeline) { pipeline.reportStatistics(); }));
 }
 
-void Host::draw(std::shared_ptr<Surface> surface, bool isSettle) {
+void FramePipeline::attach(std::shared_ptr<Wire> client) {
+    queue_->assertCurrent();
+    client_ = std::move(client);
+}
+
+void FramePipeline::startPicture() {
+    queue_->assertCurrent();
+    needsKeyframe_ = true;
+    if (auto surface = bridge_.currentSurface()) draw(std::move(surface), false);
+}
+
+void FramePipeline::drawCurrent() {
+    if (auto surface = bridge_.currentSurface()) draw(std::move(surface), true);
+}
+
+void FramePipeline::draw(std::shared_ptr<Surface> surface, bool isSettle) {
+    queue_->assertCurrent();
     if (!client_) return;
     if (!isSettle) {
         // A burst of updates ends with one more picture after the last, which
         // brings the headset up to date even when the last update was skipped.
         settle_.cancel();
-        settle_ = queue_->after(settings_.settleDelay,
-                                weakly(shared_from_this(), [](Host& host) { host.drawCurrent(); }));
+        settle_ = queue_->after(settings_.settleDelay, weakly(shared_from_this(), [](FramePipeline& pipeline) {
+                                    pipeline.drawCurrent();
+                                }));
     }
     if (client_->pending() >= networkLimit) {
         ++statistics_.skippedByNetwork;
@@ -95,16 +127,17 @@ void Host::draw(std::shared_ptr<Surface> surface, bool isSettle) {
     // Until a configuration has gone out, keep asking: a headset that connected to
     // a still screen gets its first picture this way. One retry waits at a time.
     if (needsKeyframe_ && !keyframeRetry_) {
-        keyframeRetry_ =
-            queue_->after(settings_.keyframeRetry, weakly(shared_from_this(), [](Host& host) {
-                              host.keyframeRetry_.reset();
-                              if (host.needsKeyframe_) host.drawCurrent();
-                          }));
+        keyframeRetry_ = queue_->after(settings_.keyframeRetry,
+                                       weakly(shared_from_this(), [](FramePipeline& pipeline) {
+                                           pipeline.keyframeRetry_.reset();
+                                           if (pipeline.needsKeyframe_) pipeline.drawCurrent();
+                                       }));
     }
 }
 
-void Host::encoded(std::uint64_t generation, std::optional<HostEncoder::Payload> config,
-                   HostEncoder::Payload frame) {
+void FramePipeline::encoded(std::uint64_t generation, std::optional<HostEncoder::Payload> config,
+                            HostEncoder::Payload frame) {
+    queue_->assertCurrent();
     if (generation != encoderGeneration_ || !client_) return;
     if (needsKeyframe_) {
         if (!config) return;  // not decodable on its own
@@ -116,38 +149,13 @@ void Host::encoded(std::uint64_t generation, std::optional<HostEncoder::Payload>
     statistics_.bytes += static_cast<std::int64_t>(frame.size());
 }
 
-void Host::checkScreen() {
-    if (isCheckingScreen_) return;
-    isCheckingScreen_ = true;
-    tools_->post([weak = weak_from_this(), queue = queue_, udid = bridge_->udid()] {
-        std::optional<Display> active;
-        for (auto& display : Display::all(udid)) {
-            if (display.active == true) {
-                active = std::move(display);
-                break;
-            }
-        }
-        queue->post([weak, active = std::move(active)] {
-            if (auto host = weak.lock()) host->screenChecked(active);
-        });
-    });
+void FramePipeline::reportRoundTrip(float milliseconds) {
+    queue_->assertCurrent();
+    if (milliseconds > statistics_.roundTrip) statistics_.roundTrip = milliseconds;
 }
 
-void Host::screenChecked(std::optional<Display> active) {
-    isCheckingScreen_ = false;
-    if (!active || active->displayId == display_.displayId) return;
-    try {
-        show(*active);
-    } catch (const Error& error) {
-        log(error.what());
-        return;
-    }
-    log("Now showing screen " + std::to_string(active->displayId));
-    watchScreen();
-    if (auto client = client_) greet(*client);
-}
-
-void Host::reportStatistics() {
+void FramePipeline::reportStatistics() {
+    queue_->assertCurrent();
     if (!client_) return;
     const Statistics& s = statistics_;
     // A quiet period keeps its worst round trip and encode time for the next.
@@ -157,8 +165,8 @@ void Host::reportStatistics() {
     encoder_->resetSlowest();
 }
 
-std::string Host::statisticsLine(const Statistics& s, double slowestEncode,
-                                 std::chrono::milliseconds period) {
+std::string FramePipeline::statisticsLine(const Statistics& s, double slowestEncode,
+                                          std::chrono::milliseconds period) {
     const double seconds = std::chrono::duration<double>(period).count();
     char line[200];
     std::snprintf(line, sizeof line,

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/SerialQueue.h"
+#include "platform/Timer.h"
+#include "streaming/Display.h"
+#include "streaming/HostBridge.h"
+#include "streaming/HostEncoder.h"
+#include "streaming/HostSettings.h"
+
+namespace kestrow {
+
+class Surface;
+class Wire;
+
+// The streamed screen and its encoder: which screen is streamed at what size,
+// when a screen update becomes a frame for the client, and the statistics line.
+// Encoded frames go to the client Host attaches, and to nowhere without one.
+//
+// Held by Host alone, which outlives it with the bridge and settings it lends;
+// callbacks hold it weakly. Everything runs on the host queue, including its
+// release.
+class FramePipeline : public std::enable_shared_from_this<FramePipeline> {
+public:
+    // What the statistics line reports for the current period.
+    struct Statistics {
+        int sent = 0;
+        int skippedByEncoder = 0;
+        int skippedByNetwork = 0;
+        std::int64_t bytes = 0;
+        float roundTrip = 0;
+    };
+
+    // hasTwoScreens: the simulator has more than one display, so each screen gets
+    // its own touch target.
+    FramePipeline(std::shared_ptr<SerialQueue> queue, HostBridge& bridge,
+                  const HostSettings& settings, bool hasTwoScreens);
+    ~FramePipeline();
+    FramePipeline(const FramePipeline&) = delete;
+    FramePipeline& operator=(const FramePipeline&) = delete;
+
+    // Makes display the streamed screen with a fresh encoder; the display and the
+    // encoder change together. Throws kestrow::Error: "Screen <id> has no picture",
+    // or the encoder's.
+    void show(const Display& display);
+    // Delivers the streamed screen's updates to the encoder from now on.
+    void watchScreen();
+    // Watches the screen and starts the statistics. Once.
+    void start();
+    // Where frames go from now on; none stops encoding.
+    void attach(std::shared_ptr<Wire> client);
+    // The next frame is a key frame with its configuration, asked for now.
+    void startPicture();
+
+    // The video's width and height for the current display: even, and scaled to
+    // 12 pixels per millimetre above 3.6 megapixels.
+    std::pair<int, int> videoSize() const;
+    const Display& display() const { return display_; }
+
+    // A round trip a headset reported, in milliseconds; the period keeps the worst.
+    void reportRoundTrip(float milliseconds);
+    Statistics statistics() const { return statistics_; }
+    // The statistics timer's work: logs the period's line when it has something to
+    // say, and starts the next period.
+    void reportStatistics();
+    static std::string statisticsLine(const Statistics& statistics, double slowestEncode,
+                                      std::chrono::milliseconds period);
+
+private:
+    // One encode attempt for a picture; a settle draw does not put off the settle.
+    void draw(std::shared_ptr<Surface> surface, bool isSettle);
+    void drawCurrent();
+    void encoded(std::uint64_t generation, std::optional<HostEncoder::Payload> config,
+                 HostEncoder::Payload frame);
+
+    const std::shared_ptr<SerialQueue> queue_;
+    HostBridge& bridge_;
+    const HostSettings& settings_;
+    const bool hasTwoScreens_;
+
+    std::shared_ptr<Wire> client_;
+    Display display_;
+    std::unique_ptr<HostEncoder> encoder_;
+    std::uint64_t encoderGeneration_ = 0;  // tells outputs of replaced encoders apart
+    bool needsKeyframe_ = true;
+    Timer settle_;
+    std::optional<Timer> keyframeRetry_;
+    Statistics statistics_;
+    Timer statisticsTimer_;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "app/Xcrun.h"
+#include "shared/Wire.h"
+#include "streaming/DuoHelper.h"
+#include "streaming/HostEncoder.h"
+
+namespace kestrow {
+
+class Announcer;
+
+// Times the host keeps; tests shorten them.
+struct HostSettings {
+    std::chrono::milliseconds settleDelay{150};    // one more picture after the last change
+    std::chrono::milliseconds keyframeRetry{250};  // redraw while a configuration is owed
+    std::chrono::milliseconds statisticsPeriod{2000};
+    std::chrono::milliseconds minimumTouch{60};   // a quicker tap is held this long
+    Seconds orientationLimit{20};                 // the device control tool's rotation
+    std::chrono::milliseconds hingeRecheck{800};  // screen check after the last hinge report
+    std::chrono::milliseconds hingeReset{2000};   // "angle 0" after a repaired input daemon
+    std::chrono::milliseconds screenCheckFirst{1000};
+    std::chrono::milliseconds screenCheckPeriod{4000};
+    std::chrono::milliseconds refusalPeriod{10000};  // connections ended before pairing: one sum each
+    WireSettings wire;
+    std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
+    HostEncoder::Factory makeEncoder = HostEncoder::create;
+    std::filesystem::path agent = DuoHelper::defaultAgent();  // the posture agent's program
+};
+
+}  // namespace kestrow

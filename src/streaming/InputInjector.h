@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "app/Xcrun.h"
+#include "platform/SerialQueue.h"
+#include "platform/Timer.h"
+#include "shared/SimButton.h"
+#include "shared/SimOrientation.h"
+#include "streaming/HostBridge.h"
+#include "streaming/HostSettings.h"
+#include "streaming/PostureLink.h"
+#include "streaming/TouchPhase.h"
+
+namespace kestrow {
+
+// A headset's input for the simulator: touches (a quick tap held for the
+// minimum time), hardware buttons and the Digital Crown, and rotation, one device
+// control command at a time. A foldable's buttons and rotation go through its
+// posture agent.
+//
+// Held by Host alone, which outlives it with everything it lends; callbacks hold
+// it weakly. Everything runs on the host queue, including its release.
+class InputInjector : public std::enable_shared_from_this<InputInjector> {
+public:
+    // model: the simulator's model text; tools: where blocking tool runs go, kept
+    // running by its owner while the injector lives.
+    InputInjector(std::shared_ptr<SerialQueue> queue, SerialQueue& tools, HostBridge& bridge,
+                  PostureLink& posture, const HostSettings& settings, std::string model);
+    ~InputInjector();
+    InputInjector(const InputInjector&) = delete;
+    InputInjector& operator=(const InputInjector&) = delete;
+
+    void touch(TouchPhase phase, double x, double y);
+    void press(SimButton button, bool pressed);
+    // Turns the Digital Crown of a watch; other devices have none.
+    void turnCrown(double amount);
+    void turnTo(SimOrientation orientation);
+
+    // Ends a touch that is down, at once.
+    void endTouch();
+    // Leaves the simulator with no finger down and no button held.
+    void releaseAll();
+
+private:
+    void send(TouchPhase phase, double x, double y);
+    void lift();
+    void sendOrientation(SimOrientation orientation);
+    void orientationSent(SimOrientation orientation, const XcrunResult& result);
+    bool isWatch() const;
+
+    const std::shared_ptr<SerialQueue> queue_;
+    SerialQueue& tools_;
+    HostBridge& bridge_;
+    PostureLink& posture_;
+    const HostSettings& settings_;
+    const std::string model_;
+
+    bool touchIsDown_ = false;
+    std::chrono::steady_clock::time_point touchStart_ = std::chrono::steady_clock::now();
+    std::optional<Timer> lifting_;
+    std::pair<double, double> lastTouch_{0.5, 0.5};
+    std::set<SimButton> held_;
+    std::optional<SimOrientation> wantedOrientation_;  // a command is running while set
+};
+
+}  // namespace kestrow
