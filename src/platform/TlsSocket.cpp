@@ -12,6 +12,14 @@
 
 namespace kestrow {
 
+namespace {
+
+// What one read from the socket may take: several records at once, rather than
+// each record's header and body in two reads.
+constexpr std::size_t readAhead = 64 * 1024;
+
+}  // namespace
+
 // Each operation makes OpenSSL calls until it is done or needs the socket.
 struct TlsSocket::Handshaking {
     Done done;
@@ -68,6 +76,8 @@ TlsSocket::TlsSocket(asio::ip::tcp::socket socket, SSL_CTX* context) : socket_(s
     SSL_set_bio(ssl_, bio, bio);  // one reference, for both directions
     // Keep the record buffers between messages: video frames follow each other closely.
     SSL_clear_mode(ssl_, SSL_MODE_RELEASE_BUFFERS);
+    SSL_set_read_ahead(ssl_, 1);
+    SSL_set_default_read_buffer_len(ssl_, readAhead);
     // A read must never have to write, nor a write to read.
     SSL_set_options(ssl_, SSL_OP_NO_RENEGOTIATION);
 }
