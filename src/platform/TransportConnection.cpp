@@ -161,9 +161,11 @@ void TransportConnection::receive(std::size_t length, ReceiveHandler handler) {
 }
 
 // The buffer grows as the bytes come, to at most twice what has arrived: a length
-// a peer announces costs memory only once the peer has sent that much.
+// a peer announces costs memory only once the peer has sent that much. The first
+// step holds a whole video frame, key frames included, so that a frame is read
+// into one buffer instead of being copied over into a larger one on the way.
 void TransportConnection::readMore(std::shared_ptr<Receiving> receiving) {
-    constexpr std::size_t firstStep = 64 * 1024;
+    constexpr std::size_t firstStep = 256 * 1024;
     Bytes& bytes = receiving->bytes;
     const std::size_t arrived = bytes.size();
     const std::size_t step = std::min(receiving->length - arrived, std::max(arrived, firstStep));
