@@ -7,11 +7,7 @@
 
 #include <asio/connect.hpp>
 #include <asio/post.hpp>
-#include <asio/read.hpp>
-#include <asio/ssl/context.hpp>
 #include <asio/ssl/error.hpp>
-#include <asio/write.hpp>
-#include <openssl/ssl.h>
 
 #include "platform/TransportError.h"
 #include "platform/TransportPath.h"
@@ -82,7 +78,7 @@ void TransportConnection::start(asio::io_context& queue) {
             auto self = weak.lock();
             if (!error && self && self->isHandshaking()) self->cancel();
         });
-        handshake(Stream::server);
+        handshake(TlsSocket::Role::server);
     } else {
         resolver_ = std::make_unique<asio::ip::tcp::resolver>(queue);
         retry_ = std::make_unique<asio::steady_timer>(queue);
@@ -100,11 +96,7 @@ void TransportConnection::cancelSoon() {
 }
 
 void TransportConnection::makeStream(asio::ip::tcp::socket socket) {
-    SSL_CTX_up_ref(tls_->context());
-    asio::ssl::context context(tls_->context());  // the stream's own SSL keeps the settings alive
-    stream_ = std::make_unique<Stream>(std::move(socket), context);
-    // Keep the record buffers between messages: video frames follow each other closely.
-    SSL_clear_mode(stream_->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    stream_ = std::make_unique<TlsSocket>(std::move(socket), tls_->context());
 }
 
 void TransportConnection::connect() {
@@ -128,7 +120,7 @@ void TransportConnection::connect() {
                                     }
                                     applySocketOptions(*socket);
                                     self->makeStream(std::move(*socket));
-                                    self->handshake(Stream::client);
+                                    self->handshake(TlsSocket::Role::client);
                                 });
         });
 }
@@ -141,8 +133,8 @@ void TransportConnection::retryLater(const NetworkError& error) {
     });
 }
 
-void TransportConnection::handshake(Stream::handshake_type role) {
-    stream_->async_handshake(role, [self = shared_from_this()](const asio::error_code& error) {
+void TransportConnection::handshake(TlsSocket::Role role) {
+    stream_->handshake(role, [self = shared_from_this()](const asio::error_code& error) {
         if (self->cancelled_) return;
         if (error) {
             self->report(State::failed, handshakeError(error));
@@ -169,29 +161,30 @@ void TransportConnection::receive(std::size_t length, ReceiveHandler handler) {
 }
 
 // The buffer grows as the bytes come, to at most twice what has arrived: a length
-// a peer announces costs memory only once the peer has sent that much.
+// a peer announces costs memory only once the peer has sent that much. The first
+// step holds a whole video frame, key frames included, so that a frame is read
+// into one buffer instead of being copied over into a larger one on the way.
 void TransportConnection::readMore(std::shared_ptr<Receiving> receiving) {
-    constexpr std::size_t firstStep = 64 * 1024;
+    constexpr std::size_t firstStep = 256 * 1024;
     Bytes& bytes = receiving->bytes;
     const std::size_t arrived = bytes.size();
     const std::size_t step = std::min(receiving->length - arrived, std::max(arrived, firstStep));
     bytes.resize(arrived + step);
-    asio::async_read(*stream_, asio::buffer(bytes.data() + arrived, step),
-                     [self = shared_from_this(), receiving, arrived](const asio::error_code& error,
-                                                                     std::size_t received) {
-                         Bytes& bytes = receiving->bytes;
-                         bytes.resize(arrived + received);
-                         if (!error && bytes.size() < receiving->length) {
-                             self->readMore(receiving);
-                             return;
-                         }
-                         // A close_notify or a plain FIN both mean the peer finished sending.
-                         const bool finished =
-                             error == asio::error::eof || error == asio::ssl::error::stream_truncated;
-                         std::optional<NetworkError> failure;
-                         if (error && !finished) failure = self->cancelled_ ? cancelledError : networkError(error);
-                         receiving->handler(std::move(bytes), failure);
-                     });
+    stream_->read(asio::buffer(bytes.data() + arrived, step),
+                  [self = shared_from_this(), receiving, arrived](const asio::error_code& error, std::size_t received) {
+                      Bytes& bytes = receiving->bytes;
+                      bytes.resize(arrived + received);
+                      if (!error && bytes.size() < receiving->length) {
+                          self->readMore(receiving);
+                          return;
+                      }
+                      // A close_notify or a plain FIN both mean the peer finished sending.
+                      const bool finished =
+                          error == asio::error::eof || error == asio::ssl::error::stream_truncated;
+                      std::optional<NetworkError> failure;
+                      if (error && !finished) failure = self->cancelled_ ? cancelledError : networkError(error);
+                      receiving->handler(std::move(bytes), failure);
+                  });
 }
 
 void TransportConnection::send(Bytes message, SendHandler handler) {
@@ -205,20 +198,20 @@ void TransportConnection::send(Bytes message, SendHandler handler) {
 
 void TransportConnection::writeNext() {
     writing_ = true;
-    asio::async_write(*stream_, asio::buffer(outbox_.front().message),
-                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
-                          self->writing_ = false;
-                          Outgoing done = std::move(self->outbox_.front());
-                          self->outbox_.pop_front();
-                          if (error) {
-                              const NetworkError failure = self->cancelled_ ? cancelledError : networkError(error);
-                              done.handler(std::move(done.message), failure);
-                              self->failOutbox(failure);
-                              return;
-                          }
-                          done.handler(std::move(done.message), std::nullopt);
-                          if (!self->writing_ && !self->outbox_.empty() && !self->cancelled_) self->writeNext();
-                      });
+    stream_->write(asio::buffer(outbox_.front().message),
+                   [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                       self->writing_ = false;
+                       Outgoing done = std::move(self->outbox_.front());
+                       self->outbox_.pop_front();
+                       if (error) {
+                           const NetworkError failure = self->cancelled_ ? cancelledError : networkError(error);
+                           done.handler(std::move(done.message), failure);
+                           self->failOutbox(failure);
+                           return;
+                       }
+                       done.handler(std::move(done.message), std::nullopt);
+                       if (!self->writing_ && !self->outbox_.empty() && !self->cancelled_) self->writeNext();
+                   });
 }
 
 void TransportConnection::failOutbox(const NetworkError& error) {
@@ -237,10 +230,7 @@ void TransportConnection::cancel() {
     if (retry_) retry_->cancel();
     if (tlsTimer_) tlsTimer_->cancel();
     if (connecting_) connecting_->close(ignored);
-    if (stream_) {
-        stream_->lowest_layer().shutdown(asio::socket_base::shutdown_both, ignored);
-        stream_->lowest_layer().close(ignored);
-    }
+    if (stream_) stream_->close();
     if (acceptedSocket_) acceptedSocket_->close(ignored);
     if (queue_) {
         if (!writing_ && !outbox_.empty()) {
@@ -258,20 +248,20 @@ void TransportConnection::report(State state, std::optional<NetworkError> error)
 
 bool TransportConnection::connected() const {
     asio::error_code error;
-    return stream_ && stream_->lowest_layer().is_open() && (stream_->lowest_layer().remote_endpoint(error), !error);
+    return stream_ && stream_->socket().is_open() && (stream_->socket().remote_endpoint(error), !error);
 }
 
 std::optional<NetworkPath> TransportConnection::currentPath() const {
     if (!queue_) return std::nullopt;
     if (!connected()) return machinePath();
     asio::error_code error;
-    return connectedPath(stream_->lowest_layer().local_endpoint(error), stream_->lowest_layer().remote_endpoint(error));
+    return connectedPath(stream_->socket().local_endpoint(error), stream_->socket().remote_endpoint(error));
 }
 
 std::string TransportConnection::remoteEndpoint() const {
     asio::error_code error;
     if (stream_) {
-        auto remote = stream_->lowest_layer().remote_endpoint(error);
+        auto remote = stream_->socket().remote_endpoint(error);
         if (!error) return printed(remote);
     }
     if (acceptedSocket_) {

@@ -2,7 +2,6 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/ssl/stream.hpp>
 #include <asio/steady_timer.hpp>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/TlsSocket.h"
 #include "shared/Connection.h"
 #include "shared/TlsSettings.h"
 
@@ -57,7 +57,6 @@ public:
     TransportConnection(Token, std::shared_ptr<const TlsSettings> tls);
 
 private:
-    using Stream = asio::ssl::stream<asio::ip::tcp::socket>;
     struct Outgoing {
         Bytes message;
         SendHandler handler;
@@ -72,7 +71,7 @@ private:
     void makeStream(asio::ip::tcp::socket socket);
     void connect();
     void retryLater(const NetworkError& error);
-    void handshake(Stream::handshake_type role);
+    void handshake(TlsSocket::Role role);
     void readMore(std::shared_ptr<Receiving> receiving);
     void writeNext();
     void failOutbox(const NetworkError& error);
@@ -83,7 +82,7 @@ private:
     std::optional<asio::ip::tcp::socket> acceptedSocket_;  // until start
     std::string host_;
     std::uint16_t port_ = 0;
-    std::unique_ptr<Stream> stream_;
+    std::unique_ptr<TlsSocket> stream_;
     std::unique_ptr<asio::ip::tcp::resolver> resolver_;
     std::shared_ptr<asio::ip::tcp::socket> connecting_;  // while a connect is under way
     std::unique_ptr<asio::steady_timer> retry_;

@@ -1,0 +1,158 @@
+#include "platform/TlsSocket.h"
+
+#include <asio/post.hpp>
+#include <asio/ssl/error.hpp>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <new>
+#include <utility>
+
+#include "platform/SocketBio.h"
+
+namespace kestrow {
+
+namespace {
+
+// What one read from the socket may take: several records at once, rather than
+// each record's header and body in two reads.
+constexpr std::size_t readAhead = 64 * 1024;
+
+}  // namespace
+
+// Each operation makes OpenSSL calls until it is done or needs the socket.
+struct TlsSocket::Handshaking {
+    Done done;
+
+    Need step(TlsSocket& socket, asio::error_code& error) {
+        ERR_clear_error();
+        const int result = SSL_do_handshake(socket.ssl_);
+        return result == 1 ? Need::nothing : socket.failed(result, error);
+    }
+    void finish(const asio::error_code& error) { done(error); }
+};
+
+struct TlsSocket::Reading {
+    asio::mutable_buffer buffer;
+    std::size_t count = 0;
+    Transferred done;
+
+    Need step(TlsSocket& socket, asio::error_code& error) {
+        auto* data = static_cast<unsigned char*>(buffer.data());
+        while (count < buffer.size()) {
+            std::size_t read = 0;
+            ERR_clear_error();
+            const int result = SSL_read_ex(socket.ssl_, data + count, buffer.size() - count, &read);
+            if (result != 1) return socket.failed(result, error);
+            count += read;
+        }
+        return Need::nothing;
+    }
+    void finish(const asio::error_code& error) { done(error, count); }
+};
+
+struct TlsSocket::Writing {
+    asio::const_buffer buffer;
+    std::size_t count = 0;
+    Transferred done;
+
+    // Without partial writes OpenSSL finishes the whole buffer, resuming where
+    // it stopped each time it is called again with the same one.
+    Need step(TlsSocket& socket, asio::error_code& error) {
+        if (buffer.size() == 0) return Need::nothing;
+        ERR_clear_error();
+        const int result = SSL_write_ex(socket.ssl_, buffer.data(), buffer.size(), &count);
+        return result == 1 ? Need::nothing : socket.failed(result, error);
+    }
+    void finish(const asio::error_code& error) { done(error, count); }
+};
+
+TlsSocket::TlsSocket(asio::ip::tcp::socket socket, SSL_CTX* context) : socket_(std::move(socket)) {
+    ssl_ = SSL_new(context);  // holds its own reference to the context
+    if (!ssl_) throw std::bad_alloc();
+    asio::error_code ignored;
+    socket_.non_blocking(true, ignored);
+    BIO* bio = newSocketBio(socket_);
+    SSL_set_bio(ssl_, bio, bio);  // one reference, for both directions
+    // Keep the record buffers between messages: video frames follow each other closely.
+    SSL_clear_mode(ssl_, SSL_MODE_RELEASE_BUFFERS);
+    SSL_set_read_ahead(ssl_, 1);
+    SSL_set_default_read_buffer_len(ssl_, readAhead);
+    // A read must never have to write, nor a write to read.
+    SSL_set_options(ssl_, SSL_OP_NO_RENEGOTIATION);
+}
+
+TlsSocket::~TlsSocket() { SSL_free(ssl_); }
+
+void TlsSocket::handshake(Role role, Done done) {
+    if (role == Role::server) {
+        SSL_set_accept_state(ssl_);
+    } else {
+        SSL_set_connect_state(ssl_);
+    }
+    proceed(Handshaking{std::move(done)}, true);
+}
+
+void TlsSocket::read(asio::mutable_buffer buffer, Transferred done) {
+    proceed(Reading{buffer, 0, std::move(done)}, true);
+}
+
+void TlsSocket::write(asio::const_buffer buffer, Transferred done) {
+    proceed(Writing{buffer, 0, std::move(done)}, true);
+}
+
+void TlsSocket::close() {
+    asio::error_code ignored;
+    socket_.shutdown(asio::socket_base::shutdown_both, ignored);
+    socket_.close(ignored);
+}
+
+template <class Operation>
+void TlsSocket::proceed(Operation operation, bool started) {
+    asio::error_code error;
+    const Need need = operation.step(*this, error);
+    if (need == Need::nothing) {
+        if (!started) {
+            operation.finish(error);
+            return;
+        }
+        asio::post(socket_.get_executor(),
+                   [operation = std::move(operation), error]() mutable { operation.finish(error); });
+        return;
+    }
+    const auto wait = need == Need::readable ? asio::socket_base::wait_read : asio::socket_base::wait_write;
+    socket_.async_wait(wait, [this, operation = std::move(operation)](const asio::error_code& waited) mutable {
+        if (waited) {
+            operation.finish(waited);
+            return;
+        }
+        proceed(std::move(operation), false);
+    });
+}
+
+TlsSocket::Need TlsSocket::failed(int result, asio::error_code& error) {
+    const int reason = SSL_get_error(ssl_, result);
+    const unsigned long queued = ERR_get_error();
+    ERR_clear_error();
+    switch (reason) {
+        case SSL_ERROR_WANT_READ: return Need::readable;
+        case SSL_ERROR_WANT_WRITE: return Need::writable;
+        case SSL_ERROR_ZERO_RETURN: error = asio::error::eof; break;
+        case SSL_ERROR_SYSCALL:
+            // The socket failed; or it ended, which a peer may do without closing TLS.
+            error = socketBioError(SSL_get_rbio(ssl_));
+            if (!error) error = asio::ssl::error::stream_truncated;
+            break;
+        case SSL_ERROR_SSL:
+            if (ERR_GET_LIB(queued) == ERR_LIB_SSL && ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+                error = asio::ssl::error::stream_truncated;
+            } else {
+                error = asio::error_code(static_cast<int>(queued), asio::error::get_ssl_category());
+            }
+            break;
+        default: error = asio::ssl::error::unexpected_result; break;
+    }
+    return Need::nothing;
+}
+
+}  // namespace kestrow
