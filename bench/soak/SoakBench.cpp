@@ -367,7 +367,7 @@ void Soak::flood() {
                 alone.before.megabytes, alone.after.megabytes, alone.after.megabytes - alone.before.megabytes,
                 alone.before.shared, alone.after.shared, round.hostBefore.shared, round.hostAfter.shared);
     verdicts_.figures("host", round.hostBefore, round.hostPeak, round.hostAfter, hostRetention, floodPeakSlack,
-                      alone.after.megabytes - alone.before.megabytes);
+                      Verdicts::ownGrowth(alone.before, alone.after));
     descriptorPeak("host", round.hostBefore, round.hostPeak, floodDescriptorSlack);
     verdicts_.figures("hub", round.hubBefore, round.hubPeak, round.hubAfter, hubFloodRetention, floodPeakSlack);
     descriptorPeak("hub", round.hubBefore, round.hubPeak, floodDescriptorSlack);
@@ -523,33 +523,26 @@ void Soak::stoppedAgent() {
 
 void Soak::surfaceFigures(const Figures& before, const Figures& peak, double peakBesidesSurfaces,
                           const Figures& after) {
-    auto surfaces = [](const Figures& figures) {
-        return static_cast<int>(std::count_if(figures.targets.begin(), figures.targets.end(), [](const auto& target) {
-            return target.starts_with("/memfd:kestrow-surface");
-        }));
-    };
     // A surface becomes resident in the host as it reads it, which may be rounds
-    // after the device added it (a round kept 10 MB with no surface added): the
-    // host's own memory is judged apart from the surfaces, its only shared memory.
-    auto besidesSurfaces = [](const Figures& figures) { return figures.megabytes - figures.shared; };
+    // after the device added it (a round kept 10 MB with no surface added).
     std::printf("  host   descriptors   %d / %d / %d, %d / %d of them screen surfaces   (before / peak / after)\n"
                 "         resident MB   %.1f / %.1f / %.1f, besides the screen surfaces %.1f / %.1f / %.1f\n",
-                before.descriptors, peak.descriptors, after.descriptors, surfaces(before), surfaces(after),
-                before.megabytes, peak.megabytes, after.megabytes, besidesSurfaces(before), peakBesidesSurfaces,
-                besidesSurfaces(after));
-    verdicts_.check(before.descriptors - surfaces(before) == after.descriptors - surfaces(after),
+                before.descriptors, peak.descriptors, after.descriptors, surfacesOf(before), surfacesOf(after),
+                before.megabytes, peak.megabytes, after.megabytes, ownMegabytes(before), peakBesidesSurfaces,
+                ownMegabytes(after));
+    verdicts_.check(before.descriptors - surfacesOf(before) == after.descriptors - surfacesOf(after),
                     "host: descriptors other than screen surfaces back to " +
-                        std::to_string(before.descriptors - surfaces(before)));
-    verdicts_.check(surfaces(after) <= foldableSurfaceLimit,
+                        std::to_string(before.descriptors - surfacesOf(before)));
+    verdicts_.check(surfacesOf(after) <= foldableSurfaceLimit,
                     "host: at most " + std::to_string(foldableSurfaceLimit) + " screen surfaces held (" +
-                        std::to_string(surfaces(after)) + ")");
-    verdicts_.check(after.shared <= surfaces(after) * largestFoldableSurface,
-                    "host: the screen surfaces take at most " + std::to_string(surfaces(after)) + " times " +
+                        std::to_string(surfacesOf(after)) + ")");
+    verdicts_.check(after.shared <= surfacesOf(after) * largestFoldableSurface,
+                    "host: the screen surfaces take at most " + std::to_string(surfacesOf(after)) + " times " +
                         oneDecimal(largestFoldableSurface) + " MB (" + oneDecimal(after.shared) + " MB)");
-    const double kept = besidesSurfaces(after) - besidesSurfaces(before);
+    const double kept = ownMegabytes(after) - ownMegabytes(before);
     verdicts_.check(kept <= hostRetention, "host: resident memory besides the screen surfaces back within " +
                                                oneDecimal(hostRetention) + " MB (" + signedDecimal(kept) + " MB)");
-    const double peakGrowth = peakBesidesSurfaces - besidesSurfaces(before);
+    const double peakGrowth = peakBesidesSurfaces - ownMegabytes(before);
     verdicts_.check(peakGrowth <= agentPeakSlack, "host: peak memory besides the screen surfaces within " +
                                                       oneDecimal(agentPeakSlack) + " MB of the start (" +
                                                       signedDecimal(peakGrowth) + " MB)");
