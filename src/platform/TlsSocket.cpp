@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -68,18 +69,20 @@ struct TlsSocket::Writing {
 };
 
 TlsSocket::TlsSocket(asio::ip::tcp::socket socket, SSL_CTX* context) : socket_(std::move(socket)) {
-    ssl_ = SSL_new(context);  // holds its own reference to the context
-    if (!ssl_) throw std::bad_alloc();
+    // Owned here until the constructor is through, so a throw leaves nothing behind.
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context), &SSL_free);  // refers to the context
+    if (!ssl) throw std::bad_alloc();
     asio::error_code ignored;
     socket_.non_blocking(true, ignored);
     BIO* bio = newSocketBio(socket_);
-    SSL_set_bio(ssl_, bio, bio);  // one reference, for both directions
+    SSL_set_bio(ssl.get(), bio, bio);  // one reference, for both directions
     // Keep the record buffers between messages: video frames follow each other closely.
-    SSL_clear_mode(ssl_, SSL_MODE_RELEASE_BUFFERS);
-    SSL_set_read_ahead(ssl_, 1);
-    SSL_set_default_read_buffer_len(ssl_, readAhead);
+    SSL_clear_mode(ssl.get(), SSL_MODE_RELEASE_BUFFERS);
+    SSL_set_read_ahead(ssl.get(), 1);
+    SSL_set_default_read_buffer_len(ssl.get(), readAhead);
     // A read must never have to write, nor a write to read.
-    SSL_set_options(ssl_, SSL_OP_NO_RENEGOTIATION);
+    SSL_set_options(ssl.get(), SSL_OP_NO_RENEGOTIATION);
+    ssl_ = ssl.release();
 }
 
 TlsSocket::~TlsSocket() { SSL_free(ssl_); }
