@@ -74,7 +74,7 @@ private:
     DeviceListOptions options_;
     DeviceListModel model_;
     QtMainQueue main_;
-    QueuedClient<headset::HubClient> hub_{"hub", main_.poster()};
+    QueuedClient<headset::HubClient> hub_{"hub", main_.poster()};  // after main_, whose poster it takes
     QLabel* status_ = nullptr;                 // children
     QPushButton* reconnect_ = nullptr;
     QTableWidget* table_ = nullptr;

@@ -84,7 +84,7 @@ private:
     StreamWindowOptions options_;
     MonitorCalibration calibration_ = MonitorCalibration::standard();
     QtMainQueue main_;
-    QueuedClient<StreamClient> stream_{"stream", main_.poster()};
+    QueuedClient<StreamClient> stream_{"stream", main_.poster()};  // after main_, whose poster it takes
     StreamView* view_ = nullptr;            // a child
     QSlider* hinge_ = nullptr;              // a child
     std::optional<Hello> hello_;
