@@ -56,7 +56,7 @@ DeviceListWindow::DeviceListWindow(DeviceListOptions options) : options_(std::mo
 }
 
 DeviceListWindow::~DeviceListWindow() {
-    disconnectHub();
+    hub_.stop();
     main_.close();
 }
 
@@ -64,7 +64,7 @@ void DeviceListWindow::reconnect() {
     if (ending_ && ending_->status == headset::exitStatus::pairingRefused && options_.askForKey) {
         if (auto key = options_.askForKey()) options_.tls = Pairing::tls(*key);
     }
-    disconnectHub();
+    hub_.stop();
     ending_.reset();
     model_.clear();
     reconnect_->hide();
@@ -72,40 +72,20 @@ void DeviceListWindow::reconnect() {
                                                 std::to_string(options_.hub.to->port) + "…"
                                           : "Looking for a Kestrow hub…"));
     refresh();
-    queue_ = std::make_unique<SerialQueue>("hub");
-    // Each handler brings its news to the GUI thread, where news of an earlier
-    // connection is dropped; the main queue drops all of it once the window is gone.
-    auto post = main_.poster();
-    const int connection = ++connection_;
-    auto current = [this, connection] { return connection == connection_; };
-    headset::HubClient::Handlers handlers{
-        .state = [post, this, current](const HubState& state, ByteView) {
-            post([this, current, state] {
-                if (current()) this->state(state);
-            });
-        },
-        .ended = [post, this, current](const headset::Ending& ending) {
-            post([this, current, ending] {
-                if (current()) ended(ending);
-            });
-        },
-    };
-    headset::SessionSetup setup{.discovery = nullptr, .target = options_.hub, .tls = options_.tls};
-    hub_ = queue_->sync([&] {
-        setup.discovery = headset::Discovery::standard(*queue_);
-        auto hub = std::make_shared<headset::HubClient>(*queue_, std::move(setup), options_.settings, std::move(handlers));
+    // Each handler brings its news to the GUI thread; news of an earlier connection,
+    // and all of it once the window is gone, is dropped.
+    hub_.start([&](SerialQueue& queue) {
+        auto onState = hub_.onMain([this](const HubState& state) { this->state(state); });
+        headset::HubClient::Handlers handlers{
+            .state = [onState](const HubState& state, ByteView) { onState(state); },
+            .ended = hub_.onMain([this](const headset::Ending& ending) { ended(ending); }),
+        };
+        headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue), .target = options_.hub,
+                                    .tls = options_.tls};
+        auto hub = std::make_shared<headset::HubClient>(queue, std::move(setup), options_.settings, std::move(handlers));
         hub->start();
         return hub;
     });
-}
-
-void DeviceListWindow::disconnectHub() {
-    if (!queue_) return;
-    queue_->sync([&] {
-        hub_->close();
-        hub_.reset();
-    });
-    queue_.reset();
 }
 
 void DeviceListWindow::state(const HubState& state) {
@@ -129,14 +109,14 @@ void DeviceListWindow::ended(const headset::Ending& ending) {
 void DeviceListWindow::request(Kind kind, const std::string& id) {
     const bool taken = kind == Kind::open ? model_.open(id) : model_.shutDown(id);
     if (!taken) return;
-    queue_->post([hub = hub_, kind, id] { hub->request(kind, id); });
+    hub_.post([kind, id](headset::HubClient& hub) { hub.request(kind, id); });
     refresh();
 }
 
 void DeviceListWindow::deploy(const std::string& id) {
     auto deployment = model_.deploy(id);
     if (!deployment) return;
-    queue_->post([hub = hub_, deployment = std::move(*deployment)] { hub->deploy(deployment); });
+    hub_.post([deployment = std::move(*deployment)](headset::HubClient& hub) { hub.deploy(deployment); });
     refresh();
 }
 

@@ -13,6 +13,7 @@
 #include "headset/HubClient.h"
 #include "ui/qt/QtMainQueue.h"
 #include "viewer/DeviceListModel.h"
+#include "viewer/QueuedClient.h"
 #include "viewer/ViewGeometry.h"
 
 class QLabel;
@@ -61,7 +62,6 @@ public:
     QPushButton* button(const std::string& action, const std::string& id) const;
 
 private:
-    void disconnectHub();
     void state(const HubState& state);
     void ended(const headset::Ending& ending);
     void request(Kind kind, const std::string& id);
@@ -74,9 +74,7 @@ private:
     DeviceListOptions options_;
     DeviceListModel model_;
     QtMainQueue main_;
-    std::unique_ptr<SerialQueue> queue_;
-    std::shared_ptr<headset::HubClient> hub_;  // on queue_
-    int connection_ = 0;                       // counts reconnections
+    QueuedClient<headset::HubClient> hub_{"hub", main_.poster()};  // after main_, whose poster it takes
     QLabel* status_ = nullptr;                 // children
     QPushButton* reconnect_ = nullptr;
     QTableWidget* table_ = nullptr;

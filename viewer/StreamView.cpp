@@ -46,8 +46,7 @@ StreamView::~StreamView() {
 }
 
 void StreamView::show(std::shared_ptr<const Picture> picture) {
-    if (waiting_) statistics_.replaced();
-    waiting_ = std::move(picture);
+    if (waiting_.put(std::move(picture))) statistics_.replaced();
     update();
 }
 
@@ -86,7 +85,7 @@ ViewLayout StreamView::layout() const {
         const auto measured = calibration_ ? calibration_->perInch(*monitor()) : std::nullopt;
         layout.logicalPerInch = measured ? measured : plausibleDensity(screen->physicalDotsPerInchX());
     }
-    const auto& picture = waiting_ ? waiting_ : shown_;
+    const auto& picture = waiting_.waiting() ? waiting_.waiting() : shown_;
     if (picture) {
         layout.pictureWidth = picture->width();
         layout.pictureHeight = picture->height();
@@ -133,7 +132,7 @@ void StreamView::upload(const Picture& picture) {
 
 void StreamView::paintGL() {
     const auto start = std::chrono::steady_clock::now();
-    if (auto picture = std::exchange(waiting_, nullptr)) {
+    if (auto picture = waiting_.take()) {
         if (picture->width() > largestTexture_ || picture->height() > largestTexture_) {
             refused_ = "A picture of " + std::to_string(picture->width()) + " × " + std::to_string(picture->height()) +
                        " pixels is larger than this graphics card draws.";

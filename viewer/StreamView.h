@@ -18,6 +18,7 @@
 #include "shared/Kind.h"
 #include "viewer/DrawStatistics.h"
 #include "viewer/MonitorCalibration.h"
+#include "viewer/PictureSlot.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::headset {
@@ -78,7 +79,7 @@ private:
     void touch(headset::payload::TouchPhase phase, QPointF at);
 
     Send send_;
-    std::shared_ptr<const Picture> waiting_;  // decoded, not yet drawn
+    PictureSlot waiting_;                     // decoded, not yet drawn
     std::shared_ptr<const Picture> shown_;    // in the textures
     bool swapPending_ = false;                // shown_ was drawn and awaits its swap
     std::optional<double> inchesWide_;

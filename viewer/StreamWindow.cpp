@@ -61,7 +61,7 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
 }
 
 StreamWindow::~StreamWindow() {
-    disconnectStream();
+    stream_.stop();
     main_.close();
 }
 
@@ -95,54 +95,42 @@ void StreamWindow::buildMenu() {
 }
 
 void StreamWindow::reconnect() {
-    disconnectStream();
+    stream_.stop();
     held_.clear();  // the host lets go of what a leaving headset held
     ending_.reset();
     status_ = "Connecting to " + targetText(options_.target) + "…";
     refreshText();
-    queue_ = std::make_unique<SerialQueue>("stream");
-    auto post = main_.poster();
-    // Each handler brings its news to the GUI thread; the main queue drops it once
-    // the window is gone.
-    auto onGui = [post, this](auto deliver) {
-        return [post, this, deliver](auto... values) { post([this, deliver, values...] { deliver(*this, values...); }); };
-    };
-    StreamClient::Handlers handlers{
-        .ready = onGui([](StreamWindow& window) {
-            window.status_.clear();
-            window.periodStart_ = std::chrono::steady_clock::now();
-            window.refreshText();
-        }),
-        .hello = onGui([](StreamWindow& window, Hello hello) { window.showHello(hello); }),
-        .picture = onGui([](StreamWindow& window, std::shared_ptr<const headset::Picture> picture) {
-            window.view_->show(std::move(picture));
-        }),
-        .problem = onGui([](StreamWindow& window, std::string what) { window.problem(what); }),
-        .hinge = onGui([](StreamWindow& window, float degrees) { window.showHinge(degrees); }),
-        .statistics = onGui([](StreamWindow& window, std::string line) { window.statistics(line); }),
-        .ended = onGui([](StreamWindow& window, headset::Ending ending) { window.ended(ending); }),
-    };
-    headset::SessionSetup setup{.discovery = nullptr, .target = options_.target, .tls = options_.tls};
-    client_ = queue_->sync([&] {
-        setup.discovery = headset::Discovery::standard(*queue_);
-        auto client = std::make_shared<StreamClient>(*queue_, std::move(setup), options_.settings, std::move(handlers));
+    // Each handler brings its news to the GUI thread; news of an earlier connection,
+    // and all of it once the window is gone, is dropped.
+    stream_.start([&](SerialQueue& queue) {
+        auto onGui = [&](auto deliver) {
+            return stream_.onMain([this, deliver](auto... values) { deliver(*this, values...); });
+        };
+        StreamClient::Handlers handlers{
+            .ready = onGui([](StreamWindow& window) {
+                window.status_.clear();
+                window.periodStart_ = std::chrono::steady_clock::now();
+                window.refreshText();
+            }),
+            .hello = onGui([](StreamWindow& window, const Hello& hello) { window.showHello(hello); }),
+            .picture = onGui([](StreamWindow& window, std::shared_ptr<const headset::Picture> picture) {
+                window.view_->show(std::move(picture));
+            }),
+            .problem = onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
+            .hinge = onGui([](StreamWindow& window, float degrees) { window.showHinge(degrees); }),
+            .statistics = onGui([](StreamWindow& window, const std::string& line) { window.statistics(line); }),
+            .ended = onGui([](StreamWindow& window, const headset::Ending& ending) { window.ended(ending); }),
+        };
+        headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue), .target = options_.target,
+                                    .tls = options_.tls};
+        auto client = std::make_shared<StreamClient>(queue, std::move(setup), options_.settings, std::move(handlers));
         client->start();
         return client;
     });
 }
 
-void StreamWindow::disconnectStream() {
-    if (!queue_) return;
-    queue_->sync([&] {
-        client_->close();
-        client_.reset();
-    });
-    queue_.reset();
-}
-
 void StreamWindow::send(Kind kind, Bytes payload) {
-    if (!queue_) return;
-    queue_->post([client = client_, kind, payload = std::move(payload)] { client->send(kind, payload); });
+    stream_.post([kind, payload = std::move(payload)](StreamClient& client) { client.send(kind, payload); });
 }
 
 void StreamWindow::setSizeMode(SizeMode mode) {

@@ -16,6 +16,7 @@
 #include "shared/SimOrientation.h"
 #include "ui/qt/QtMainQueue.h"
 #include "viewer/MonitorCalibration.h"
+#include "viewer/QueuedClient.h"
 #include "viewer/Shortcuts.h"
 #include "viewer/StreamClient.h"
 #include "viewer/ViewGeometry.h"
@@ -70,7 +71,6 @@ protected:
 
 private:
     void buildMenu();
-    void disconnectStream();
     void send(Kind kind, Bytes payload);
     void setSizeMode(SizeMode mode);
     void showHello(const Hello& hello);
@@ -84,8 +84,7 @@ private:
     StreamWindowOptions options_;
     MonitorCalibration calibration_ = MonitorCalibration::standard();
     QtMainQueue main_;
-    std::unique_ptr<SerialQueue> queue_;
-    std::shared_ptr<StreamClient> client_;  // on queue_
+    QueuedClient<StreamClient> stream_{"stream", main_.poster()};  // after main_, whose poster it takes
     StreamView* view_ = nullptr;            // a child
     QSlider* hinge_ = nullptr;              // a child
     std::optional<Hello> hello_;

@@ -6,14 +6,19 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "QtApp.h"
 #include "RunningHub.h"
+#include "SimkitFixture.h"
 #include "ViewerDisplay.h"
 #include "headset/CloseReport.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
+#include "simkit/devices/AppBundle.h"
 #include "viewer/DeviceListWindow.h"
 #include "viewer/StreamView.h"
 #include "viewer/StreamWindow.h"
@@ -46,11 +51,13 @@ std::string idOf(const DeviceListModel& model, const std::string& name) {
     return {};
 }
 
+std::string lastNote(const DeviceListWindow& window) { return window.notes().empty() ? "" : window.notes().back(); }
+
 class DeviceListWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start"; }
 
-    std::unique_ptr<DeviceListWindow> open(const std::string& code, std::optional<std::string> askedFor = std::nullopt) {
+    static std::unique_ptr<DeviceListWindow> open(const std::string& code, std::optional<std::string> askedFor = std::nullopt) {
         DeviceListOptions options;
         options.tls = Pairing::tls(Pairing::key(code));
         if (askedFor) options.askForKey = [askedFor] { return std::optional(Pairing::key(*askedFor)); };
@@ -64,6 +71,15 @@ protected:
     }
 
     test::KitCleanup cleanup;  // first in, last out: simulators shut down after the hub is gone
+};
+
+// The list's buttons draw nothing of their own: the offscreen platform is enough.
+class DeviceListDeployTest : public DeviceListWindowTest {
+protected:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        test::qtApp();
+    }
 };
 
 TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDown) {
@@ -129,6 +145,38 @@ TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndReconnectFindsItAgain) {
     QTest::mouseClick(reconnect, Qt::LeftButton);
     EXPECT_FALSE(window->ending());
     EXPECT_TRUE(listed(*window));
+}
+
+TEST_F(DeviceListDeployTest, DeployCopiesTheBuildTheHubOffersToTheSimulatorOfItsRow) {
+    const std::string pad = "iPad Pro 13-inch (M4)";
+    const std::string phoneId = test::device(phone).folder.udid();
+    const std::string padId = test::device(pad).folder.udid();
+    for (const std::string& name : {phone, pad}) ASSERT_EQ(test::xcrun({"simctl", "boot", name}).status, 0) << name;
+    // What a developer does in the phone: build and run Notes there.
+    const auto built = test::xcrun(
+        {"simkit", "build-and-run", "--device", phoneId, "--bundle-id", "com.example.Notes", "--name", "Notes"});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    test::RunningHub hub;
+    ASSERT_TRUE(hub.ready()) << hub.terminal();
+    auto window = open(hub.code());
+    ASSERT_TRUE(test::waitFor([&] { return window->model().offeredBuild().has_value(); }, 60s))
+        << (window->ending() ? window->ending()->message : "no build offered");
+    ASSERT_TRUE(test::waitFor([&] { return window->button("deploy", padId)->isEnabled(); }, 30s));
+    EXPECT_FALSE(window->button("deploy", phoneId)->isEnabled()) << "where the build was made";
+
+    QTest::mouseClick(window->button("deploy", padId), Qt::LeftButton);
+    EXPECT_EQ(window->model().row(padId)->doing, "Deploying…");
+    EXPECT_FALSE(window->button("deploy", padId)->isEnabled()) << "one deployment at a time";
+    const std::string launched = "Launched Notes on " + pad + ".";
+    ASSERT_TRUE(test::waitFor([&] {
+        const auto& notes = window->notes();
+        return std::find(notes.begin(), notes.end(), launched) != notes.end();
+    }, 100s)) << lastNote(*window);
+    const auto apps = simkit::installedApps(test::device(pad).folder);
+    EXPECT_TRUE(std::any_of(apps.begin(), apps.end(), [](const auto& app) { return app.bundleId == "com.example.Notes"; }))
+        << "the build was copied into the iPad";
+    EXPECT_TRUE(test::waitFor([&] { return window->model().row(padId)->doing.empty(); }, 30s));
+    keepPicture(*window, "device-list-deployed.png");
 }
 
 }  // namespace

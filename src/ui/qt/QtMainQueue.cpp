@@ -4,24 +4,16 @@
 #include <QMetaObject>
 #include <QObject>
 
-#include <mutex>
+#include "ui/qt/MainQueueGate.h"
 
 namespace kestrow {
 
-// Posting and closing hold the same lock, so no post reaches a receiver that is
-// being deleted; deleting the receiver discards the work still queued for it.
-struct QtMainQueue::Gate {
-    std::mutex mutex;
-    std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
-
-    void post(Work work) {
-        std::lock_guard lock(mutex);
-        if (!receiver) return;
-        QMetaObject::invokeMethod(receiver.get(), std::move(work), Qt::QueuedConnection);
-    }
-};
-
-QtMainQueue::QtMainQueue() : gate_(std::make_shared<Gate>()) {}
+// The gate's delivery owns the receiver: closing the gate deletes it, which
+// discards the work still queued for it.
+QtMainQueue::QtMainQueue()
+    : gate_(std::make_shared<MainQueueGate>([receiver = std::make_shared<QObject>()](Work work) {
+          QMetaObject::invokeMethod(receiver.get(), std::move(work), Qt::QueuedConnection);
+      })) {}
 
 QtMainQueue::~QtMainQueue() { close(); }
 
@@ -31,9 +23,6 @@ std::function<void(QtMainQueue::Work)> QtMainQueue::poster() const {
 
 void QtMainQueue::post(Work work) const { gate_->post(std::move(work)); }
 
-void QtMainQueue::close() {
-    std::lock_guard lock(gate_->mutex);
-    gate_->receiver.reset();
-}
+void QtMainQueue::close() { gate_->close(); }
 
 }  // namespace kestrow

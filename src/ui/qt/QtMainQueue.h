@@ -5,6 +5,8 @@
 
 namespace kestrow {
 
+class MainQueueGate;
+
 // The main queue of a Qt program: work posted from any thread (a hub's queue,
 // the hub model's worker, the single-instance socket, a viewer's stream) runs in
 // order on the Qt event loop of the thread that created this object, the
@@ -27,8 +29,7 @@ class QtMainQueue {
     void close();
 
   private:
-    struct Gate;
-    std::shared_ptr<Gate> gate_;
+    std::shared_ptr<MainQueueGate> gate_;
 };
 
 }  // namespace kestrow
