@@ -1,18 +1,20 @@
 // The encoder's whole path, from encode() on the owner's queue to output back on
 // it (conversion on the "encoder" queue, libx264, payloads, both hops), against
 // libx264 alone on the same frames already converted, frame by frame in the same
-// run. Sizes: a phone's 1179×2556 screen streamed at 1178×2556, a tablet's
-// 2064×2752 scaled to 1524×2032, a watch at 396×484; each with a still screen, a
-// small moving element and full-screen scrolling. Targets: the path within 1.3 ×
-// libx264 alone, and a median below 12 ms at phone size so that 60 fps holds with
-// 2 frames in flight.
+// run. Sizes: a phone's 1179×2556 screen streamed at 1178×2556, the kit's tablet
+// at its full 2064×2752 (the size streamed), a watch at 396×484; each with a
+// still screen, a small moving element and full-screen scrolling. Targets: the
+// path within 1.3 × libx264 alone, and a median below 12 ms at phone size so that
+// 60 fps holds with 2 frames in flight.
 //
 // X264Settings is how the preset and the slice threads were chosen (scrolling,
-// the hardest content; numbers in streaming/EncoderTuning.h), and Conversion how
-// the converter was: libyuv against libswscale.
+// the hardest content; numbers in streaming/EncoderTuning.h; its tablet is
+// 2064×2752 scaled to 1524×2032, which a denser screen of that size would be), and
+// Conversion how the converter was: libyuv against libswscale.
 //
 // Measured on the 2-core build machine, release build, two runs (other builds were
-// starting again: load 1.4 to 3.7), median ms of the path / of libx264 alone:
+// starting again: load 1.4 to 3.7), median ms of the path / of libx264 alone (the
+// tablet rows were then its picture scaled to 1524×2032):
 //
 //                     still                 moving element         scrolling
 //   phone            8.0 / 6.5, 8.7 / 6.4   5.9 / 6.7, 10.2 / 6.7  10.5 / 8.9, 11.3 / 9.8
@@ -27,13 +29,24 @@
 //   tablet, scaled  11.1 / 5.8, p99 23.9 13.3 / 6.2, p99 18.9 16.5 / 9.7, p99 24.0
 //   watch           0.68 / 0.54          0.79 / 0.66          0.94 / 0.75
 //
+// The tablet at its full 2064×2752, the conversion in one pass (before) and in two
+// bands at once (after), alternately, while other builds kept the load at 10 to
+// 14 (so every figure is inflated), median ms of the path / of libx264 alone:
+//
+//                     still                       moving element   scrolling
+//   before           43.4 / 35.4, 32.6 / 28.0    45.8 / 37.0      40.1 / 36.1, 55.2 / 48.5
+//   after            32.0 / 28.7, 40.7 / 34.9    34.4 / 29.2      35.6 / 30.7, 48.9 / 44.6
+//
+// libx264 alone is most of the path at this size: in a profile of the streaming
+// process it costs about 22 ms of CPU a frame against 3.4 for the conversion.
+//
 // Bytes per frame are the same on both sides (phone 1.6 / 3.8 / 6.1 KB, tablet
-// 2.9 / 5.3 / 46 KB, watch 0.1 / 1.5 / 0.8 KB); a key frame stays at 44-48 KB and
-// 8-18 ms at phone and tablet size thanks to the one-frame rate buffer. Conversion:
-// libyuv 0.83 ms at phone size against 8.2 ms for libswscale; scaling the tablet's
-// 22.7 MB surface costs 5.7 ms (8.7 in the busier run), bound by memory bandwidth
-// (neither a cheaper filter nor two threads helped), which is why the scaled tablet
-// path stays above 1.3 × libx264 alone on easy content.
+// scaled 2.9 / 5.3 / 46 KB, tablet 2.9 / 5.0 / 10.7 KB, watch 0.1 / 1.5 / 0.8 KB);
+// a key frame stays at 44-48 KB thanks to the one-frame rate buffer. Conversion:
+// libyuv 0.83 ms at phone size against 8.2 ms for libswscale. Scaling and
+// converting the tablet's 22.7 MB surface is bound by one core's memory reads; two
+// bands at once took it from 24 to 11-14 ms (load 11), and the unscaled tablet's
+// conversion from 5.9-6.5 to 3.6-4.2 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +86,8 @@ struct Size {
     int sourceWidth, sourceHeight, width, height;
 };
 constexpr Size kPhone{1179, 2556, 1178, 2556};  // the odd width rounded down to even
-constexpr Size kTablet{2064, 2752, 1524, 2032};
+constexpr Size kTablet{2064, 2752, 2064, 2752};  // the kit's tablet, below the density the host scales at
+constexpr Size kTabletScaled{2064, 2752, 1524, 2032};
 constexpr Size kWatch{396, 484, 396, 484};
 
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
@@ -247,9 +261,9 @@ constexpr int kFrames = 240;  // four seconds of 60 fps
 PATH(phone_still, kPhone, Motion::still);
 PATH(phone_moving, kPhone, Motion::movingElement);
 PATH(phone_scrolling, kPhone, Motion::scrolling);
-PATH(tablet_scaled_still, kTablet, Motion::still);
-PATH(tablet_scaled_moving, kTablet, Motion::movingElement);
-PATH(tablet_scaled_scrolling, kTablet, Motion::scrolling);
+PATH(tablet_still, kTablet, Motion::still);
+PATH(tablet_moving, kTablet, Motion::movingElement);
+PATH(tablet_scrolling, kTablet, Motion::scrolling);
 PATH(watch_still, kWatch, Motion::still);
 PATH(watch_moving, kWatch, Motion::movingElement);
 PATH(watch_scrolling, kWatch, Motion::scrolling);
@@ -287,10 +301,10 @@ SETTINGS(phone_ultrafast_1thread, kPhone, "ultrafast", 1, false);
 SETTINGS(phone_ultrafast_2threads, kPhone, "ultrafast", 2, false);
 SETTINGS(phone_ultrafast_high_tools_2threads, kPhone, "ultrafast", 2, true);
 SETTINGS(phone_superfast_2threads, kPhone, "superfast", 2, false);
-SETTINGS(tablet_ultrafast_1thread, kTablet, "ultrafast", 1, false);
-SETTINGS(tablet_ultrafast_2threads, kTablet, "ultrafast", 2, false);
-SETTINGS(tablet_ultrafast_high_tools_2threads, kTablet, "ultrafast", 2, true);
-SETTINGS(tablet_superfast_2threads, kTablet, "superfast", 2, false);
+SETTINGS(tablet_ultrafast_1thread, kTabletScaled, "ultrafast", 1, false);
+SETTINGS(tablet_ultrafast_2threads, kTabletScaled, "ultrafast", 2, false);
+SETTINGS(tablet_ultrafast_high_tools_2threads, kTabletScaled, "ultrafast", 2, true);
+SETTINGS(tablet_superfast_2threads, kTabletScaled, "superfast", 2, false);
 SETTINGS(watch_ultrafast_1thread, kWatch, "ultrafast", 1, false);
 SETTINGS(watch_ultrafast_2threads, kWatch, "ultrafast", 2, false);
 
@@ -321,8 +335,9 @@ void Conversion(benchmark::State& state, Size size, bool libyuv) {
 
 BENCHMARK_CAPTURE(Conversion, phone_libyuv, kPhone, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Conversion, phone_libswscale, kPhone, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Conversion, tablet_scaled_libyuv, kTablet, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Conversion, tablet_scaled_libswscale, kTablet, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, tablet_libyuv, kTablet, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, tablet_scaled_libyuv, kTabletScaled, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, tablet_scaled_libswscale, kTabletScaled, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Conversion, watch_libyuv, kWatch, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Conversion, watch_libswscale, kWatch, false)->Unit(benchmark::kMillisecond);
 

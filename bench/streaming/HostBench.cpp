@@ -4,25 +4,60 @@
 //   glass-to-glass latency: from the device's frame stamp (its drawing time) to the
 //     decoded picture at the headset, median and 99th percentile;
 //   fps and Mbit/s that reach the headset;
+//   the streaming process's CPU (cores) over the measured window;
 //   the streaming process's resident memory: after the first 5 seconds, at its
 //     highest, and at the end.
+// ThreeStreams runs the phone, the foldable and the tablet at once, each with its
+// own process and headset, and gives the first three figures per stream.
 // Each run lasts KESTROW_BENCH_SECONDS (60 by default). It works in a temporary
 // home of its own (pairing code, simulator kit, service registry), removed after.
 //
-// Measured on the 2-core build machine, release build, 60-second runs, libx264:
+// Measured on the 2-core build machine, release build, 60-second runs, libx264,
+// nothing else running, before the two changes described below:
 //
 //                    glass-to-glass median / p99   fps    Mbit/s   resident MB (5 s / peak / end)
 //   iPhone 1178×2556       12.6 / 21.9 ms           60.0   17.4     140.1 / 140.1 / 140.1
-//   iPad   1524×2032       28.2 / 50.2 ms           55.2    4.6     206.5 / 206.5 / 206.5
+//   iPad   2064×2752       28.2 / 50.2 ms           55.2    4.6     206.5 / 206.5 / 206.5
 //
-// Memory stays flat over the run; the tablet's scaled frames cost more than 1/60 s
-// on two cores, so a few updates a second are skipped there.
+// The tablet streams unscaled (240 pixels per inch is below the density the host
+// scales at). Where its time goes, from a system-wide profile of the iPad case
+// (perf, 10 s, load 4; CPU milliseconds per frame): libx264 about 22 (19 on its
+// two slice threads, 3 on the encoder's own), the stand-in runtime's drawing 4.9,
+// the conversion 3.8, the headset's decoding 4.0, TLS and the hop under 0.5. At
+// 60 fps that asks 2.1 cores of the 2, libx264 alone 1.3: the encoder at this
+// size, with the headset and the device on the same two cores, keeps the tablet
+// from 60 fps here, and any other load takes it lower. Taken since: the drawing
+// copies rows (2.9 ms a frame; the runtime 0.29 → 0.17 cores, three pairs), and
+// the conversion runs in two bands at once (the same 3.4 ms of CPU, wall time
+// 5.9–6.5 → 3.6–4.2 ms under load, encoder_bench Conversion/tablet_libyuv), which
+// shortens every frame's turn on the encoder queue: 2.0 cores asked at 60 fps.
+//
+// Before (the previous conversion and drawing) and after, alternately, 15-second
+// runs, while other builds kept the machine at a load of 8 to 17, so that the
+// streaming process got under half a core (figures far from the quiet ones above):
+//
+//   iPad            fps          median / p99 ms
+//   pair 1    15.9 → 17.1   129.9 / 192.9 → 122.7 / 172.3
+//   pair 2    14.6 → 15.7   142.9 / 196.1 → 130.8 / 205.5
+//   pair 3    14.6 → 15.7   146.3 / 187.0 → 134.4 / 200.5
+//
+//   ThreeStreams    fps iPhone / Duo / iPad          median ms iPhone / Duo / iPad
+//   pair 1    14.7 / 21.7 / 9.3 → 17.9 / 22.9 / 11.7   146 / 95 / 220 → 111 / 86 / 173
+//   pair 2    13.3 / 18.0 / 7.8 → 12.6 / 18.1 / 8.5    157 / 112 / 257 → 171 / 112 / 246
+//   pair 3    12.9 / 17.9 / 7.8 → 13.1 / 19.3 / 8.5    157 / 112 / 259 → 163 / 102 / 246
+//
+// Memory stays flat over the run. Earlier quiet runs of three streams gave 30, 40
+// and 18 fps with medians of 68, 47 and 105 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "BootedDevice.h"
 #include "Programs.h"
@@ -40,39 +75,64 @@ using namespace kestrow;
 using namespace kestrow::bench;
 using Clock = std::chrono::steady_clock;
 
+// A device of the kit with its scrolling app in front, streamed by its own
+// `kestrow <UDID>` (as the hub starts it: it ends when its input closes) to a
+// headset on loopback.
+class WatchedStream {
+public:
+    WatchedStream(const ScratchHome& home, const char* deviceName)
+        : device_(deviceName, simkit::kScrollAppId),
+          stream_(kestrowExecutable(), {device_.udid()}, {{"KESTROW_HUB", "1"}},
+                  home.root() / (device_.udid() + ".log")),
+          viewer_(waitForService("_kestrow._tcp", device_.udid()).port, Pairing::key(pairingCode())) {}
+
+    pid_t pid() const { return stream_.pid(); }
+    StreamViewer& viewer() { return viewer_; }
+
+private:
+    BootedDevice device_;
+    Program stream_;
+    StreamViewer viewer_;
+};
+
+// What reached one headset over `seconds`, as counters named `prefix` + figure;
+// false when no picture did.
+bool countReceived(benchmark::State& state, const std::string& prefix, const StreamViewer::Tally& tally,
+                   double seconds) {
+    if (tally.latencies.empty()) return false;
+    state.counters[prefix + "latency_median_ms"] = percentile(tally.latencies, 0.5);
+    state.counters[prefix + "latency_p99_ms"] = percentile(tally.latencies, 0.99);
+    state.counters[prefix + "fps"] = static_cast<double>(tally.frames) / seconds;
+    state.counters[prefix + "Mbit_per_s"] = static_cast<double>(tally.bytes) * 8 / seconds / 1e6;
+    return true;
+}
+
 void GlassToGlass(benchmark::State& state, const char* deviceName) {
     const auto duration = std::chrono::seconds(benchSeconds(60));
     for (auto _ : state) {
         ScratchHome home("kestrow-host-bench");
-        BootedDevice device(deviceName, simkit::kScrollAppId);
-        // `kestrow <UDID>` as the hub starts it: it ends when its input closes.
-        Program stream(kestrowExecutable(), {device.udid()}, {{"KESTROW_HUB", "1"}}, home.root() / "stream.log");
-        const std::uint16_t port = waitForService("_kestrow._tcp", device.udid()).port;
-        StreamViewer viewer(port, Pairing::key(pairingCode()));
+        WatchedStream watched(home, deviceName);
 
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        viewer.restart();
-        const double settledMemory = residentMegabytes(stream.pid());
+        watched.viewer().restart();
+        const double settledMemory = residentMegabytes(watched.pid());
+        const double settledCpu = cpuSeconds(watched.pid());
         double peakMemory = settledMemory;
         const auto start = Clock::now();
         while (Clock::now() - start < duration) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            peakMemory = std::max(peakMemory, residentMegabytes(stream.pid()));
+            peakMemory = std::max(peakMemory, residentMegabytes(watched.pid()));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double endMemory = residentMegabytes(stream.pid());
-        const auto tally = viewer.tally();
-        if (tally.latencies.empty()) {
+        const double cpu = cpuSeconds(watched.pid()) - settledCpu;
+        if (!countReceived(state, "", watched.viewer().tally(), seconds)) {
             state.SkipWithError("no picture reached the headset");
             return;
         }
-        state.counters["latency_median_ms"] = percentile(tally.latencies, 0.5);
-        state.counters["latency_p99_ms"] = percentile(tally.latencies, 0.99);
-        state.counters["fps"] = static_cast<double>(tally.frames) / seconds;
-        state.counters["Mbit_per_s"] = static_cast<double>(tally.bytes) * 8 / seconds / 1e6;
+        state.counters["stream_cores"] = cpu / seconds;
         state.counters["rss_settled_MB"] = settledMemory;
         state.counters["rss_peak_MB"] = peakMemory;
-        state.counters["rss_end_MB"] = endMemory;
+        state.counters["rss_end_MB"] = residentMegabytes(watched.pid());
     }
 }
 BENCHMARK_CAPTURE(GlassToGlass, iPhone, "iPhone 16 Pro")
@@ -83,6 +143,33 @@ BENCHMARK_CAPTURE(GlassToGlass, iPad, "iPad Pro 13-inch (M4)")
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The phone, the foldable (its cover screen) and the tablet at once, each
+// scrolling, each to a headset of its own: what one machine's two cores give
+// every stream when all of them compete.
+void ThreeStreams(benchmark::State& state) {
+    const auto duration = std::chrono::seconds(benchSeconds(60));
+    const std::pair<const char*, const char*> devices[] = {
+        {"iPhone_", "iPhone 16 Pro"}, {"Duo_", "iPhone Duo"}, {"iPad_", "iPad Pro 13-inch (M4)"}};
+    for (auto _ : state) {
+        ScratchHome home("kestrow-three-streams-bench");
+        std::vector<std::unique_ptr<WatchedStream>> streams;
+        for (auto [prefix, name] : devices) streams.push_back(std::make_unique<WatchedStream>(home, name));
+
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        for (auto& watched : streams) watched->viewer().restart();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(duration);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            if (!countReceived(state, devices[i].first, streams[i]->viewer().tally(), seconds)) {
+                state.SkipWithError("no picture reached a headset");
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(ThreeStreams)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // From the host's hello to the first decoded picture of a still screen, which
 // only a key frame asked for at connection brings: for the first headset after

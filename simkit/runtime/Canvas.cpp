@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "simkit/runtime/BitmapFont.h"
 
@@ -20,7 +21,19 @@ void Canvas::span(int y, int x0, int x1, Colour colour) {
 void Canvas::fillRect(int x, int y, int width, int height, Colour colour) {
     int top = std::max(y, 0);
     int bottom = std::min(y + height, height_);
-    for (int row = top; row < bottom; ++row) span(row, x, x + width, colour);
+    int left = std::max(x, 0);
+    int right = std::min(x + width, width_);
+    if (top >= bottom || left >= right) return;
+    span(top, left, right, colour);
+    // The other rows copy the first: the library's copy stores whole vector
+    // registers, several times faster than pixel by pixel, and a scrolling screen
+    // is redrawn from wide rectangles every frame.
+    const std::size_t offset = static_cast<std::size_t>(left) * sizeof(Colour);
+    const std::size_t bytes = static_cast<std::size_t>(right - left) * sizeof(Colour);
+    const std::uint8_t* first = pixels_ + static_cast<std::size_t>(top) * bytesPerRow_ + offset;
+    for (int row = top + 1; row < bottom; ++row) {
+        std::memcpy(pixels_ + static_cast<std::size_t>(row) * bytesPerRow_ + offset, first, bytes);
+    }
 }
 
 void Canvas::frameRect(int x, int y, int width, int height, int thickness, Colour colour) {
