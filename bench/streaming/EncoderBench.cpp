@@ -73,10 +73,12 @@ extern "C" {
 
 namespace {
 
+using kestrow::EncodedSink;
 using kestrow::Encoder;
 using kestrow::PixelTransfer;
 using kestrow::SerialQueue;
 using kestrow::Surface;
+using kestrow::SurfaceSink;
 using kestrow::bench::Motion;
 using kestrow::bench::ScreenContent;
 using Clock = std::chrono::steady_clock;
@@ -179,15 +181,7 @@ private:
 // output back on it; one frame at a time, so each time is one frame's latency.
 class Path {
 public:
-    explicit Path(const Size& size)
-        : encoder_(Encoder::create(size.width, size.height, queue_,
-                                   [this](Encoder&, std::optional<Encoder::Payload> config, Encoder::Payload frame) {
-                                       // On the owner's queue, like start_.
-                                       std::lock_guard lock(mutex_);
-                                       result_ = Result{milliseconds(Clock::now() - start_), frame.size(),
-                                                        config.has_value()};
-                                       changed_.notify_all();
-                                   })) {}
+    explicit Path(const Size& size) : encoder_(Encoder::create(size.width, size.height, queue_, timing_)) {}
 
     struct Result {
         double milliseconds;
@@ -196,23 +190,35 @@ public:
     };
 
     Result encode(const std::shared_ptr<const Surface>& surface, bool forceKeyframe) {
-        std::unique_lock lock(mutex_);
-        result_.reset();
+        std::unique_lock lock(timing_->mutex);
+        timing_->result.reset();
         queue_->post([this, surface, forceKeyframe] {
-            start_ = Clock::now();
+            timing_->start = Clock::now();
             encoder_->encode(surface, forceKeyframe);
         });
-        changed_.wait(lock, [&] { return result_.has_value(); });
-        return *result_;
+        timing_->changed.wait(lock, [&] { return timing_->result.has_value(); });
+        return *timing_->result;
     }
 
 private:
+    // Times each frame from encode() to its delivery.
+    struct Timing final : EncodedSink {
+        void encoded(const SurfaceSink&, std::optional<Payload> config, Payload frame) override {
+            // On the owner's queue, like start.
+            std::lock_guard lock(mutex);
+            result = Result{milliseconds(Clock::now() - start), frame.size(), config.has_value()};
+            changed.notify_all();
+        }
+
+        Clock::time_point start;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<Result> result;
+    };
+
     std::shared_ptr<SerialQueue> queue_ = std::make_shared<SerialQueue>("host");
+    std::shared_ptr<Timing> timing_ = std::make_shared<Timing>();
     std::shared_ptr<Encoder> encoder_;
-    Clock::time_point start_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<Result> result_;
 };
 
 void WholePath(benchmark::State& state, Size size, Motion motion) {

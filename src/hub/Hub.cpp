@@ -59,6 +59,7 @@ Hub::Hub(Settings settings)
       refusals_(*queue_, settings_.refusalPeriod) {}
 
 void Hub::setUp(const PreSharedKey& key) {
+    queue_->assertCurrent();
     announcer_ = settings_.announcer ? settings_.announcer : Announcer::standard();
     listener_ = std::make_shared<TransportListener>(
         queue_->context(), Pairing::tls(key),
@@ -70,6 +71,7 @@ void Hub::setUp(const PreSharedKey& key) {
 }
 
 Hub::~Hub() {
+    queue_->assertCurrent();
     timer_.cancel();
     announceCheck_.cancel();
     if (listener_) listener_->cancel();
@@ -115,6 +117,7 @@ void Hub::stop() {
 
 void Hub::listenerChanged(TransportListener::State state,
                           const std::optional<NetworkError>& error) {
+    queue_->assertCurrent();
     using State = TransportListener::State;
     if (state == State::waiting || state == State::failed) {
         const std::string text = error ? details(*error) : std::string("unknown error");
@@ -140,6 +143,7 @@ void Hub::listenerChanged(TransportListener::State state,
 }
 
 void Hub::announced() {
+    queue_->assertCurrent();
     if (!announcer_->reachesNetwork() && !Announcer::localChosen()) {
         log("Announced on this computer only: no Avahi daemon answers");
         status_.isReady = false;
@@ -153,6 +157,7 @@ void Hub::announced() {
 }
 
 void Hub::accept(std::shared_ptr<Connection> connection) {
+    queue_->assertCurrent();
     const std::string remote = connection->remoteEndpoint();
     auto wire = std::make_shared<Wire>(std::move(connection), queue_->context(), settings_.wire);
     std::weak_ptr<Wire> weakWire = wire;
@@ -176,6 +181,7 @@ void Hub::accept(std::shared_ptr<Connection> connection) {
 
 void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote,
                  const std::vector<std::string>& events) {
+    queue_->assertCurrent();
     const std::string prefix = "Headset connection " + remote + ": ";
     for (const auto& text : events) log(prefix + text);
     wire->onEvent = [prefix](const std::string& text) { log(prefix + text); };
@@ -189,6 +195,7 @@ void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote,
 }
 
 void Hub::closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& reason) {
+    queue_->assertCurrent();
     bool changed = false;
     if (auto closing = wire.lock(); closing && closing->mismatch()) {
         changed = status_.mismatch != reason || status_.outdated != closing->mismatch();
@@ -206,6 +213,7 @@ void Hub::closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& 
 }
 
 void Hub::dispatch(Kind kind, ByteView payload) {
+    queue_->assertCurrent();
     if (kind == Kind::deploy) {
         if (auto deployment = decodeJSON<Deployment>(payload)) simulators_->deploy(*deployment);
         return;
@@ -224,10 +232,12 @@ void Hub::dispatch(Kind kind, ByteView payload) {
 }
 
 void Hub::tick() {
+    queue_->assertCurrent();
     if (!headsets_.empty() || simulators_->hasStreams()) simulators_->refresh();
 }
 
 void Hub::report() {
+    queue_->assertCurrent();
     status_.headsets = static_cast<int>(headsets_.size());
     status_.open = simulators_->openNames();
     status_.problems = simulators_->problemLines();
@@ -235,6 +245,7 @@ void Hub::report() {
 }
 
 void Hub::publish() {
+    queue_->assertCurrent();
     report();
     Bytes bytes;
     try {

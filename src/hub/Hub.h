@@ -68,11 +68,14 @@ class Hub : public std::enable_shared_from_this<Hub> {
     // headset closed with "The pairing code was changed". Returns at once.
     void stop();
 
+    // From any thread: the port is bound at create() and never changes.
     std::uint16_t port() const;
     std::shared_ptr<SerialQueue> queue() const { return queue_; }
 
   private:
     Hub(Settings settings);
+
+    // The rest, and the destructor, on the hub queue.
     void setUp(const PreSharedKey& key);
 
     void listenerChanged(TransportListener::State state, const std::optional<NetworkError>& error);

@@ -32,10 +32,12 @@ SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue, std::shar
       copied_(readCopied(defaults_)) {}
 
 SimulatorControl::~SimulatorControl() {
+    queue_->assertCurrent();
     stopStreams();
 }
 
 void SimulatorControl::open(const SimDevice& device) {
+    queue_->assertCurrent();
     if (busy_.contains(device.id) || streams_.contains(device.id)) return;
     problems_.erase(device.id);
     if (device.state == booted) {
@@ -55,6 +57,7 @@ void SimulatorControl::open(const SimDevice& device) {
 }
 
 void SimulatorControl::shutdown(const SimDevice& device) {
+    queue_->assertCurrent();
     if (busy_.contains(device.id) || device.state != booted) return;
     problems_.erase(device.id);
     log("Shutting down " + described(device));
@@ -69,6 +72,7 @@ void SimulatorControl::shutdown(const SimDevice& device) {
 
 void SimulatorControl::run(const SimDevice& device, Work work, std::function<void()> then,
                            std::function<void()> finally) {
+    queue_->assertCurrent();
     busy_.insert(device.id);
     changed();
     auto done = weakly(shared_from_this(),
@@ -91,6 +95,7 @@ void SimulatorControl::run(const SimDevice& device, Work work, std::function<voi
 }
 
 void SimulatorControl::stream(const SimDevice& device) {
+    queue_->assertCurrent();
     try {
         auto process = ChildProcess::launch(
             {.executable = streamProgram_,
@@ -110,6 +115,7 @@ void SimulatorControl::stream(const SimDevice& device) {
 
 void SimulatorControl::streamEnded(const SimDevice& device, const ChildProcess& process,
                                    int status) {
+    queue_->assertCurrent();
     auto found = streams_.find(device.id);
     if (found == streams_.end() || found->second.get() != &process) return;
     streams_.erase(found);
@@ -122,6 +128,7 @@ void SimulatorControl::streamEnded(const SimDevice& device, const ChildProcess& 
 }
 
 void SimulatorControl::refresh() {
+    queue_->assertCurrent();
     if (isListing_) return;
     isListing_ = true;
     auto done = weakly(
@@ -139,6 +146,7 @@ void SimulatorControl::refresh() {
 
 void SimulatorControl::listed(std::optional<std::vector<SimDevice>> listing,
                               std::optional<Build> build) {
+    queue_->assertCurrent();
     isListing_ = false;
     if (!listing) return;
     devices_ = std::move(*listing);
@@ -159,6 +167,7 @@ void SimulatorControl::listed(std::optional<std::vector<SimDevice>> listing,
 }
 
 void SimulatorControl::deploy(const Deployment& deployment) {
+    queue_->assertCurrent();
     const Build& build = deployment.build;
     const SimDevice* found = device(build.source);
     std::optional<InstalledApp> app;
@@ -198,6 +207,7 @@ void SimulatorControl::deploy(const Deployment& deployment) {
 
 void SimulatorControl::deployTo(const SimDevice& target, const SimDevice& source,
                                 const InstalledApp& app) {
+    queue_->assertCurrent();
     problems_.erase(target.id);
     if (auto reason = app.reasonNot(target)) {
         problems_[target.id] = *reason;
@@ -218,23 +228,32 @@ void SimulatorControl::deployTo(const SimDevice& target, const SimDevice& source
 }
 
 void SimulatorControl::recordCopy(const std::string& key, Date date) {
+    queue_->assertCurrent();
     copied_[key] = date;
     if (!writeCopied(defaults_, copied_)) log("Could not save the record of copied builds");
 }
 
 void SimulatorControl::stopStreams() {
+    queue_->assertCurrent();
     auto streams = std::move(streams_);
     streams_.clear();
     for (auto& [id, process] : streams) process->terminate();
 }
 
+bool SimulatorControl::hasStreams() const {
+    queue_->assertCurrent();
+    return !streams_.empty();
+}
+
 const SimDevice* SimulatorControl::device(const std::string& id) const {
+    queue_->assertCurrent();
     auto found = std::find_if(devices_.begin(), devices_.end(),
                               [&](const SimDevice& d) { return d.id == id; });
     return found == devices_.end() ? nullptr : &*found;
 }
 
 HubState SimulatorControl::state() const {
+    queue_->assertCurrent();
     HubState state{.devices = devices_, .build = build_};
     for (SimDevice& device : state.devices) {
         device.isBusy = busy_.contains(device.id);
@@ -245,6 +264,7 @@ HubState SimulatorControl::state() const {
 }
 
 std::vector<std::string> SimulatorControl::openNames() const {
+    queue_->assertCurrent();
     std::vector<std::string> names;
     for (const SimDevice& device : devices_) {
         if (streams_.contains(device.id)) names.push_back(device.name);
@@ -253,6 +273,7 @@ std::vector<std::string> SimulatorControl::openNames() const {
 }
 
 std::vector<std::string> SimulatorControl::problemLines() const {
+    queue_->assertCurrent();
     std::vector<std::string> lines;
     for (const SimDevice& device : devices_) {
         if (auto problem = problems_.find(device.id); problem != problems_.end())
@@ -262,6 +283,7 @@ std::vector<std::string> SimulatorControl::problemLines() const {
 }
 
 void SimulatorControl::changed() {
+    queue_->assertCurrent();
     if (onChange) onChange();
 }
 

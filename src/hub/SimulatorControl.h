@@ -26,8 +26,8 @@ namespace kestrow {
 // (booting first when needed) and shuts down simulators, starts and watches the
 // streaming processes, deploys builds, and re-lists. Blocking tool runs
 // go to the concurrent work queue; everything else, and every callback, runs on
-// the hub's queue. Tells its owner through onChange after every change that
-// headsets must see.
+// the hub's queue: every member function, the destructor too, is called there.
+// Tells its owner through onChange after every change that headsets must see.
 class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
   public:
     // streamProgram is started in the host role for each opened simulator; the
@@ -55,7 +55,7 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
 
     // The record of the last listing with this id, if any.
     const SimDevice* device(const std::string& id) const;
-    bool hasStreams() const { return !streams_.empty(); }
+    bool hasStreams() const;
     // What headsets are told: the listing with the busy marks and problems.
     HubState state() const;
     // The streamed simulators' names, and "<name>: <problem>" lines, in listing order.

@@ -17,11 +17,11 @@ extern "C" {
 namespace kestrow {
 
 std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<SerialQueue> queue,
-                                         Output output, Settings settings) {
+                                         std::weak_ptr<EncodedSink> sink, Settings settings) {
     auto session = std::make_unique<CompressionSession>(width, height);
     log("Encoding " + std::to_string(width) + "×" + std::to_string(height) + " with " + session->name());
     std::shared_ptr<Encoder> encoder(
-        new Encoder(width, height, std::move(queue), std::move(output), std::move(settings), std::move(session)));
+        new Encoder(width, height, std::move(queue), std::move(sink), std::move(settings), std::move(session)));
     // The warm-up holds no reference: an owner that lets go at once (a host released
     // right after it started) ends the encoder on its own side, where the release
     // stops the work queue after the warm-up under way, before anything the warm-up
@@ -31,12 +31,12 @@ std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<
     return encoder;
 }
 
-Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, Output output, Settings settings,
-                 std::unique_ptr<CompressionSession> session)
+Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, std::weak_ptr<EncodedSink> sink,
+                 Settings settings, std::unique_ptr<CompressionSession> session)
     : width_(width),
       height_(height),
       queue_(std::move(queue)),
-      output_(std::move(output)),
+      sink_(std::move(sink)),
       settings_(std::move(settings)),
       encoderName_(session->name()),
       session_(std::move(session)),
@@ -127,7 +127,8 @@ void Encoder::finish(Clock::time_point start, std::optional<Payload> config, std
         --self->inFlight_;
         auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         self->slowest_ = std::max(self->slowest_, elapsed);
-        if (frame && self->output_) self->output_(*self, std::move(config), std::move(*frame));
+        if (!frame) return;
+        if (auto sink = self->sink_.lock()) sink->encoded(*self, std::move(config), std::move(*frame));
     });
 }
 

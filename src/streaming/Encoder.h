@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "streaming/EncodedSink.h"
+#include "streaming/SurfaceSink.h"
 
 namespace kestrow {
 
@@ -19,19 +21,15 @@ class Surface;
 // Turns screen surfaces into the H.264 stream the headset plays, with the least
 // latency the machine's encoders offer. The owner calls encode() on its queue; the
 // surface is converted and handed to the encoder on the Encoder's own "encoder"
-// queue; every encoded frame comes back through output on the owner's queue, in
-// order. A surface of another size is stretched to fill the video, except that a
-// side one pixel longer (an odd screen side the video rounds down to even) just
-// leaves its last pixel out. Frames in flight keep their Encoder alive until their
+// queue; every encoded frame goes to the sink on the owner's queue, in order. A
+// surface of another size is stretched to fill the video, except that a side one
+// pixel longer (an odd screen side the video rounds down to even) just leaves its
+// last pixel out. Frames in flight keep their Encoder alive until their
 // result has been delivered, so the owner may drop its reference at any time (it
-// should ignore outputs of an Encoder that is no longer its current one).
-class Encoder : public std::enable_shared_from_this<Encoder> {
+// should ignore frames of an Encoder that is no longer its current one).
+class Encoder final : public SurfaceSink, public std::enable_shared_from_this<Encoder> {
 public:
-    using Payload = std::vector<std::uint8_t>;
-    // config comes with key frames only: the sequence parameter set's length (4 bytes,
-    // big-endian), the set, the picture parameter set's length, the set. frame is the
-    // frame's NAL units, each preceded by its length (4 bytes, big-endian).
-    using Output = std::function<void(Encoder&, std::optional<Payload> config, Payload frame)>;
+    using Payload = EncodedSink::Payload;
 
     struct Settings {
         // Fault injection at the library boundary, for tests: when set, it is asked
@@ -46,22 +44,18 @@ public:
     // libx264. Logs which encoder it uses. Throws kestrow::Error ("Encoder", the
     // library's status) when no encoder opens.
     static std::shared_ptr<Encoder> create(int width, int height, std::shared_ptr<SerialQueue> queue,
-                                           Output output, Settings settings = {});
+                                           std::weak_ptr<EncodedSink> sink, Settings settings = {});
     ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 
     const std::string& encoderName() const { return encoderName_; }
 
-    // On the owner's queue. Returns at once; forceKeyframe makes the frame a key frame.
-    void encode(std::shared_ptr<const Surface> surface, bool forceKeyframe);
-
-    // On the owner's queue: frames accepted by encode() and not yet finished.
-    int inFlight() const { return inFlight_; }
-    // On the owner's queue: the longest time from encode() to the frame's finish, in
-    // milliseconds, since the owner last reset it.
-    double slowest() const { return slowest_; }
-    void resetSlowest() { slowest_ = 0; }
+    // On the owner's queue, as SurfaceSink says.
+    void encode(std::shared_ptr<const Surface> surface, bool forceKeyframe) override;
+    int inFlight() const override { return inFlight_; }
+    double slowest() const override { return slowest_; }
+    void resetSlowest() override { slowest_ = 0; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -70,8 +64,8 @@ private:
         Clock::time_point start;
     };
 
-    Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, Output output, Settings settings,
-            std::unique_ptr<CompressionSession> session);
+    Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, std::weak_ptr<EncodedSink> sink,
+            Settings settings, std::unique_ptr<CompressionSession> session);
 
     // On the "encoder" queue.
     void warmUp();
@@ -84,7 +78,7 @@ private:
     const int width_;
     const int height_;
     const std::shared_ptr<SerialQueue> queue_;
-    const Output output_;
+    const std::weak_ptr<EncodedSink> sink_;
     const Settings settings_;
     const std::string encoderName_;
 

@@ -58,21 +58,13 @@ void FramePipeline::show(const Display& display) {
     // current, so the next screen check tries again instead of leaving the stream
     // on an encoder whose output is ignored.
     const Display previous = std::exchange(display_, display);
-    const std::uint64_t generation = encoderGeneration_ + 1;
     try {
         auto [videoWidth, videoHeight] = videoSize();
-        encoder_ = settings_.makeEncoder(
-            videoWidth, videoHeight, queue_,
-            weakly(shared_from_this(),
-                   [generation](FramePipeline& pipeline, std::optional<HostEncoder::Payload> config,
-                                HostEncoder::Payload frame) {
-                       pipeline.encoded(generation, std::move(config), std::move(frame));
-                   }));
+        encoder_ = settings_.makeEncoder(videoWidth, videoHeight, queue_, weak_from_this());
     } catch (...) {
         display_ = previous;
         throw;
     }
-    encoderGeneration_ = generation;
 }
 
 void FramePipeline::watchScreen() {
@@ -135,10 +127,11 @@ void FramePipeline::draw(std::shared_ptr<Surface> surface, bool isSettle) {
     }
 }
 
-void FramePipeline::encoded(std::uint64_t generation, std::optional<HostEncoder::Payload> config,
-                            HostEncoder::Payload frame) {
+void FramePipeline::encoded(const SurfaceSink& from, std::optional<Payload> config, Payload frame) {
     queue_->assertCurrent();
-    if (generation != encoderGeneration_ || !client_) return;
+    // A frame keeps its encoder alive until it is delivered, so a replaced encoder
+    // never shares the current one's address.
+    if (&from != encoder_.get() || !client_) return;
     if (needsKeyframe_) {
         if (!config) return;  // not decodable on its own
         needsKeyframe_ = false;

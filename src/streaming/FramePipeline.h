@@ -10,9 +10,10 @@
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
 #include "streaming/Display.h"
+#include "streaming/EncodedSink.h"
 #include "streaming/HostBridge.h"
-#include "streaming/HostEncoder.h"
 #include "streaming/HostSettings.h"
+#include "streaming/SurfaceSink.h"
 
 namespace kestrow {
 
@@ -21,12 +22,14 @@ class Wire;
 
 // The streamed screen and its encoder: which screen is streamed at what size,
 // when a screen update becomes a frame for the client, and the statistics line.
-// Encoded frames go to the client Host attaches, and to nowhere without one.
+// It is its encoder's sink; encoded frames go on to the client Host attaches, and
+// to nowhere without one.
 //
 // Held by Host alone, which outlives it with the bridge and settings it lends;
 // callbacks hold it weakly. Everything runs on the host queue, including its
 // release.
-class FramePipeline : public std::enable_shared_from_this<FramePipeline> {
+class FramePipeline final : public EncodedSink,
+                            public std::enable_shared_from_this<FramePipeline> {
 public:
     // What the statistics line reports for the current period.
     struct Statistics {
@@ -72,12 +75,14 @@ public:
     static std::string statisticsLine(const Statistics& statistics, double slowestEncode,
                                       std::chrono::milliseconds period);
 
+    // EncodedSink: a frame of the current encoder goes to the client; a replaced
+    // encoder's are dropped.
+    void encoded(const SurfaceSink& from, std::optional<Payload> config, Payload frame) override;
+
 private:
     // One encode attempt for a picture; a settle draw does not put off the settle.
     void draw(std::shared_ptr<Surface> surface, bool isSettle);
     void drawCurrent();
-    void encoded(std::uint64_t generation, std::optional<HostEncoder::Payload> config,
-                 HostEncoder::Payload frame);
 
     const std::shared_ptr<SerialQueue> queue_;
     HostBridge& bridge_;
@@ -86,8 +91,7 @@ private:
 
     std::shared_ptr<Wire> client_;
     Display display_;
-    std::unique_ptr<HostEncoder> encoder_;
-    std::uint64_t encoderGeneration_ = 0;  // tells outputs of replaced encoders apart
+    std::shared_ptr<SurfaceSink> encoder_;
     bool needsKeyframe_ = true;
     Timer settle_;
     std::optional<Timer> keyframeRetry_;

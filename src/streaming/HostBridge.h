@@ -12,16 +12,12 @@ class SerialQueue;
 class Surface;
 
 // What the streaming host needs of a simulator: its identity, one selected screen
-// whose pictures arrive on the host's queue, and input. attach() gives the real
-// simulator through SimBridge; the host's tests give a recording stand-in. Every
-// operation is called on the host's queue.
+// whose pictures arrive on the host's queue, and input. SimBridge is the real
+// simulator; the host's tests give a recording stand-in. Every operation is called
+// on the host's queue.
 class HostBridge {
 public:
     virtual ~HostBridge() = default;
-
-    // Attaches to the booted simulator with exactly this UDID. Throws
-    // kestrow::Error ("SimBridge", 1) as SimBridge does.
-    static std::unique_ptr<HostBridge> attach(const std::string& udid);
 
     virtual const std::string& name() const = 0;
     virtual const std::string& udid() const = 0;
@@ -40,7 +36,7 @@ public:
     // phase 0 down, 1 moved, 2 up; x and y are clamped to 0...1.
     virtual void touch(int phase, double x, double y) = 0;
     virtual void button(std::int32_t button, bool down) = 0;
-    virtual void usage(std::uint32_t usage, std::uint32_t page, bool down) = 0;
+    virtual void usage(std::uint32_t page, std::uint32_t usage, bool down) = 0;
     virtual void turnCrown(double amount) = 0;
 };
 

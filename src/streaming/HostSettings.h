@@ -2,16 +2,23 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/Xcrun.h"
 #include "shared/Wire.h"
 #include "streaming/DuoHelper.h"
-#include "streaming/HostEncoder.h"
+#include "streaming/Encoder.h"
 
 namespace kestrow {
 
 class Announcer;
+class SerialQueue;
+
+// Makes the encoder of a video size, delivering to sink on queue. Throws
+// kestrow::Error ("Encoder") when none opens.
+using EncoderFactory = std::function<std::shared_ptr<SurfaceSink>(
+    int width, int height, std::shared_ptr<SerialQueue> queue, std::weak_ptr<EncodedSink> sink)>;
 
 // Times the host keeps; tests shorten them.
 struct HostSettings {
@@ -27,7 +34,11 @@ struct HostSettings {
     std::chrono::milliseconds refusalPeriod{10000};  // connections ended before pairing: one sum each
     WireSettings wire;
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
-    HostEncoder::Factory makeEncoder = HostEncoder::create;
+    // The Encoder; the host's tests give one whose frames they release by hand.
+    EncoderFactory makeEncoder = [](int width, int height, std::shared_ptr<SerialQueue> queue,
+                                    std::weak_ptr<EncodedSink> sink) -> std::shared_ptr<SurfaceSink> {
+        return Encoder::create(width, height, std::move(queue), std::move(sink));
+    };
     std::filesystem::path agent = DuoHelper::defaultAgent();  // the posture agent's program
 };
 

@@ -8,6 +8,7 @@
 #include "catalogue/Simulators.h"
 #include "platform/TerminationSignals.h"
 #include "shared/Pairing.h"
+#include "streaming/SimBridge.h"
 
 namespace kestrow {
 
@@ -29,11 +30,11 @@ std::string modelOf(const std::string& udid) {
 std::shared_ptr<Host> HostStartup::start(const std::string& requested) const {
     const PreSharedKey key = Pairing::key(pairingCode());
 
-    auto bridge = HostBridge::attach(requested);
+    auto bridge = std::make_unique<SimBridge>(requested);
     const bool repaired = repairInput(bridge->udid(), repair);
     if (repaired) {
         bridge.reset();  // the restarted home screen came with new screens
-        bridge = HostBridge::attach(requested);
+        bridge = std::make_unique<SimBridge>(requested);
     }
 
     const std::string model = modelOf(requested);

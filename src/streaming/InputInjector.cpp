@@ -146,7 +146,7 @@ void InputInjector::press(SimButton button, bool pressed) {
     if (posture_.hasAgent()) {
         posture_.usage(usage.page, usage.usage, pressed);
     } else {
-        bridge_.usage(usage.usage, usage.page, pressed);
+        bridge_.usage(usage.page, usage.usage, pressed);
     }
 }
 

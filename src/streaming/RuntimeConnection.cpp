@@ -83,6 +83,7 @@ void RuntimeConnection::setListener(Listener listener) {
 }
 
 void RuntimeConnection::take(ReceivedPacket& packet) {
+    queue_->assertCurrent();
     SurfaceAdded added;
     Frame frame;
     SurfaceRetired retired;
@@ -124,6 +125,7 @@ void RuntimeConnection::start() {
 }
 
 void RuntimeConnection::read() {
+    queue_->assertCurrent();
     socket_->async_wait(asio::posix::stream_descriptor::wait_read, [weak = weak_from_this()](const asio::error_code& error) {
         auto self = weak.lock();
         if (!self || error || !self->socket_) return;
@@ -154,6 +156,7 @@ void RuntimeConnection::release(std::uint32_t surfaceId) {
 }
 
 void RuntimeConnection::write(std::vector<std::uint8_t> packet, bool isInput) {
+    queue_->assertCurrent();
     if (closed_ || !socket_) {
         if (isInput) fail("The simulator is not running.");
         return;
@@ -167,6 +170,7 @@ void RuntimeConnection::write(std::vector<std::uint8_t> packet, bool isInput) {
 }
 
 void RuntimeConnection::flush() {
+    queue_->assertCurrent();
     while (!outgoing_.empty() && !waitingToWrite_ && socket_) {
         int error = sendPacket(socket_->native_handle(), outgoing_.front().packet);
         if (error == EAGAIN) {

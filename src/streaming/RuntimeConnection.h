@@ -55,13 +55,16 @@ private:
     struct Lease;
 
     RuntimeConnection(simkit::UniqueFd socket, simkit::Welcome welcome);
-    void take(simkit::ReceivedPacket& packet);
     void start();
+    // From any thread: posts the surface's return to the runtime.
+    void release(std::uint32_t surfaceId);
+
+    // On the connection's queue.
+    void take(simkit::ReceivedPacket& packet);
     void read();
     void write(std::vector<std::uint8_t> packet, bool isInput);
     void flush();
     void fail(const std::string& reason);
-    void release(std::uint32_t surfaceId);
 
     simkit::Welcome welcome_;
     std::map<std::uint32_t, std::shared_ptr<Surface>> surfaces_;  // by surface id; on the queue only

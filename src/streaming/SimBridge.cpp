@@ -53,22 +53,6 @@ std::uint32_t eventTypeFor(int phase) {
     }
 }
 
-// The simulator's own HID messages.
-std::optional<HidMessage> mouseMessage(double x, double y, std::uint32_t target, std::uint32_t eventType) {
-    if (eventType == 0) return std::nullopt;
-    return HidMessage{encode(Touch{target, eventType, x, y})};
-}
-
-std::optional<HidMessage> buttonMessage(std::int32_t button, std::uint32_t direction, std::uint32_t target) {
-    return HidMessage{encode(Button{target, button, direction})};
-}
-
-std::optional<HidMessage> usageMessage(std::uint32_t target, std::uint32_t usage, std::uint32_t page, std::uint32_t direction) {
-    return HidMessage{encode(Usage{target, page, usage, direction})};
-}
-
-std::optional<HidMessage> crownMessage(double amount) { return HidMessage{encode(Crown{amount})}; }
-
 }  // namespace
 
 SimBridge::SimBridge(const std::string& udid, Settings settings) {
@@ -99,7 +83,17 @@ SimBridge::SimBridge(const std::string& udid, Settings settings) {
 
 SimBridge::~SimBridge() { stop(); }
 
+void SimBridge::assertOwnersQueue() const {
+    if (registration_) registration_->queue->assertCurrent();
+}
+
+std::pair<double, double> SimBridge::pixelSize() const {
+    assertOwnersQueue();
+    return pixelSize_;
+}
+
 bool SimBridge::selectScreenOfSize(double width, double height, std::uint32_t touchTarget) {
+    assertOwnersQueue();
     for (const auto& screen : connection_->welcome().screens) {
         auto surface = connection_->latest(screen.displayId);
         if (!surface) continue;
@@ -114,6 +108,8 @@ bool SimBridge::selectScreenOfSize(double width, double height, std::uint32_t to
 }
 
 void SimBridge::startOnQueue(SerialQueue& queue, std::function<void(std::shared_ptr<Surface>)> handler) {
+    assertOwnersQueue();
+    queue.assertCurrent();
     stop();
     auto registration = std::make_shared<Registration>();
     registration->displayId = screen_;
@@ -137,6 +133,7 @@ void SimBridge::startOnQueue(SerialQueue& queue, std::function<void(std::shared_
 
 void SimBridge::stop() {
     if (!registration_) return;
+    assertOwnersQueue();
     // After this no picture is posted, and one already posted is not delivered.
     connection_->setListener(nullptr);
     {
@@ -146,26 +143,31 @@ void SimBridge::stop() {
     registration_.reset();
 }
 
-std::shared_ptr<Surface> SimBridge::currentSurface() const { return connection_->latest(screen_); }
-
-void SimBridge::send(std::optional<HidMessage> message) {
-    if (message) connection_->send(std::move(message->bytes));
+std::shared_ptr<Surface> SimBridge::currentSurface() const {
+    assertOwnersQueue();
+    return connection_->latest(screen_);
 }
 
 void SimBridge::touch(int phase, double x, double y) {
-    send(mouseMessage(std::clamp(x, 0.0, 1.0), std::clamp(y, 0.0, 1.0), touchTarget_, eventTypeFor(phase)));
+    assertOwnersQueue();
+    const std::uint32_t eventType = eventTypeFor(phase);
+    if (eventType == 0) return;
+    connection_->send(encode(Touch{touchTarget_, eventType, std::clamp(x, 0.0, 1.0), std::clamp(y, 0.0, 1.0)}));
 }
 
 void SimBridge::button(std::int32_t button, bool down) {
-    send(buttonMessage(button, down ? kPressed : kReleased, kButtonTarget));
+    assertOwnersQueue();
+    connection_->send(encode(Button{kButtonTarget, button, down ? kPressed : kReleased}));
 }
 
-void SimBridge::usage(std::uint32_t usage, std::uint32_t page, bool down) {
-    send(usageMessage(touchTarget_, usage, page, down ? kPressed : kReleased));
+void SimBridge::usage(std::uint32_t page, std::uint32_t usage, bool down) {
+    assertOwnersQueue();
+    connection_->send(encode(Usage{touchTarget_, page, usage, down ? kPressed : kReleased}));
 }
 
 void SimBridge::turnCrown(double amount) {
-    if (std::isfinite(amount) && amount != 0) send(crownMessage(amount));
+    assertOwnersQueue();
+    if (std::isfinite(amount) && amount != 0) connection_->send(encode(Crown{amount}));
 }
 
 }  // namespace kestrow

@@ -132,9 +132,9 @@ std::shared_ptr<Surface> stampedScreen(int width, int height, int frameNumber) {
 }
 
 // The encoder's outputs, in order, as the test thread waits for them.
-class Outputs {
+class Outputs final : public EncodedSink {
 public:
-    void add(std::optional<Encoder::Payload> config, Encoder::Payload frame) {
+    void encoded(const SurfaceSink&, std::optional<Payload> config, Payload frame) override {
         std::lock_guard lock(mutex_);
         outputs_.push_back({std::move(config), std::move(frame)});
         changed_.notify_all();
@@ -165,10 +165,7 @@ RecordedStream record() {
     stream.second = stampedScreen(stream.width, stream.height, 3);
     auto queue = std::make_shared<SerialQueue>("host");
     auto outputs = std::make_shared<Outputs>();
-    auto encoder = Encoder::create(stream.width, stream.height, queue,
-                                   [outputs](Encoder&, std::optional<Encoder::Payload> config, Encoder::Payload frame) {
-                                       outputs->add(std::move(config), std::move(frame));
-                                   });
+    auto encoder = Encoder::create(stream.width, stream.height, queue, outputs);
     auto encode = [&](std::shared_ptr<const Surface> surface, bool key) {
         queue->post([encoder, surface, key] { encoder->encode(surface, key); });
         return outputs->next();

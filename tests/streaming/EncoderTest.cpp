@@ -42,17 +42,14 @@ struct Output {
     double slowest;  // the Encoder's slowest as the output saw it
 };
 
-// Collects an Encoder's outputs. Shared with the output callback, so that it
-// outlives every Encoder that may still deliver.
-class Outputs {
+// Collects an Encoder's outputs.
+class Outputs final : public EncodedSink {
 public:
-    static Encoder::Output into(std::shared_ptr<Outputs> outputs) {
-        return [outputs](Encoder& encoder, std::optional<Payload> config, Payload frame) {
-            std::lock_guard lock(outputs->mutex_);
-            outputs->received_.push_back({std::move(config), std::move(frame), encoder.slowest()});
-            ++outputs->count_;
-            outputs->changed_.notify_all();
-        };
+    void encoded(const SurfaceSink& encoder, std::optional<Payload> config, Payload frame) override {
+        std::lock_guard lock(mutex_);
+        received_.push_back({std::move(config), std::move(frame), encoder.slowest()});
+        ++count_;
+        changed_.notify_all();
     }
 
     // The next output, or nothing when none comes in a generous time.
@@ -108,7 +105,7 @@ std::vector<int> frameUnitTypes(const Payload& frame) {
 class EncoderTest : public ::testing::Test {
 protected:
     std::shared_ptr<Encoder> make(int width, int height, Encoder::Settings settings = {}) {
-        return Encoder::create(width, height, queue, Outputs::into(outputs), std::move(settings));
+        return Encoder::create(width, height, queue, outputs, std::move(settings));
     }
 
     void encode(const std::shared_ptr<Encoder>& encoder, std::shared_ptr<const Surface> surface, bool forceKeyframe) {
@@ -323,12 +320,14 @@ TEST(EncoderLifetime, TheOwnerMayDropEncoderAndQueueAtAnyMoment) {
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         auto queue = std::make_shared<SerialQueue>("host");
-        // In odd rounds the owner lets go from inside the output callback, on its queue.
-        auto holder = std::make_shared<std::shared_ptr<Encoder>>();
-        Encoder::Output output = [](Encoder&, std::optional<Payload>, Payload) {};
-        if (round % 2) output = [holder](Encoder&, std::optional<Payload>, Payload) { holder->reset(); };
-        auto encoder = Encoder::create(64, 64, queue, output);
-        if (round % 2) *holder = encoder;
+        // In odd rounds the owner lets go from inside the sink, on its queue.
+        struct Holder final : EncodedSink {
+            std::shared_ptr<Encoder> encoder;
+            void encoded(const SurfaceSink&, std::optional<Payload>, Payload) override { encoder.reset(); }
+        };
+        auto holder = std::make_shared<Holder>();
+        auto encoder = Encoder::create(64, 64, queue, holder);
+        if (round % 2) holder->encoder = encoder;
         std::weak_ptr<Encoder> watchedEncoder = encoder;
         std::weak_ptr<SerialQueue> watchedQueue = queue;
         queue->post([encoder, surface] {

@@ -60,7 +60,7 @@ void FakeBridge::button(std::int32_t button, bool down) {
                       .at = std::chrono::steady_clock::now()});
 }
 
-void FakeBridge::usage(std::uint32_t usage, std::uint32_t page, bool down) {
+void FakeBridge::usage(std::uint32_t page, std::uint32_t usage, bool down) {
     events.push_back({.type = BridgeEvent::Type::usage,
                       .usage = usage,
                       .page = page,
@@ -74,33 +74,34 @@ void FakeBridge::turnCrown(double amount) {
                       .at = std::chrono::steady_clock::now()});
 }
 
-void FakeEncoderState::emit(bool isKey) {
-    --inFlight;
-    std::optional<HostEncoder::Payload> config;
+void FakeEncoder::emit(bool isKey) {
+    --inFlight_;
+    std::optional<EncodedSink::Payload> config;
     if (isKey && configsToWithhold > 0) {
         --configsToWithhold;
     } else if (isKey) {
-        config = HostEncoder::Payload{0, 0, 0, 1, 0x67, 0, 0, 0, 1, 0x68};
+        config = EncodedSink::Payload{0, 0, 0, 1, 0x67, 0, 0, 0, 1, 0x68};
     }
-    output(std::move(config), HostEncoder::Payload(1000, isKey ? 0x65 : 0x41));
+    if (auto sink = sink_.lock())
+        sink->encoded(*this, std::move(config), EncodedSink::Payload(1000, isKey ? 0x65 : 0x41));
 }
 
-void FakeEncoderState::finish() {
-    bool isKey = waiting.front();
-    waiting.pop_front();
+void FakeEncoder::finish() {
+    bool isKey = waiting_.front();
+    waiting_.pop_front();
     emit(isKey);
 }
 
 void FakeEncoder::encode(std::shared_ptr<const Surface>, bool forceKeyframe) {
-    state_->requests.push_back(forceKeyframe);
-    ++state_->inFlight;
-    if (state_->hold) {
-        state_->waiting.push_back(forceKeyframe);
+    requests.push_back(forceKeyframe);
+    ++inFlight_;
+    if (hold) {
+        waiting_.push_back(forceKeyframe);
         return;
     }
     // Like the real one, the frame comes back later on the host's queue.
-    if (auto queue = state_->queue.lock())
-        queue->post([state = state_, forceKeyframe] { state->emit(forceKeyframe); });
+    if (auto queue = queue_.lock())
+        queue->post([self = shared_from_this(), forceKeyframe] { self->emit(forceKeyframe); });
 }
 
 FakeConnection::FakeConnection(const std::string& version) {
@@ -196,20 +197,15 @@ HostRig::HostRig(Options options) {
     auto bridgeOwned = std::make_unique<FakeBridge>(options.screens);
     bridge = bridgeOwned.get();
     options.settings.announcer = std::make_shared<LocalRegistry>(testRoot() / "services");
-    options.settings.makeEncoder = [this](
-                                       int width, int height, std::shared_ptr<SerialQueue> queue,
-                                       HostEncoder::Output output) -> std::unique_ptr<HostEncoder> {
+    options.settings.makeEncoder = [this](int width, int height, std::shared_ptr<SerialQueue> queue,
+                                          std::weak_ptr<EncodedSink> sink) -> std::shared_ptr<SurfaceSink> {
         if (encoderFailures > 0) {
             --encoderFailures;
             throw Error("Encoder", -12, "No encoder for this size");
         }
-        auto state = std::make_shared<FakeEncoderState>();
-        state->width = width;
-        state->height = height;
-        state->output = std::move(output);
-        state->queue = queue;
-        encoders.push_back(state);
-        return std::make_unique<FakeEncoder>(state);
+        auto encoder = std::make_shared<FakeEncoder>(width, height, std::move(queue), std::move(sink));
+        encoders.push_back(encoder);
+        return encoder;
     };
     PreSharedKey key{};
     key.fill(7);
@@ -250,7 +246,7 @@ std::vector<BridgeEvent> HostRig::events() {
     return sync([&] { return bridge->events; });
 }
 
-std::shared_ptr<FakeEncoderState> HostRig::encoder() {
+std::shared_ptr<FakeEncoder> HostRig::encoder() {
     return sync([&] { return encoders.back(); });
 }
 

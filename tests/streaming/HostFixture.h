@@ -16,8 +16,9 @@
 #include "shared/Hello.h"
 #include "shared/Kind.h"
 #include "streaming/Host.h"
+#include "streaming/EncodedSink.h"
 #include "streaming/HostBridge.h"
-#include "streaming/HostEncoder.h"
+#include "streaming/SurfaceSink.h"
 
 namespace kestrow::test {
 
@@ -51,7 +52,7 @@ public:
     std::shared_ptr<Surface> currentSurface() const override { return surfaces_[selected_]; }
     void touch(int phase, double x, double y) override;
     void button(std::int32_t button, bool down) override;
-    void usage(std::uint32_t usage, std::uint32_t page, bool down) override;
+    void usage(std::uint32_t page, std::uint32_t usage, bool down) override;
     void turnCrown(double amount) override;
 
     // A new picture of the selected screen, delivered as the simulator would.
@@ -71,32 +72,35 @@ private:
 
 // An encoder whose frames the test sees. Unless held, each encode finishes on the
 // next turn of the queue with a 1000-byte frame, and a key frame with a config.
-struct FakeEncoderState {
-    int width = 0, height = 0;
+// The rig keeps every one it made, so a replaced one can still deliver as itself.
+// Touched on the host's queue only.
+class FakeEncoder final : public SurfaceSink, public std::enable_shared_from_this<FakeEncoder> {
+public:
+    FakeEncoder(int width, int height, std::shared_ptr<SerialQueue> queue,
+                std::weak_ptr<EncodedSink> sink)
+        : width(width), height(height), queue_(std::move(queue)), sink_(std::move(sink)) {}
+
+    void encode(std::shared_ptr<const Surface> surface, bool forceKeyframe) override;
+    int inFlight() const override { return inFlight_; }
+    double slowest() const override { return slowestMilliseconds; }
+    void resetSlowest() override { slowestMilliseconds = 0; }
+
+    // Finishes the oldest held frame.
+    void finish();
+
+    const int width, height;
     std::vector<bool> requests;  // forceKeyframe of each encode
     bool hold = false;           // frames stay in flight until finish()
     int configsToWithhold = 0;   // key frames that come out without their config
-    double slowest = 0;
-    int inFlight = 0;
-    std::deque<bool> waiting;  // held frames, oldest first: whether each is a key frame
-    HostEncoder::Output output;
-    std::weak_ptr<SerialQueue> queue;
-
-    // Finishes the oldest held frame; on the host's queue.
-    void finish();
-    void emit(bool isKey);
-};
-
-class FakeEncoder final : public HostEncoder {
-public:
-    explicit FakeEncoder(std::shared_ptr<FakeEncoderState> state) : state_(std::move(state)) {}
-    void encode(std::shared_ptr<const Surface> surface, bool forceKeyframe) override;
-    int inFlight() const override { return state_->inFlight; }
-    double slowest() const override { return state_->slowest; }
-    void resetSlowest() override { state_->slowest = 0; }
+    double slowestMilliseconds = 0;  // what slowest() reports
 
 private:
-    std::shared_ptr<FakeEncoderState> state_;
+    void emit(bool isKey);
+
+    std::weak_ptr<SerialQueue> queue_;
+    std::weak_ptr<EncodedSink> sink_;
+    int inFlight_ = 0;
+    std::deque<bool> waiting_;  // held frames, oldest first: whether each is a key frame
 };
 
 // The headset's end of one connection, in the host's process: whatever the Wire
@@ -170,12 +174,12 @@ struct HostRig {
     bool timersDueWithin(std::chrono::milliseconds delay);
     std::vector<Kind> kinds(const std::shared_ptr<FakeConnection>& connection);
     std::vector<BridgeEvent> events();
-    std::shared_ptr<FakeEncoderState> encoder();  // the newest one
+    std::shared_ptr<FakeEncoder> encoder();  // the newest one
     std::vector<bool> requests();                 // the newest encoder's
 
     std::shared_ptr<Host> host;
     FakeBridge* bridge = nullptr;  // owned by the host
-    std::vector<std::shared_ptr<FakeEncoderState>> encoders;
+    std::vector<std::shared_ptr<FakeEncoder>> encoders;
     int encoderFailures = 0;  // encoders still to fail at creation; set on the host's queue
 };
 

@@ -317,7 +317,7 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
     ASSERT_TRUE(rig.received(headset, 3));
     auto encoder = rig.encoder();
     rig.sync([&] {
-        encoder->slowest = 12.4;
+        encoder->slowestMilliseconds = 12.4;
         headset->peerSends(Kind::ping, pingReporting(250.0f));
         headset->peerSends(Kind::ping, pingReporting(40.0f));
     });
@@ -331,17 +331,17 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
                 HasSubstr(" 0 fps, 0.0 Mbit/s, skipped: 0 encoder 0 network, worst encode 12 ms, "
                           "worst round trip 250 ms\n"));
     EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().sent; }), 0);
-    EXPECT_EQ(rig.sync([&] { return encoder->slowest; }), 0);
+    EXPECT_EQ(rig.sync([&] { return encoder->slowest(); }), 0);
 
     // A quiet period with a fast round trip says nothing and keeps what it has.
     rig.sync([&] {
-        encoder->slowest = 7;
+        encoder->slowestMilliseconds = 7;
         headset->peerSends(Kind::ping, pingReporting(80.0f));
     });
     ASSERT_TRUE(rig.received(headset, 6));
     EXPECT_THAT(report(), Not(HasSubstr(" fps, ")));
     EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().roundTrip; }), 80.0f);
-    EXPECT_EQ(rig.sync([&] { return encoder->slowest; }), 7);
+    EXPECT_EQ(rig.sync([&] { return encoder->slowest(); }), 7);
 
     // A slow round trip alone is worth a line.
     rig.sync([&] { headset->peerSends(Kind::ping, pingReporting(150.0f)); });
