@@ -44,10 +44,11 @@ public:
         });
     }
 
-    void send(Bytes message, SendHandler handler) override {
-        sent.insert(sent.end(), message.begin(), message.end());
-        asio::post(*queue_, [handler = std::move(handler), message = std::move(message)]() mutable {
-            handler(std::move(message), std::nullopt);
+    void send(Message message, SendHandler handler) override {
+        sent.insert(sent.end(), message.header.begin(), message.header.end());
+        sent.insert(sent.end(), message.payload.begin(), message.payload.end());
+        asio::post(*queue_, [handler = std::move(handler), spare = std::move(message.spare)]() mutable {
+            handler(std::move(spare), std::nullopt);
         });
     }
 

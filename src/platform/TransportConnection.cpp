@@ -9,6 +9,9 @@
 #include <asio/post.hpp>
 #include <asio/ssl/error.hpp>
 
+#include <algorithm>
+#include <array>
+
 #include "platform/TransportError.h"
 #include "platform/TransportPath.h"
 
@@ -187,8 +190,35 @@ void TransportConnection::readMore(std::shared_ptr<Receiving> receiving) {
                   });
 }
 
-void TransportConnection::send(Bytes message, SendHandler handler) {
-    outbox_.push_back({std::move(message), std::move(handler)});
+void TransportConnection::send(Message message, SendHandler handler) {
+    const std::size_t size = message.header.size() + message.payload.size();
+    std::size_t taken = 0;
+    if (secured_ && !cancelled_ && !writing_ && outbox_.empty()) {
+        // Nothing ahead of it: the socket takes what it can from the sender's buffers.
+        const std::array pieces{asio::const_buffer(message.header.data(), message.header.size()),
+                                asio::const_buffer(message.payload.data(), message.payload.size())};
+        asio::error_code error;
+        taken = stream_->writeNow(pieces, error);
+        if (error || taken == size) {
+            std::optional<NetworkError> failure;
+            if (error) failure = networkError(error);
+            asio::post(*queue_, [handler = std::move(handler), spare = std::move(message.spare), failure]() mutable {
+                handler(std::move(spare), failure);
+            });
+            return;
+        }
+    }
+    // The rest waits in the spare buffer, so the sender's may go as send returns.
+    Bytes& rest = message.spare;
+    rest.clear();
+    const auto append = [&rest, &taken](ByteView piece) {
+        const std::size_t skipped = std::min(taken, piece.size());
+        rest.insert(rest.end(), piece.begin() + static_cast<std::ptrdiff_t>(skipped), piece.end());
+        taken -= skipped;
+    };
+    append(message.header);
+    append(message.payload);
+    outbox_.push_back({std::move(rest), std::move(handler)});
     if (cancelled_ && !writing_) {
         asio::post(*queue_, [self = shared_from_this()] { self->failOutbox(cancelledError); });
     } else if (secured_ && !writing_) {

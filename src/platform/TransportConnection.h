@@ -41,7 +41,7 @@ public:
     void setStateHandler(StateHandler handler) override;
     void start(asio::io_context& queue) override;
     void receive(std::size_t length, ReceiveHandler handler) override;
-    void send(Bytes message, SendHandler handler) override;
+    void send(Message message, SendHandler handler) override;
     void cancel() override;
     std::optional<NetworkPath> currentPath() const override;
     std::string remoteEndpoint() const override;
@@ -58,7 +58,7 @@ public:
 
 private:
     struct Outgoing {
-        Bytes message;
+        Bytes message;  // what is still to go, in the sender's spare buffer
         SendHandler handler;
     };
     struct Receiving {

@@ -2,6 +2,7 @@
 
 #include <asio/post.hpp>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -87,22 +88,20 @@ void Wire::send(Kind kind, ByteView payload) {
         return;
     }
     const auto length = static_cast<std::uint32_t>(payload.size());
-    Bytes frame = frames_.take(size);
-    frame.push_back(static_cast<std::uint8_t>(length >> 24));
-    frame.push_back(static_cast<std::uint8_t>(length >> 16));
-    frame.push_back(static_cast<std::uint8_t>(length >> 8));
-    frame.push_back(static_cast<std::uint8_t>(length));
-    frame.push_back(toByte(kind));
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    const std::array<std::uint8_t, headerLength> header{
+        static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+        static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), toByte(kind)};
     ++pending_;
     pendingBytes_ += size;
-    connection_->send(std::move(frame), [weak = weak_from_this(), size](Bytes sent,
-                                                                        const std::optional<NetworkError>& error) {
+    // The payload goes to the network from the caller's buffer; only what the
+    // network cannot take at once is copied, into a buffer from the pool.
+    connection_->send({header, payload, frames_.take()}, [weak = weak_from_this(), size](
+                                                             Bytes spare, const std::optional<NetworkError>& error) {
         auto self = weak.lock();
         if (!self) return;
         --self->pending_;
         self->pendingBytes_ -= size;
-        self->frames_.give(std::move(sent));
+        self->frames_.give(std::move(spare));
         if (!error) return;
         self->emit("send failed, " + details(*error));
         self->closeWith(*error);

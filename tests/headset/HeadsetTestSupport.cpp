@@ -97,7 +97,7 @@ void TestHost::accept(std::shared_ptr<Connection> connection) {
         std::weak_ptr<Connection> weak = connection;
         connection->setStateHandler([weak, frame](Connection::State state, const std::optional<NetworkError>&) {
             auto strong = weak.lock();
-            if (state == Connection::State::ready && strong) strong->send(frame, [](Bytes, const std::optional<NetworkError>&) {});
+            if (state == Connection::State::ready && strong) strong->send({frame, {}, {}}, [](Bytes, const std::optional<NetworkError>&) {});
         });
         connection->start(queue_.context());
         raw_.push_back(std::move(connection));

@@ -10,6 +10,7 @@
 #include <asio/write.hpp>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -442,6 +443,45 @@ TEST_F(WireTest, FramesToAPeerThatDoesNotReadStayPendingUntilItReads) {
         auto [kind, payload] = peer.readFrame();
         ASSERT_EQ(kind, toByte(Kind::frame)) << i;
         ASSERT_EQ(payload.size(), megabyte.size()) << i;
+    }
+    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+    EXPECT_TRUE(current(serverRecord).closes.empty());
+}
+
+// The socket takes part of a message and the rest waits: what waits is the
+// Wire's own copy, so the sender may reuse its buffer as soon as send returns.
+// Short messages share a record with the next one's start; none is split up
+// or mixed with another on the way.
+TEST_F(WireTest, WhatTheNetworkDoesNotTakeAtOnceIsCopiedAndArrivesWholeAndInOrder) {
+    RawPeer peer(listener->port(), *tls);
+    peer.readFrame();
+    peer.write(versionFrame("2"));
+    ASSERT_TRUE(serverReady());
+    const std::vector<std::size_t> sizes = {0, 1, 16'379, 16'380, 70'000, 1'000'000};
+    constexpr int rounds = 24;  // far more than loopback's buffers hold
+    auto content = [](int round, std::size_t size) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + static_cast<std::size_t>(round));
+        return bytes;
+    };
+    queue.sync([&] {
+        Bytes buffer;
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t size : sizes) {
+                const std::string bytes = content(round, size);
+                buffer.assign(bytes.begin(), bytes.end());
+                server->send(Kind::frame, buffer);
+                std::fill(buffer.begin(), buffer.end(), 0xEE);
+            }
+        }
+    });
+    EXPECT_GT(queue.sync([&] { return server->pending(); }), 0);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t size : sizes) {
+            auto [kind, payload] = peer.readFrame();
+            ASSERT_EQ(kind, toByte(Kind::frame)) << round << " " << size;
+            ASSERT_TRUE(payload == content(round, size)) << round << " " << size;
+        }
     }
     EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
     EXPECT_TRUE(current(serverRecord).closes.empty());

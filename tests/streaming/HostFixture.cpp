@@ -133,16 +133,15 @@ void FakeConnection::deliver() {
     });
 }
 
-void FakeConnection::send(Bytes message, SendHandler handler) {
-    const Kind kind = static_cast<Kind>(message[4]);
-    if (kind != Kind::version)
-        messages.emplace_back(kind, Bytes(message.begin() + 5, message.end()));
+void FakeConnection::send(Message message, SendHandler handler) {
+    const Kind kind = static_cast<Kind>(message.header[4]);
+    if (kind != Kind::version) messages.emplace_back(kind, Bytes(message.payload.begin(), message.payload.end()));
     if (holding_) {
-        held_.emplace_back(std::move(message), std::move(handler));
+        held_.emplace_back(std::move(message.spare), std::move(handler));
         return;
     }
-    asio::post(*queue_, [handler = std::move(handler), message = std::move(message)]() mutable {
-        handler(std::move(message), std::nullopt);
+    asio::post(*queue_, [handler = std::move(handler), spare = std::move(message.spare)]() mutable {
+        handler(std::move(spare), std::nullopt);
     });
 }
 
@@ -167,9 +166,9 @@ void FakeConnection::peerEnds() {
 void FakeConnection::holdSends(bool hold) {
     holding_ = hold;
     if (hold) return;
-    for (auto& [message, handler] : std::exchange(held_, {})) {
-        asio::post(*queue_, [handler = std::move(handler), message = std::move(message)]() mutable {
-            handler(std::move(message), std::nullopt);
+    for (auto& [spare, handler] : std::exchange(held_, {})) {
+        asio::post(*queue_, [handler = std::move(handler), spare = std::move(spare)]() mutable {
+            handler(std::move(spare), std::nullopt);
         });
     }
 }

@@ -111,7 +111,7 @@ public:
     void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
     void start(asio::io_context& queue) override;
     void receive(std::size_t length, ReceiveHandler handler) override;
-    void send(Bytes message, SendHandler handler) override;
+    void send(Message message, SendHandler handler) override;
     void cancel() override;
     std::optional<NetworkPath> currentPath() const override { return std::nullopt; }
     std::string remoteEndpoint() const override { return "127.0.0.1:49152"; }
