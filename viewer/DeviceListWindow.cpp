@@ -72,7 +72,7 @@ void DeviceListWindow::reconnect() {
                                                 std::to_string(options_.hub.to->port) + "…"
                                           : "Looking for a Kestrow hub…"));
     refresh();
-    queue_ = std::make_unique<SerialQueue>("hub");
+    queue_ = std::make_shared<SerialQueue>("hub");
     // Each handler brings its news to the GUI thread, where news of an earlier
     // connection is dropped; the main queue drops all of it once the window is gone.
     auto post = main_.poster();
@@ -92,7 +92,7 @@ void DeviceListWindow::reconnect() {
     };
     headset::SessionSetup setup{.discovery = nullptr, .target = options_.hub, .tls = options_.tls};
     hub_ = queue_->sync([&] {
-        setup.discovery = headset::Discovery::standard(*queue_);
+        setup.discovery = headset::Discovery::standard(queue_);
         auto hub = std::make_shared<headset::HubClient>(*queue_, std::move(setup), options_.settings, std::move(handlers));
         hub->start();
         return hub;

@@ -74,7 +74,7 @@ private:
     DeviceListOptions options_;
     DeviceListModel model_;
     QtMainQueue main_;
-    std::unique_ptr<SerialQueue> queue_;
+    std::shared_ptr<SerialQueue> queue_;
     std::shared_ptr<headset::HubClient> hub_;  // on queue_
     int connection_ = 0;                       // counts reconnections
     QLabel* status_ = nullptr;                 // children

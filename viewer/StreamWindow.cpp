@@ -100,7 +100,7 @@ void StreamWindow::reconnect() {
     ending_.reset();
     status_ = "Connecting to " + targetText(options_.target) + "…";
     refreshText();
-    queue_ = std::make_unique<SerialQueue>("stream");
+    queue_ = std::make_shared<SerialQueue>("stream");
     auto post = main_.poster();
     // Each handler brings its news to the GUI thread; the main queue drops it once
     // the window is gone.
@@ -124,7 +124,7 @@ void StreamWindow::reconnect() {
     };
     headset::SessionSetup setup{.discovery = nullptr, .target = options_.target, .tls = options_.tls};
     client_ = queue_->sync([&] {
-        setup.discovery = headset::Discovery::standard(*queue_);
+        setup.discovery = headset::Discovery::standard(queue_);
         auto client = std::make_shared<StreamClient>(*queue_, std::move(setup), options_.settings, std::move(handlers));
         client->start();
         return client;

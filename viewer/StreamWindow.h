@@ -84,7 +84,7 @@ private:
     StreamWindowOptions options_;
     MonitorCalibration calibration_ = MonitorCalibration::standard();
     QtMainQueue main_;
-    std::unique_ptr<SerialQueue> queue_;
+    std::shared_ptr<SerialQueue> queue_;
     std::shared_ptr<StreamClient> client_;  // on queue_
     StreamView* view_ = nullptr;            // a child
     QSlider* hinge_ = nullptr;              // a child

@@ -28,7 +28,7 @@ DeafPinger::DeafPinger(SerialQueue& queue, Plan plan)
             if (state == Connection::State::ready) secured();
             if (state == Connection::State::failed || state == Connection::State::cancelled) stop(true);
         });
-        connection_->start(queue_.context());
+        connection_->start(queue_);
         deadline_.expires_after(plan_.limit);
         deadline_.async_wait([this](const asio::error_code& error) {
             if (!error) stop(false);

@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include <asio/io_context.hpp>
-
+#include "platform/SerialQueue.h"
 #include "shared/Bytes.h"
 #include "shared/NetworkError.h"
 #include "shared/NetworkPath.h"
@@ -15,7 +14,8 @@ namespace kestrow {
 
 // One TLS stream connection as the Wire uses it. The transport implements it; a
 // listener hands connections over unstarted. Every method is called on the queue
-// the connection was started on, and every handler runs there.
+// the connection was started on, and every handler runs there; the owner keeps
+// that queue alive for as long as the connection.
 class Connection {
 public:
     enum class State { setup, preparing, waiting, ready, failed, cancelled };
@@ -42,7 +42,7 @@ public:
 
     // An empty handler removes the current one; no state is reported after that.
     virtual void setStateHandler(StateHandler handler) = 0;
-    virtual void start(asio::io_context& queue) = 0;
+    virtual void start(SerialQueue& queue) = 0;
     virtual void receive(std::size_t length, ReceiveHandler handler) = 0;
     // Messages go out whole and in the order given, never interleaved.
     virtual void send(Message message, SendHandler handler) = 0;

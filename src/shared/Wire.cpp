@@ -1,7 +1,5 @@
 #include "shared/Wire.h"
 
-#include <asio/post.hpp>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -52,14 +50,15 @@ PeerVersion parseVersion(ByteView payload) {
 
 }  // namespace
 
-Wire::Wire(std::shared_ptr<Connection> connection, asio::io_context& queue, WireSettings settings)
+Wire::Wire(std::shared_ptr<Connection> connection, SerialQueue& queue, WireSettings settings)
     : connection_(std::move(connection)),
       queue_(queue),
       settings_(settings),
-      handshakeTimer_(queue),
-      waitingTimer_(queue) {}
+      handshakeTimer_(queue.context()),
+      waitingTimer_(queue.context()) {}
 
 void Wire::start() {
+    queue_.assertCurrent();
     // The state handler keeps the Wire alive until it closes.
     connection_->setStateHandler(
         [self = shared_from_this()](Connection::State state, const std::optional<NetworkError>& error) {
@@ -74,6 +73,7 @@ void Wire::start() {
 }
 
 void Wire::send(Kind kind, ByteView payload) {
+    queue_.assertCurrent();
     if (payload.size() > std::numeric_limits<std::uint32_t>::max()) {
         close(std::string(badMessage));  // the length field cannot say it
         return;
@@ -82,7 +82,7 @@ void Wire::send(Kind kind, ByteView payload) {
     const std::size_t size = headerLength + payload.size();
     if (pendingBytes_ > 0 && pendingBytes_ + size > settings_.sendLimit) {
         overflowed_ = true;
-        asio::post(queue_, [weak = weak_from_this()] {
+        queue_.post([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->close(std::string(stoppedReading));
         });
         return;
@@ -109,6 +109,7 @@ void Wire::send(Kind kind, ByteView payload) {
 }
 
 void Wire::close(const std::string& reason) {
+    queue_.assertCurrent();
     if (closed_) return;
     emit("closed: " + reason);
     closed_ = true;

@@ -117,7 +117,7 @@ class WireTest : public ::testing::Test {
 protected:
     WireTest() : tls(Pairing::tls(keyOf(1))) {
         queue.sync([&] {
-            listener = std::make_shared<TransportListener>(queue.context(), tls);
+            listener = std::make_shared<TransportListener>(queue, tls);
             listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
                 server = attach(std::move(connection), serverRecord);
             };
@@ -138,7 +138,7 @@ protected:
 
     // A started Wire that records into record; on the queue.
     std::shared_ptr<Wire> attach(std::shared_ptr<Connection> connection, Record& record) {
-        auto wire = std::make_shared<Wire>(std::move(connection), queue.context(), settings);
+        auto wire = std::make_shared<Wire>(std::move(connection), queue, settings);
         std::weak_ptr<Wire> weak = wire;
         auto closed = [&record] { return !record.closes.empty(); };
         wire->onEvent = [&record](const std::string& text) { record.events.push_back(text); };
@@ -370,7 +370,7 @@ TEST_F(WireTest, GarbageInsteadOfTlsIsARefusedKey) {
 TEST_F(WireTest, NothingListeningWaitsThenClosesWithTheHintAndDetails) {
     settings.waitingLimit = 300ms;
     std::uint16_t closedPort = queue.sync([&] {
-        TransportListener probe(queue.context(), tls);
+        TransportListener probe(queue, tls);
         return probe.port();  // free again once probe is gone
     });
     queue.sync([&] { client = attach(TransportConnection::outgoing("127.0.0.1", closedPort, tls), clientRecord); });

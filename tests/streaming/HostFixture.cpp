@@ -1,7 +1,5 @@
 #include "HostFixture.h"
 
-#include <asio/post.hpp>
-
 #include <atomic>
 #include <bit>
 
@@ -107,9 +105,9 @@ FakeConnection::FakeConnection(const std::string& version) {
     inbound_ = frameOf(Kind::version, toBytes(version));
 }
 
-void FakeConnection::start(asio::io_context& queue) {
+void FakeConnection::start(SerialQueue& queue) {
     queue_ = &queue;
-    asio::post(queue, [self = shared_from_this()] {
+    queue.post([self = shared_from_this()] {
         if (self->stateHandler_) self->stateHandler_(State::ready, std::nullopt);
     });
 }
@@ -128,7 +126,7 @@ void FakeConnection::deliver() {
         bytes.assign(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(length));
         inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(length));
     }
-    asio::post(*queue_, [handler = std::move(handler), bytes = std::move(bytes)]() mutable {
+    queue_->post([handler = std::move(handler), bytes = std::move(bytes)]() mutable {
         handler(std::move(bytes), std::nullopt);
     });
 }
@@ -140,14 +138,14 @@ void FakeConnection::send(Message message, SendHandler handler) {
         held_.emplace_back(std::move(message.spare), std::move(handler));
         return;
     }
-    asio::post(*queue_, [handler = std::move(handler), spare = std::move(message.spare)]() mutable {
+    queue_->post([handler = std::move(handler), spare = std::move(message.spare)]() mutable {
         handler(std::move(spare), std::nullopt);
     });
 }
 
 void FakeConnection::cancel() {
     cancelled = true;
-    asio::post(*queue_, [self = shared_from_this()] {
+    queue_->post([self = shared_from_this()] {
         if (self->stateHandler_) self->stateHandler_(State::cancelled, std::nullopt);
     });
 }
@@ -167,7 +165,7 @@ void FakeConnection::holdSends(bool hold) {
     holding_ = hold;
     if (hold) return;
     for (auto& [spare, handler] : std::exchange(held_, {})) {
-        asio::post(*queue_, [handler = std::move(handler), spare = std::move(spare)]() mutable {
+        queue_->post([handler = std::move(handler), spare = std::move(spare)]() mutable {
             handler(std::move(spare), std::nullopt);
         });
     }
