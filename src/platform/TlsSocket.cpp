@@ -154,6 +154,7 @@ TlsSocket::Need TlsSocket::put(std::span<const asio::const_buffer> pieces, std::
             length = 0;
             for (std::size_t at = index, from = offset; at < pieces.size() && length < joined_.size(); ++at, from = 0) {
                 const std::size_t part = std::min(pieces[at].size() - from, joined_.size() - length);
+                if (part == 0) continue;  // an empty piece may have no address at all
                 std::memcpy(joined_.data() + length, static_cast<const unsigned char*>(pieces[at].data()) + from, part);
                 length += part;
             }
