@@ -1,8 +1,5 @@
 #pragma once
 
-#include <asio/io_context.hpp>
-#include <asio/post.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -24,7 +21,7 @@ public:
 
     void setStateHandler(StateHandler handler) override { handler_ = std::move(handler); }
 
-    void start(asio::io_context& queue) override {
+    void start(SerialQueue& queue) override {
         queue_ = &queue;
         report(State::preparing);
         report(State::ready);
@@ -39,15 +36,16 @@ public:
         offset_ += count;
         std::optional<NetworkError> error;
         if (count > 0 && count < length) error = NetworkError::posix(ECONNRESET);
-        asio::post(*queue_, [handler = std::move(handler), bytes = std::move(bytes), error]() mutable {
+        queue_->post([handler = std::move(handler), bytes = std::move(bytes), error]() mutable {
             handler(std::move(bytes), error);
         });
     }
 
-    void send(Bytes message, SendHandler handler) override {
-        sent.insert(sent.end(), message.begin(), message.end());
-        asio::post(*queue_, [handler = std::move(handler), message = std::move(message)]() mutable {
-            handler(std::move(message), std::nullopt);
+    void send(Message message, SendHandler handler) override {
+        sent.insert(sent.end(), message.header.begin(), message.header.end());
+        sent.insert(sent.end(), message.payload.begin(), message.payload.end());
+        queue_->post([handler = std::move(handler), spare = std::move(message.spare)]() mutable {
+            handler(std::move(spare), std::nullopt);
         });
     }
 
@@ -64,7 +62,7 @@ public:
 
 private:
     void report(State state) {
-        asio::post(*queue_, [weak = weak_from_this(), state] {
+        queue_->post([weak = weak_from_this(), state] {
             auto self = weak.lock();
             if (!self) return;
             if (auto handler = self->handler_) handler(state, std::nullopt);
@@ -73,7 +71,7 @@ private:
 
     ByteView incoming_;
     std::size_t offset_ = 0;
-    asio::io_context* queue_ = nullptr;
+    SerialQueue* queue_ = nullptr;
     StateHandler handler_;
     bool cancelled_ = false;
 };

@@ -3,15 +3,15 @@
 // a message is delivered exactly as its frame carried it, in order, and nothing
 // is delivered that the stream did not hold.
 
-#include <asio/io_context.hpp>
-
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MemoryConnection.h"
 #include "Require.h"
+#include "platform/SerialQueue.h"
 #include "shared/Wire.h"
 #include "support/WireFrames.h"
 
@@ -36,9 +36,9 @@ bool isBadHeader(ByteView bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteView input(data, size);
-    // One queue for every input: a run ends only when nothing is left on it.
-    static asio::io_context queue;
-    queue.restart();
+    // One queue for every input. A run ends with the Wire's close, which every
+    // input reaches once the peer's bytes run out.
+    static SerialQueue queue("fuzz");
     auto connection = std::make_shared<fuzz::MemoryConnection>(input);
     // Long limits: only the end of the peer's bytes may end the connection.
     auto wire = std::make_shared<Wire>(connection, queue,
@@ -58,11 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (auto self = weak.lock()) self->send(kind, payload);
         echoed.push_back(std::move(frame));
     };
-    wire->onClose = [&](const std::string& reason) { closes.push_back(reason); };
+    std::promise<void> closed;
+    wire->onClose = [&](const std::string& reason) {
+        closes.push_back(reason);
+        if (closes.size() == 1) closed.set_value();
+    };
     wire->onEvent = [&](const std::string&) { calledAfterClose |= !closes.empty(); };
-    wire->start();
-    wire.reset();  // the Wire keeps itself alive until it closes
-    queue.run();
+    queue.sync([&] {
+        wire->start();
+        wire.reset();  // the Wire keeps itself alive until it closes
+    });
+    closed.get_future().wait();
+    // What the close left on the queue runs before the results are read: a
+    // callback after the close would show there.
+    queue.sync([] {});
 
     require(closes.size() == 1, "the Wire closes exactly once");
     require(!calledAfterClose, "no callback after the close");

@@ -14,15 +14,15 @@ namespace kestrow::headset {
 int browse(CommandLine& line) {
     refuseOptions(line.words, "browse");
     if (line.words.size() > 1) throw UsageError("usage: kestrow-headset browse");
-    SerialQueue queue("headset");
+    auto queue = std::make_shared<SerialQueue>("headset");
     std::promise<std::vector<FoundService>> found;
     auto discovery = Discovery::standard(queue);
-    queue.post([&] {
+    queue->post([&] {
         discovery->browse({std::string(Discovery::hubType), std::string(Discovery::hostType)},
                           [&found](std::vector<FoundService> services) { found.set_value(std::move(services)); });
     });
     const std::vector<FoundService> services = found.get_future().get();
-    queue.sync([&] { discovery.reset(); });
+    queue->sync([&] { discovery.reset(); });
     if (services.empty()) {
         say("No Kestrow hub or streaming host was found.");
         return exitStatus::done;

@@ -29,10 +29,10 @@ struct Gathering {
 
 }  // namespace
 
-Discovery::Discovery(SerialQueue& queue, std::vector<Backend> backends)
-    : queue_(queue), backends_(std::move(backends)) {}
+Discovery::Discovery(std::shared_ptr<SerialQueue> queue, std::vector<Backend> backends)
+    : queue_(std::move(queue)), backends_(std::move(backends)) {}
 
-std::shared_ptr<Discovery> Discovery::standard(SerialQueue& queue) {
+std::shared_ptr<Discovery> Discovery::standard(std::shared_ptr<SerialQueue> queue) {
     const char* forced = std::getenv("KESTROW_ANNOUNCER");
     const std::string choice = forced ? forced : "";
     std::vector<Backend> backends;
@@ -40,7 +40,7 @@ std::shared_ptr<Discovery> Discovery::standard(SerialQueue& queue) {
     if (choice == "avahi" || (choice != "local" && AvahiAnnouncer::daemonAnswers())) {
         backends.push_back({"avahi", std::make_shared<AvahiAnnouncer>()});
     }
-    return std::make_shared<Discovery>(queue, std::move(backends));
+    return std::make_shared<Discovery>(std::move(queue), std::move(backends));
 }
 
 void Discovery::browse(std::vector<std::string> types, std::function<void(std::vector<FoundService>)> done) {
@@ -50,10 +50,10 @@ void Discovery::browse(std::vector<std::string> types, std::function<void(std::v
     for (const Backend& backend : backends_) {
         for (const std::string& type : types) {
             ++gathering->outstanding;
-            backend.announcer->browse(type, queue_.context(), [&queue = queue_, gathering, backend, type](std::vector<std::string> names) {
+            backend.announcer->browse(type, queue_, [queue = queue_, gathering, backend, type](std::vector<std::string> names) {
                 gathering->outstanding += static_cast<int>(names.size());
                 for (const std::string& name : names) {
-                    backend.announcer->resolve(name, type, queue.context(),
+                    backend.announcer->resolve(name, type, queue,
                                                [gathering, backend, type, name](std::optional<Announcer::Endpoint> at,
                                                                                 std::optional<NetworkError>) {
                                                    if (at) {
@@ -67,7 +67,7 @@ void Discovery::browse(std::vector<std::string> types, std::function<void(std::v
             });
         }
     }
-    queue_.post([gathering] { gathering->settle(); });
+    queue_->post([gathering] { gathering->settle(); });
 }
 
 void Discovery::find(std::string type, std::string name, std::function<void(std::optional<Announcer::Endpoint>)> done) {
@@ -77,12 +77,12 @@ void Discovery::find(std::string type, std::string name, std::function<void(std:
 void Discovery::findFrom(std::size_t backend, std::string type, std::string name,
                          std::function<void(std::optional<Announcer::Endpoint>)> done) {
     if (backend == backends_.size()) {
-        queue_.post([done = std::move(done)] { done(std::nullopt); });
+        queue_->post([done = std::move(done)] { done(std::nullopt); });
         return;
     }
     // Held weakly: a lookup still out when the Discovery goes must not keep its backends alive.
     backends_[backend].announcer->resolve(
-        name, type, queue_.context(),
+        name, type, queue_,
         [weak = weak_from_this(), backend, type, name, done = std::move(done)](
             std::optional<Announcer::Endpoint> at, std::optional<NetworkError>) mutable {
             auto self = weak.lock();

@@ -27,7 +27,7 @@ struct FoundService {
 // Finds hubs and streaming hosts the way a headset on this machine can: through
 // every discovery backend there is. KESTROW_ANNOUNCER picks one ("local" or
 // "avahi"); otherwise the local registry and, when its daemon answers, Avahi.
-// Results arrive on the queue given.
+// Results arrive on the queue given; a lookup still out holds it.
 class Discovery : public std::enable_shared_from_this<Discovery> {
 public:
     static constexpr std::string_view hostType = "_kestrow._tcp";
@@ -38,8 +38,8 @@ public:
         std::shared_ptr<Announcer> announcer;
     };
 
-    Discovery(SerialQueue& queue, std::vector<Backend> backends);
-    static std::shared_ptr<Discovery> standard(SerialQueue& queue);
+    Discovery(std::shared_ptr<SerialQueue> queue, std::vector<Backend> backends);
+    static std::shared_ptr<Discovery> standard(std::shared_ptr<SerialQueue> queue);
 
     // Every service of these types that can be resolved now, by type, name and source.
     void browse(std::vector<std::string> types, std::function<void(std::vector<FoundService>)> done);
@@ -51,7 +51,7 @@ private:
     void findFrom(std::size_t backend, std::string type, std::string name,
                   std::function<void(std::optional<Announcer::Endpoint>)> done);
 
-    SerialQueue& queue_;
+    std::shared_ptr<SerialQueue> queue_;
     std::vector<Backend> backends_;
 };
 

@@ -47,7 +47,7 @@ void Session::lookUp(std::chrono::steady_clock::time_point deadline) {
 
 void Session::connect(const Announcer::Endpoint& endpoint) {
     wire_ = std::make_shared<Wire>(TransportConnection::outgoing(endpoint.host, endpoint.port, setup_.tls),
-                                   queue_.context(), setup_.wire);
+                                   queue_, setup_.wire);
     std::weak_ptr<Wire> weakWire = wire_;
     wire_->onReady = weakly(shared_from_this(), [](Session& self) {
         if (self.handlers_.ready) self.handlers_.ready();

@@ -104,17 +104,18 @@ int runOnQueue(const CommandLine& line, Target target, Arguments&&... arguments)
                        .tls = Pairing::tls(line.key(std::getenv("KESTROW_CODE"))),
                        .verbose = line.verbose};
     Outcome outcome;
-    SerialQueue queue("headset");
+    // Shared with the lookups of its discovery, which may answer after the program ends.
+    auto queue = std::make_shared<SerialQueue>("headset");
     // Made and started on its queue; what fails there is rethrown here.
-    std::shared_ptr<Program> program = queue.sync([&] {
+    std::shared_ptr<Program> program = queue->sync([&] {
         setup.discovery = Discovery::standard(queue);
-        auto made = std::make_shared<Program>(queue, std::move(setup), std::forward<Arguments>(arguments)...,
+        auto made = std::make_shared<Program>(*queue, std::move(setup), std::forward<Arguments>(arguments)...,
                                               [&outcome](int status) { outcome.finish(status); });
         made->start();
         return made;
     });
-    const int status = outcome.wait([&] { queue.post([program] { program->stop(); }); });
-    queue.sync([&] { program.reset(); });
+    const int status = outcome.wait([&] { queue->post([program] { program->stop(); }); });
+    queue->sync([&] { program.reset(); });
     return status;
 }
 

@@ -74,7 +74,7 @@ void DeviceListWindow::reconnect() {
     refresh();
     // Each handler brings its news to the GUI thread; news of an earlier connection,
     // and all of it once the window is gone, is dropped.
-    hub_.start([&](SerialQueue& queue) {
+    hub_.start([&](const std::shared_ptr<SerialQueue>& queue) {
         auto onState = hub_.onMain([this](const HubState& state) { this->state(state); });
         headset::HubClient::Handlers handlers{
             .state = [onState](const HubState& state, ByteView) { onState(state); },
@@ -82,7 +82,7 @@ void DeviceListWindow::reconnect() {
         };
         headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue), .target = options_.hub,
                                     .tls = options_.tls};
-        auto hub = std::make_shared<headset::HubClient>(queue, std::move(setup), options_.settings, std::move(handlers));
+        auto hub = std::make_shared<headset::HubClient>(*queue, std::move(setup), options_.settings, std::move(handlers));
         hub->start();
         return hub;
     });

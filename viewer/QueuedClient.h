@@ -28,13 +28,14 @@ public:
     QueuedClient& operator=(const QueuedClient&) = delete;
 
     // Stops the connection there was, then runs make(queue) on a new queue for the
-    // client it makes and starts; the handlers make gives it come from onMain().
+    // client it makes and starts; the handlers make gives it come from onMain(). The
+    // queue is shared with what the client hands it to (discovery answers late).
     template <class Make>
     void start(Make make) {
         stop();
         current_ = std::make_shared<const Connection>();
-        queue_ = std::make_unique<SerialQueue>(label_);
-        client_ = queue_->sync([&] { return make(*queue_); });
+        queue_ = std::make_shared<SerialQueue>(label_);
+        client_ = queue_->sync([&] { return make(queue_); });
     }
 
     // A handler for the client, called on its queue: runs handler(values...) on the
@@ -53,7 +54,7 @@ public:
         if (queue_) queue_->post([client = client_, work = std::move(work)] { work(*client); });
     }
 
-    // Closes the client on its queue and waits for the queue to end.
+    // Closes the client on its queue and lets the queue go.
     void stop() {
         if (!queue_) return;
         current_.reset();
@@ -72,7 +73,7 @@ private:
     std::string label_;
     Post toMain_;
     std::shared_ptr<const Connection> current_;  // the started connection; news of others is dropped
-    std::unique_ptr<SerialQueue> queue_;
+    std::shared_ptr<SerialQueue> queue_;
     std::shared_ptr<Client> client_;  // on queue_
 };
 

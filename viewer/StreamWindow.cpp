@@ -102,7 +102,7 @@ void StreamWindow::reconnect() {
     refreshText();
     // Each handler brings its news to the GUI thread; news of an earlier connection,
     // and all of it once the window is gone, is dropped.
-    stream_.start([&](SerialQueue& queue) {
+    stream_.start([&](const std::shared_ptr<SerialQueue>& queue) {
         auto onGui = [&](auto deliver) {
             return stream_.onMain([this, deliver](auto... values) { deliver(*this, values...); });
         };
@@ -123,7 +123,7 @@ void StreamWindow::reconnect() {
         };
         headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue), .target = options_.target,
                                     .tls = options_.tls};
-        auto client = std::make_shared<StreamClient>(queue, std::move(setup), options_.settings, std::move(handlers));
+        auto client = std::make_shared<StreamClient>(*queue, std::move(setup), options_.settings, std::move(handlers));
         client->start();
         return client;
     });

@@ -47,9 +47,9 @@ struct WirePair {
     WirePair() {
         std::promise<void> receiverReady, senderReady;
         receiverQueue.sync([&] {
-            listener = std::make_shared<TransportListener>(receiverQueue.context(), tls);
+            listener = std::make_shared<TransportListener>(receiverQueue, tls);
             listener->newConnectionHandler = [&](std::shared_ptr<Connection> connection) {
-                receiver = std::make_shared<Wire>(std::move(connection), receiverQueue.context());
+                receiver = std::make_shared<Wire>(std::move(connection), receiverQueue);
                 receiver->onReady = [&] { receiverReady.set_value(); };
                 receiver->onMessage = [this](Kind kind, Bytes payload) { onReceived(kind, std::move(payload)); };
                 receiver->start();
@@ -58,7 +58,7 @@ struct WirePair {
         });
         senderQueue.sync([&] {
             sender = std::make_shared<Wire>(TransportConnection::outgoing("127.0.0.1", listener->port(), tls),
-                                            senderQueue.context());
+                                            senderQueue);
             sender->onReady = [&] { senderReady.set_value(); };
             sender->onMessage = [this](Kind kind, Bytes payload) { onReplied(kind, std::move(payload)); };
             sender->start();

@@ -22,13 +22,13 @@ DeafPinger::DeafPinger(SerialQueue& queue, Plan plan)
     : queue_(queue), plan_(std::move(plan)), pace_(queue.context()), deadline_(queue.context()) {
     queue_.sync([this] {
         started_ = std::chrono::steady_clock::now();
-        for (int spare = 0; spare < mostUnderWay; ++spare) spare_.push_back(frame(Kind::ping, plan_.payload));
+        ping_ = frame(Kind::ping, plan_.payload);
         connection_ = TransportConnection::outgoing("127.0.0.1", plan_.port, plan_.tls);
         connection_->setStateHandler([this](Connection::State state, const std::optional<NetworkError>&) {
             if (state == Connection::State::ready) secured();
             if (state == Connection::State::failed || state == Connection::State::cancelled) stop(true);
         });
-        connection_->start(queue_.context());
+        connection_->start(queue_);
         deadline_.expires_after(plan_.limit);
         deadline_.async_wait([this](const asio::error_code& error) {
             if (!error) stop(false);
@@ -47,7 +47,7 @@ void DeafPinger::secured() {
     const std::string version = std::to_string(Wire::wireVersion) + " " + appVersion();
     Bytes bytes = frame(Kind::version, version.size());
     std::copy(version.begin(), version.end(), bytes.end() - static_cast<std::ptrdiff_t>(version.size()));
-    connection_->send(std::move(bytes), [](Bytes, const std::optional<NetworkError>&) {});
+    connection_->send({bytes, {}, {}}, [](Bytes, const std::optional<NetworkError>&) {});
     tick();
 }
 
@@ -65,15 +65,12 @@ void DeafPinger::tick() {
 }
 
 void DeafPinger::sendOne() {
-    Bytes ping = std::move(spare_.back());
-    spare_.pop_back();
     ++underWay_;
     ++handed_;
-    connection_->send(std::move(ping), [this, alive = std::weak_ptr<bool>(alive_)](
-                                           Bytes sent, const std::optional<NetworkError>& error) {
+    connection_->send({ping_, {}, {}}, [this, alive = std::weak_ptr<bool>(alive_)](
+                                           Bytes, const std::optional<NetworkError>& error) {
         if (alive.expired()) return;
         --underWay_;
-        spare_.push_back(std::move(sent));
         if (error) {
             stop(true);
             return;

@@ -58,7 +58,7 @@ private:
     std::shared_ptr<TransportConnection> connection_;  // on the queue
     asio::steady_timer pace_;                           // on the queue
     asio::steady_timer deadline_;                       // on the queue
-    std::vector<Bytes> spare_;                          // ping frames to reuse, on the queue
+    Bytes ping_;                                        // the frame every ping sends, on the queue
     int underWay_ = 0;                                  // on the queue
     int handed_ = 0;                                    // on the queue
     int sent_ = 0;                                      // on the queue

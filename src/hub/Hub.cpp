@@ -62,7 +62,7 @@ void Hub::setUp(const PreSharedKey& key) {
     queue_->assertCurrent();
     announcer_ = settings_.announcer ? settings_.announcer : Announcer::standard();
     listener_ = std::make_shared<TransportListener>(
-        queue_->context(), Pairing::tls(key),
+        *queue_, Pairing::tls(key),
         TransportListener::Service{settings_.serviceName, std::string(serviceType)}, announcer_);
     const auto program =
         settings_.streamProgram.empty() ? places::executable() : settings_.streamProgram;
@@ -159,7 +159,7 @@ void Hub::announced() {
 void Hub::accept(std::shared_ptr<Connection> connection) {
     queue_->assertCurrent();
     const std::string remote = connection->remoteEndpoint();
-    auto wire = std::make_shared<Wire>(std::move(connection), queue_->context(), settings_.wire);
+    auto wire = std::make_shared<Wire>(std::move(connection), *queue_, settings_.wire);
     std::weak_ptr<Wire> weakWire = wire;
     auto self = shared_from_this();
     // A connection's commentary is logged once it pairs: a stranger's connections

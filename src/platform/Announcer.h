@@ -1,7 +1,5 @@
 #pragma once
 
-#include <asio/io_context.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/SerialQueue.h"
 #include "shared/NetworkError.h"
 
 namespace kestrow {
 
 // DNS-SD service announcement and discovery. Two backends: Avahi when its daemon
 // answers, otherwise a registry of small files in the runtime folder that every
-// process of this user on this machine sees. Handlers run on the queue given.
+// process of this user on this machine sees. Handlers run on the queue given. A
+// registration reports only while it lives, so its owner hands over the queue it
+// keeps alive for it; a browse or a lookup may answer at any later time, so it
+// holds its queue.
 class Announcer {
 public:
     // While it lives, the service stays announced; destroying it removes it.
@@ -39,13 +41,13 @@ public:
     // Announces `name` of `type` ("_kestrow._tcp") on port, with no TXT record.
     // added reports the name the service got: another one after a name collision.
     virtual std::unique_ptr<Registration> add(const std::string& name, const std::string& type, std::uint16_t port,
-                                              asio::io_context& queue, AddedHandler added, FailedHandler failed) = 0;
+                                              SerialQueue& queue, AddedHandler added, FailedHandler failed) = 0;
 
     // The names of the services of `type` found now, once.
-    virtual void browse(const std::string& type, asio::io_context& queue, BrowseHandler found) = 0;
+    virtual void browse(const std::string& type, std::shared_ptr<SerialQueue> queue, BrowseHandler found) = 0;
 
     // Where the service `name` of `type` listens, or the error.
-    virtual void resolve(const std::string& name, const std::string& type, asio::io_context& queue,
+    virtual void resolve(const std::string& name, const std::string& type, std::shared_ptr<SerialQueue> queue,
                          ResolveHandler done) = 0;
 
     // Whether the services it announces can be found from other machines (Avahi)

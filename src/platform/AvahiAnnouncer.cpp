@@ -9,8 +9,6 @@
 #include <avahi-common/simple-watch.h>
 #include <avahi-common/thread-watch.h>
 
-#include <asio/post.hpp>
-
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -57,14 +55,14 @@ struct AvahiService {
     std::string name;
     std::string type;
     std::uint16_t port;
-    asio::io_context* queue;
+    SerialQueue* queue;  // kept alive by the registration's owner
     Announcer::AddedHandler added;
     Announcer::FailedHandler failed;
     AvahiAnnouncer::Core* core = nullptr;
     AvahiEntryGroup* group = nullptr;
 
     void report(const NetworkError& error) const {
-        asio::post(*queue, [failed = failed, error] {
+        queue->post([failed = failed, error] {
             if (failed) failed(error);
         });
     }
@@ -124,7 +122,7 @@ struct AvahiAnnouncer::Core {
         auto* service = static_cast<AvahiService*>(context);
         service->group = group;
         if (state == AVAHI_ENTRY_GROUP_ESTABLISHED) {
-            asio::post(*service->queue, [added = service->added, name = service->name] {
+            service->queue->post([added = service->added, name = service->name] {
                 if (added) added(name);
             });
         } else if (state == AVAHI_ENTRY_GROUP_COLLISION) {
@@ -184,7 +182,7 @@ private:
 
 // A one-shot browse: names until Avahi says it has all it has for now.
 struct Browse {
-    asio::io_context* queue;
+    std::shared_ptr<SerialQueue> queue;
     Announcer::BrowseHandler found;
     BrowsedNames names;
 
@@ -196,7 +194,7 @@ struct Browse {
             return;
         }
         if (event != AVAHI_BROWSER_ALL_FOR_NOW && event != AVAHI_BROWSER_FAILURE) return;
-        asio::post(*browse->queue, [found = std::move(browse->found), names = std::move(browse->names).take()]() mutable {
+        browse->queue->post([found = std::move(browse->found), names = std::move(browse->names).take()]() mutable {
             found(std::move(names));
         });
         avahi_service_browser_free(browser);
@@ -205,7 +203,7 @@ struct Browse {
 };
 
 struct Resolve {
-    asio::io_context* queue;
+    std::shared_ptr<SerialQueue> queue;
     Announcer::ResolveHandler done;
 
     static void changed(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
@@ -221,7 +219,7 @@ struct Resolve {
         } else {
             error = avahiError(avahi_client_errno(avahi_service_resolver_get_client(resolver)));
         }
-        asio::post(*resolve->queue, [done = std::move(resolve->done), endpoint, error] { done(endpoint, error); });
+        resolve->queue->post([done = std::move(resolve->done), endpoint, error] { done(endpoint, error); });
         avahi_service_resolver_free(resolver);
         delete resolve;
     }
@@ -249,7 +247,7 @@ bool AvahiAnnouncer::daemonAnswers() {
 }
 
 std::unique_ptr<Announcer::Registration> AvahiAnnouncer::add(const std::string& name, const std::string& type,
-                                                             std::uint16_t port, asio::io_context& queue,
+                                                             std::uint16_t port, SerialQueue& queue,
                                                              AddedHandler added, FailedHandler failed) {
     auto service = std::make_unique<AvahiService>(
         AvahiService{name, type, port, &queue, std::move(added), std::move(failed), core_.get()});
@@ -261,26 +259,26 @@ std::unique_ptr<Announcer::Registration> AvahiAnnouncer::add(const std::string& 
     return std::make_unique<AvahiRegistration>(core_, std::move(service));
 }
 
-void AvahiAnnouncer::browse(const std::string& type, asio::io_context& queue, BrowseHandler found) {
+void AvahiAnnouncer::browse(const std::string& type, std::shared_ptr<SerialQueue> queue, BrowseHandler found) {
     PollLock lock(core_->poll);
     if (!core_->client || avahi_client_get_state(core_->client) != AVAHI_CLIENT_S_RUNNING) {
-        asio::post(queue, [found = std::move(found)] { found({}); });
+        queue->post([found = std::move(found)] { found({}); });
         return;
     }
-    auto* browse = new Browse{&queue, std::move(found), {}};
+    auto* browse = new Browse{queue, std::move(found), {}};
     if (!avahi_service_browser_new(core_->client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(), nullptr,
                                    AvahiLookupFlags(0), Browse::changed, browse)) {
-        asio::post(queue, [found = std::move(browse->found)] { found({}); });
+        queue->post([found = std::move(browse->found)] { found({}); });
         delete browse;
     }
 }
 
-void AvahiAnnouncer::resolve(const std::string& name, const std::string& type, asio::io_context& queue,
+void AvahiAnnouncer::resolve(const std::string& name, const std::string& type, std::shared_ptr<SerialQueue> queue,
                              ResolveHandler done) {
     PollLock lock(core_->poll);
     int failure = AVAHI_ERR_NO_DAEMON;
     if (core_->client && avahi_client_get_state(core_->client) == AVAHI_CLIENT_S_RUNNING) {
-        auto* resolve = new Resolve{&queue, std::move(done)};
+        auto* resolve = new Resolve{queue, std::move(done)};
         if (avahi_service_resolver_new(core_->client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name.c_str(), type.c_str(),
                                        nullptr, AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), Resolve::changed, resolve)) {
             return;
@@ -289,7 +287,7 @@ void AvahiAnnouncer::resolve(const std::string& name, const std::string& type, a
         done = std::move(resolve->done);
         delete resolve;
     }
-    asio::post(queue, [done = std::move(done), error = avahiError(failure)] { done(std::nullopt, error); });
+    queue->post([done = std::move(done), error = avahiError(failure)] { done(std::nullopt, error); });
 }
 
 }  // namespace kestrow

@@ -22,9 +22,9 @@ public:
     static bool daemonAnswers();
 
     std::unique_ptr<Registration> add(const std::string& name, const std::string& type, std::uint16_t port,
-                                      asio::io_context& queue, AddedHandler added, FailedHandler failed) override;
-    void browse(const std::string& type, asio::io_context& queue, BrowseHandler found) override;
-    void resolve(const std::string& name, const std::string& type, asio::io_context& queue,
+                                      SerialQueue& queue, AddedHandler added, FailedHandler failed) override;
+    void browse(const std::string& type, std::shared_ptr<SerialQueue> queue, BrowseHandler found) override;
+    void resolve(const std::string& name, const std::string& type, std::shared_ptr<SerialQueue> queue,
                  ResolveHandler done) override;
 
     struct Core;

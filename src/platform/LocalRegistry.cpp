@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <asio/post.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -77,10 +75,10 @@ std::shared_ptr<LocalRegistry> LocalRegistry::standard() {
 }
 
 std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& name, const std::string& type,
-                                                            std::uint16_t port, asio::io_context& queue,
+                                                            std::uint16_t port, SerialQueue& queue,
                                                             AddedHandler added, FailedHandler failed) {
     auto fail = [&](int code, std::string text) {
-        asio::post(queue, [failed = std::move(failed), error = NetworkError::dnsService(code, std::move(text))] {
+        queue.post([failed = std::move(failed), error = NetworkError::dnsService(code, std::move(text))] {
             if (failed) failed(error);
         });
         return nullptr;
@@ -100,7 +98,7 @@ std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& n
             return fail(dnsServiceError::unknown,
                         "Could not register " + file.string() + ": " + std::strerror(failure));
         }
-        asio::post(queue, [added = std::move(added), candidate] {
+        queue.post([added = std::move(added), candidate] {
             if (added) added(candidate);
         });
         return std::make_unique<FileRegistration>(file);
@@ -108,7 +106,7 @@ std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& n
     return fail(dnsServiceError::nameConflict, "No free name for " + name);
 }
 
-void LocalRegistry::browse(const std::string& type, asio::io_context& queue, BrowseHandler found) {
+void LocalRegistry::browse(const std::string& type, std::shared_ptr<SerialQueue> queue, BrowseHandler found) {
     BrowsedNames names;
     std::error_code error;
     if (usableName(type)) {
@@ -118,16 +116,16 @@ void LocalRegistry::browse(const std::string& type, asio::io_context& queue, Bro
             if (name[0] != '.' && liveEntry(it->path())) names.add(name);
         }
     }
-    asio::post(queue, [found = std::move(found), names = std::move(names).take()]() mutable {
+    queue->post([found = std::move(found), names = std::move(names).take()]() mutable {
         found(std::move(names));
     });
 }
 
-void LocalRegistry::resolve(const std::string& name, const std::string& type, asio::io_context& queue,
+void LocalRegistry::resolve(const std::string& name, const std::string& type, std::shared_ptr<SerialQueue> queue,
                             ResolveHandler done) {
     std::optional<Entry> entry;
     if (usableName(name) && usableName(type)) entry = liveEntry(folder_ / type / name);
-    asio::post(queue, [done = std::move(done), entry] {
+    queue->post([done = std::move(done), entry] {
         if (entry) {
             done(Endpoint{"127.0.0.1", entry->port}, std::nullopt);
         } else {

@@ -83,8 +83,6 @@ SerialQueue::~SerialQueue() {
     }
 }
 
-bool SerialQueue::isCurrent() const { return io_->get_executor().running_in_this_thread(); }
-
 Timer SerialQueue::after(Duration delay, std::function<void()> callback) {
     return schedule(delay, std::nullopt, std::move(callback));
 }

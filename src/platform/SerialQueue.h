@@ -45,7 +45,7 @@ public:
     asio::io_context& context() { return *io_; }
 
     // True when called from this queue's thread.
-    bool isCurrent() const;
+    bool isCurrent() const { return io_->get_executor().running_in_this_thread(); }
     // For the entry points of types that state they run on this queue: debug
     // builds stop at a call from any other thread.
     void assertCurrent() const { assert(isCurrent()); }

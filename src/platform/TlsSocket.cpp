@@ -5,6 +5,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -57,14 +59,7 @@ struct TlsSocket::Writing {
     std::size_t count = 0;
     Transferred done;
 
-    // Without partial writes OpenSSL finishes the whole buffer, resuming where
-    // it stopped each time it is called again with the same one.
-    Need step(TlsSocket& socket, asio::error_code& error) {
-        if (buffer.size() == 0) return Need::nothing;
-        ERR_clear_error();
-        const int result = SSL_write_ex(socket.ssl_, buffer.data(), buffer.size(), &count);
-        return result == 1 ? Need::nothing : socket.failed(result, error);
-    }
+    Need step(TlsSocket& socket, asio::error_code& error) { return socket.put({&buffer, 1}, count, error); }
     void finish(const asio::error_code& error) { done(error, count); }
 };
 
@@ -82,6 +77,10 @@ TlsSocket::TlsSocket(asio::ip::tcp::socket socket, SSL_CTX* context) : socket_(s
     SSL_set_default_read_buffer_len(ssl.get(), readAhead);
     // A read must never have to write, nor a write to read.
     SSL_set_options(ssl.get(), SSL_OP_NO_RENEGOTIATION);
+    // A write counts each record as the socket takes it, and a record the socket
+    // took only in part is finished from a copy of its bytes elsewhere: a sender
+    // hands over its own buffer and copies only what did not go at once.
+    SSL_set_mode(ssl.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     ssl_ = ssl.release();
 }
 
@@ -102,6 +101,12 @@ void TlsSocket::read(asio::mutable_buffer buffer, Transferred done) {
 
 void TlsSocket::write(asio::const_buffer buffer, Transferred done) {
     proceed(Writing{buffer, 0, std::move(done)}, true);
+}
+
+std::size_t TlsSocket::writeNow(std::span<const asio::const_buffer> pieces, asio::error_code& error) {
+    std::size_t count = 0;
+    put(pieces, count, error);
+    return count;
 }
 
 void TlsSocket::close() {
@@ -131,6 +136,37 @@ void TlsSocket::proceed(Operation operation, bool started) {
         }
         proceed(std::move(operation), false);
     });
+}
+
+TlsSocket::Need TlsSocket::put(std::span<const asio::const_buffer> pieces, std::size_t& count,
+                               asio::error_code& error) {
+    // Where byte `count` lies: the piece and the offset in it.
+    std::size_t index = 0;
+    std::size_t offset = count;
+    for (;;) {
+        while (index < pieces.size() && offset >= pieces[index].size()) offset -= pieces[index++].size();
+        if (index == pieces.size()) return Need::nothing;
+        const auto* data = static_cast<const unsigned char*>(pieces[index].data()) + offset;
+        std::size_t length = pieces[index].size() - offset;
+        if (length < joined_.size() && index + 1 < pieces.size()) {
+            // Joined with what follows, so that a header does not cost a record,
+            // and a system call, of its own.
+            length = 0;
+            for (std::size_t at = index, from = offset; at < pieces.size() && length < joined_.size(); ++at, from = 0) {
+                const std::size_t part = std::min(pieces[at].size() - from, joined_.size() - length);
+                if (part == 0) continue;  // an empty piece may have no address at all
+                std::memcpy(joined_.data() + length, static_cast<const unsigned char*>(pieces[at].data()) + from, part);
+                length += part;
+            }
+            data = joined_.data();
+        }
+        std::size_t written = 0;
+        ERR_clear_error();
+        const int result = SSL_write_ex(ssl_, data, length, &written);
+        if (result != 1) return failed(result, error);
+        count += written;
+        offset += written;
+    }
 }
 
 TlsSocket::Need TlsSocket::failed(int result, asio::error_code& error) {

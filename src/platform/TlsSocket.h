@@ -5,8 +5,10 @@
 #include <asio/ip/tcp.hpp>
 #include <openssl/types.h>
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <span>
 
 namespace kestrow {
 
@@ -34,8 +36,14 @@ public:
     // All of buffer, or fewer bytes with an error: asio::error::eof when the peer
     // closed TLS, asio::ssl::error::stream_truncated when it just hung up.
     void read(asio::mutable_buffer buffer, Transferred done);
-    // All of buffer, as full records, or an error.
+    // All of buffer, or an error.
     void write(asio::const_buffer buffer, Transferred done);
+    // Writes what the socket takes now of the pieces, one after the other, and
+    // returns that count; never waits; sets error when the connection failed. A
+    // short piece shares its record with what follows it. Bytes of a record the
+    // socket took only in part are not counted: the next write must start with
+    // them (a copy serves). Only while no write is under way.
+    std::size_t writeNow(std::span<const asio::const_buffer> pieces, asio::error_code& error);
     // Ends the connection without a TLS close; pending operations fail.
     void close();
 
@@ -50,12 +58,16 @@ private:
 
     template <class Operation>
     void proceed(Operation operation, bool started);
+    // Writes the pieces from byte `count` on, adding what the socket takes to count,
+    // until all is written or the socket is full.
+    Need put(std::span<const asio::const_buffer> pieces, std::size_t& count, asio::error_code& error);
     // What an OpenSSL call that did not succeed needs: the socket ready, or nothing
     // more with `error` set.
     Need failed(int result, asio::error_code& error);
 
     asio::ip::tcp::socket socket_;
     SSL* ssl_ = nullptr;
+    std::array<unsigned char, 16 * 1024> joined_{};  // one record's worth of short pieces
 };
 
 }  // namespace kestrow

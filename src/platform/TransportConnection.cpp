@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 
 #include <asio/connect.hpp>
-#include <asio/post.hpp>
 #include <asio/ssl/error.hpp>
+
+#include <algorithm>
+#include <array>
 
 #include "platform/TransportError.h"
 #include "platform/TransportPath.h"
@@ -57,31 +59,32 @@ void TransportConnection::applySocketOptions(asio::ip::tcp::socket& socket) {
 
 void TransportConnection::setStateHandler(StateHandler handler) { stateHandler_ = std::move(handler); }
 
-void TransportConnection::start(asio::io_context& queue) {
+void TransportConnection::start(SerialQueue& queue) {
+    queue.assertCurrent();
     if (queue_) return;
     queue_ = &queue;
     report(State::preparing);
     if (acceptedSocket_) {
         asio::ip::tcp::socket socket = std::move(*acceptedSocket_);
         acceptedSocket_.reset();
-        if (&socket.get_executor().context() != &queue) {
+        if (&socket.get_executor().context() != &queue.context()) {
             // Accepted on the listener's queue: move the descriptor to this one.
             asio::error_code error;
             const auto protocol = socket.local_endpoint(error).protocol();
-            socket = asio::ip::tcp::socket(queue, protocol, socket.release());
+            socket = asio::ip::tcp::socket(queue.context(), protocol, socket.release());
         }
         makeStream(std::move(socket));
         // A peer that never finishes its handshake holds a descriptor and buffers:
         // it gets a fixed time, shorter than the whole exchange of versions.
-        tlsTimer_ = std::make_unique<asio::steady_timer>(queue, tlsLimit_);
+        tlsTimer_ = std::make_unique<asio::steady_timer>(queue.context(), tlsLimit_);
         tlsTimer_->async_wait([weak = weak_from_this()](const asio::error_code& error) {
             auto self = weak.lock();
             if (!error && self && self->isHandshaking()) self->cancel();
         });
         handshake(TlsSocket::Role::server);
     } else {
-        resolver_ = std::make_unique<asio::ip::tcp::resolver>(queue);
-        retry_ = std::make_unique<asio::steady_timer>(queue);
+        resolver_ = std::make_unique<asio::ip::tcp::resolver>(queue.context());
+        retry_ = std::make_unique<asio::steady_timer>(queue.context());
         connect();
     }
     startedOn_ = &queue;
@@ -91,7 +94,7 @@ void TransportConnection::start(asio::io_context& queue) {
 void TransportConnection::cancelSoon() {
     cancelRequested_ = true;
     if (auto* queue = startedOn_.load()) {
-        asio::post(*queue, [self = shared_from_this()] { self->cancel(); });
+        queue->post([self = shared_from_this()] { self->cancel(); });
     }
 }
 
@@ -108,7 +111,7 @@ void TransportConnection::connect() {
                 self->retryLater(networkError(error));
                 return;
             }
-            auto socket = std::make_shared<asio::ip::tcp::socket>(*self->queue_);
+            auto socket = std::make_shared<asio::ip::tcp::socket>(self->queue_->context());
             self->connecting_ = socket;
             asio::async_connect(*socket, results,
                                 [self, socket](const asio::error_code& failure, const asio::ip::tcp::endpoint&) {
@@ -148,8 +151,9 @@ void TransportConnection::handshake(TlsSocket::Role role) {
 }
 
 void TransportConnection::receive(std::size_t length, ReceiveHandler handler) {
+    queue_->assertCurrent();
     if (cancelled_ || !secured_) {
-        asio::post(*queue_, [handler = std::move(handler), cancelled = cancelled_.load()] {
+        queue_->post([handler = std::move(handler), cancelled = cancelled_.load()] {
             handler({}, cancelled ? cancelledError : NetworkError::posix(ENOTCONN));
         });
         return;
@@ -187,10 +191,38 @@ void TransportConnection::readMore(std::shared_ptr<Receiving> receiving) {
                   });
 }
 
-void TransportConnection::send(Bytes message, SendHandler handler) {
-    outbox_.push_back({std::move(message), std::move(handler)});
+void TransportConnection::send(Message message, SendHandler handler) {
+    if (queue_) queue_->assertCurrent();
+    const std::size_t size = message.header.size() + message.payload.size();
+    std::size_t taken = 0;
+    if (secured_ && !cancelled_ && !writing_ && outbox_.empty()) {
+        // Nothing ahead of it: the socket takes what it can from the sender's buffers.
+        const std::array pieces{asio::const_buffer(message.header.data(), message.header.size()),
+                                asio::const_buffer(message.payload.data(), message.payload.size())};
+        asio::error_code error;
+        taken = stream_->writeNow(pieces, error);
+        if (error || taken == size) {
+            std::optional<NetworkError> failure;
+            if (error) failure = networkError(error);
+            queue_->post([handler = std::move(handler), spare = std::move(message.spare), failure]() mutable {
+                handler(std::move(spare), failure);
+            });
+            return;
+        }
+    }
+    // The rest waits in the spare buffer, so the sender's may go as send returns.
+    Bytes& rest = message.spare;
+    rest.clear();
+    const auto append = [&rest, &taken](ByteView piece) {
+        const std::size_t skipped = std::min(taken, piece.size());
+        rest.insert(rest.end(), piece.begin() + static_cast<std::ptrdiff_t>(skipped), piece.end());
+        taken -= skipped;
+    };
+    append(message.header);
+    append(message.payload);
+    outbox_.push_back({std::move(rest), std::move(handler)});
     if (cancelled_ && !writing_) {
-        asio::post(*queue_, [self = shared_from_this()] { self->failOutbox(cancelledError); });
+        queue_->post([self = shared_from_this()] { self->failOutbox(cancelledError); });
     } else if (secured_ && !writing_) {
         writeNext();
     }
@@ -223,6 +255,7 @@ void TransportConnection::failOutbox(const NetworkError& error) {
 }
 
 void TransportConnection::cancel() {
+    if (queue_) queue_->assertCurrent();
     if (cancelled_) return;
     cancelled_ = true;
     asio::error_code ignored;
@@ -234,14 +267,14 @@ void TransportConnection::cancel() {
     if (acceptedSocket_) acceptedSocket_->close(ignored);
     if (queue_) {
         if (!writing_ && !outbox_.empty()) {
-            asio::post(*queue_, [self = shared_from_this()] { self->failOutbox(cancelledError); });
+            queue_->post([self = shared_from_this()] { self->failOutbox(cancelledError); });
         }
         report(State::cancelled);
     }
 }
 
 void TransportConnection::report(State state, std::optional<NetworkError> error) {
-    asio::post(*queue_, [self = shared_from_this(), state, error = std::move(error)] {
+    queue_->post([self = shared_from_this(), state, error = std::move(error)] {
         if (auto handler = self->stateHandler_) handler(state, error);
     });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -39,9 +38,9 @@ public:
     static void applySocketOptions(asio::ip::tcp::socket& socket);
 
     void setStateHandler(StateHandler handler) override;
-    void start(asio::io_context& queue) override;
+    void start(SerialQueue& queue) override;
     void receive(std::size_t length, ReceiveHandler handler) override;
-    void send(Bytes message, SendHandler handler) override;
+    void send(Message message, SendHandler handler) override;
     void cancel() override;
     std::optional<NetworkPath> currentPath() const override;
     std::string remoteEndpoint() const override;
@@ -58,7 +57,7 @@ public:
 
 private:
     struct Outgoing {
-        Bytes message;
+        Bytes message;  // what is still to go, in the sender's spare buffer
         SendHandler handler;
     };
     struct Receiving {
@@ -78,7 +77,7 @@ private:
     bool connected() const;
 
     std::shared_ptr<const TlsSettings> tls_;
-    asio::io_context* queue_ = nullptr;
+    SerialQueue* queue_ = nullptr;
     std::optional<asio::ip::tcp::socket> acceptedSocket_;  // until start
     std::string host_;
     std::uint16_t port_ = 0;
@@ -94,7 +93,7 @@ private:
     // Written on the queue, read from any thread too.
     std::atomic<bool> secured_ = false;
     std::atomic<bool> cancelled_ = false;
-    std::atomic<asio::io_context*> startedOn_ = nullptr;
+    std::atomic<SerialQueue*> startedOn_ = nullptr;
     std::atomic<bool> cancelRequested_ = false;
 };
 

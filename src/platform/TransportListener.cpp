@@ -1,7 +1,6 @@
 #include "platform/TransportListener.h"
 
 #include <asio/ip/v6_only.hpp>
-#include <asio/post.hpp>
 
 #include <algorithm>
 
@@ -41,14 +40,14 @@ void openAndBind(asio::ip::tcp::acceptor& acceptor) {
 
 }  // namespace
 
-TransportListener::TransportListener(asio::io_context& queue, std::shared_ptr<const TlsSettings> tls,
+TransportListener::TransportListener(SerialQueue& queue, std::shared_ptr<const TlsSettings> tls,
                                      std::optional<Service> service, std::shared_ptr<Announcer> announcer)
     : queue_(queue),
       tls_(std::move(tls)),
       service_(std::move(service)),
       announcer_(std::move(announcer)),
-      acceptor_(queue),
-      pause_(queue) {
+      acceptor_(queue.context()),
+      pause_(queue.context()) {
     openAndBind(acceptor_);
     port_ = acceptor_.local_endpoint().port();
     if (service_ && !announcer_) announcer_ = Announcer::standard();
@@ -57,6 +56,7 @@ TransportListener::TransportListener(asio::io_context& queue, std::shared_ptr<co
 TransportListener::~TransportListener() = default;
 
 void TransportListener::start() {
+    queue_.assertCurrent();
     report(State::ready);
     accept();
     if (!service_) return;
@@ -73,7 +73,7 @@ void TransportListener::start() {
 }
 
 void TransportListener::accept() {
-    acceptor_.async_accept(queue_, [weak = weak_from_this()](const asio::error_code& error,
+    acceptor_.async_accept(queue_.context(), [weak = weak_from_this()](const asio::error_code& error,
                                                              asio::ip::tcp::socket socket) {
         auto self = weak.lock();
         if (!self || self->cancelled_) return;
@@ -121,6 +121,7 @@ void TransportListener::admit(const std::shared_ptr<TransportConnection>& connec
 }
 
 void TransportListener::cancel() {
+    queue_.assertCurrent();
     if (cancelled_) return;
     cancelled_ = true;
     registration_.reset();
@@ -131,7 +132,7 @@ void TransportListener::cancel() {
 }
 
 void TransportListener::report(State state, std::optional<NetworkError> error) {
-    asio::post(queue_, [weak = weak_from_this(), state, error = std::move(error)] {
+    queue_.post([weak = weak_from_this(), state, error = std::move(error)] {
         auto self = weak.lock();
         if (!self || (self->cancelled_ && state != State::cancelled)) return;
         if (auto handler = self->stateHandler) handler(state, error);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/Announcer.h"
+#include "platform/SerialQueue.h"
 #include "shared/Connection.h"
 #include "shared/TlsSettings.h"
 
@@ -23,7 +23,8 @@ class TransportConnection;
 // A TLS listener on a free port of every interface. Accepted connections get the
 // socket options of TransportConnection and are handed over unstarted. With a
 // service, it is announced once the listener is ready and removed when it stops.
-// Everything runs on the queue given; release the listener before its queue.
+// Everything runs on the queue given, which the owner keeps alive until it has
+// released the listener.
 // The connections it hands over may be started on another queue.
 //
 // Connections still in their TLS handshake are limited, so that a flood of them
@@ -52,7 +53,7 @@ public:
 
     // Binds at once; throws kestrow::Error ("Transport", errno) when no port can
     // be had. announcer defaults to Announcer::standard() when there is a service.
-    TransportListener(asio::io_context& queue, std::shared_ptr<const TlsSettings> tls,
+    TransportListener(SerialQueue& queue, std::shared_ptr<const TlsSettings> tls,
                       std::optional<Service> service = std::nullopt, std::shared_ptr<Announcer> announcer = nullptr);
     ~TransportListener();
 
@@ -80,7 +81,7 @@ private:
     void admit(const std::shared_ptr<TransportConnection>& connection, const asio::ip::address& from);
     void report(State state, std::optional<NetworkError> error = std::nullopt);
 
-    asio::io_context& queue_;
+    SerialQueue& queue_;
     std::shared_ptr<const TlsSettings> tls_;
     std::optional<Service> service_;
     std::shared_ptr<Announcer> announcer_;

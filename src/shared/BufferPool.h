@@ -7,16 +7,17 @@
 
 namespace kestrow {
 
-// Spare message buffers for reuse. A steady stream of frames then writes into
-// memory that is already mapped, instead of growing and trimming the heap and
-// faulting its pages in again for every frame. Holds at most `limit` bytes of
-// capacity, and no single buffer above a quarter of it.
+// Spare message buffers for reuse. While the network is behind, a steady stream
+// of frames is then copied into memory that is already mapped, instead of
+// growing and trimming the heap and faulting its pages in again for every frame.
+// Holds at most `limit` bytes of capacity, and no single buffer above a quarter
+// of it.
 class BufferPool {
 public:
     explicit BufferPool(std::size_t limit = 8 * 1024 * 1024) : limit_(limit) {}
 
-    // An empty buffer with room for at least `capacity` bytes.
-    Bytes take(std::size_t capacity) {
+    // An empty buffer, with the room it had when given back.
+    Bytes take() {
         Bytes buffer;
         if (!spare_.empty()) {
             buffer = std::move(spare_.back());
@@ -24,7 +25,6 @@ public:
             held_ -= buffer.capacity();
         }
         buffer.clear();
-        buffer.reserve(capacity);
         return buffer;
     }
 

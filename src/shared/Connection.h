@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include <asio/io_context.hpp>
-
+#include "platform/SerialQueue.h"
 #include "shared/Bytes.h"
 #include "shared/NetworkError.h"
 #include "shared/NetworkPath.h"
@@ -15,7 +14,8 @@ namespace kestrow {
 
 // One TLS stream connection as the Wire uses it. The transport implements it; a
 // listener hands connections over unstarted. Every method is called on the queue
-// the connection was started on, and every handler runs there.
+// the connection was started on, and every handler runs there; the owner keeps
+// that queue alive for as long as the connection.
 class Connection {
 public:
     enum class State { setup, preparing, waiting, ready, failed, cancelled };
@@ -25,18 +25,27 @@ public:
     // Exactly the asked length; or fewer bytes (maybe none) with an error; or no
     // bytes and no error once the other side has finished sending.
     using ReceiveHandler = std::function<void(Bytes, const std::optional<NetworkError>&)>;
-    // Called once the bytes are handed to the network stack, with the error if any
-    // and the message's buffer back, for the sender to reuse.
-    using SendHandler = std::function<void(Bytes sent, const std::optional<NetworkError>&)>;
+    // One message: a short header and its payload, which go out back to back as one
+    // piece of the stream. The views need to last only through the call to send:
+    // what the network does not take at once is copied into `spare`, a buffer of
+    // the sender's that comes back with the SendHandler for reuse.
+    struct Message {
+        ByteView header;
+        ByteView payload;
+        Bytes spare;
+    };
+    // Called once the whole message is handed to the network stack, with the error
+    // if any and the message's spare buffer.
+    using SendHandler = std::function<void(Bytes spare, const std::optional<NetworkError>&)>;
 
     virtual ~Connection() = default;
 
     // An empty handler removes the current one; no state is reported after that.
     virtual void setStateHandler(StateHandler handler) = 0;
-    virtual void start(asio::io_context& queue) = 0;
+    virtual void start(SerialQueue& queue) = 0;
     virtual void receive(std::size_t length, ReceiveHandler handler) = 0;
-    // One complete message; messages go out in the order given.
-    virtual void send(Bytes message, SendHandler handler) = 0;
+    // Messages go out whole and in the order given, never interleaved.
+    virtual void send(Message message, SendHandler handler) = 0;
     // Ends the connection; the state handler, if still set, then reports cancelled.
     virtual void cancel() = 0;
 

@@ -1,7 +1,6 @@
 #include "shared/Wire.h"
 
-#include <asio/post.hpp>
-
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -51,14 +50,15 @@ PeerVersion parseVersion(ByteView payload) {
 
 }  // namespace
 
-Wire::Wire(std::shared_ptr<Connection> connection, asio::io_context& queue, WireSettings settings)
+Wire::Wire(std::shared_ptr<Connection> connection, SerialQueue& queue, WireSettings settings)
     : connection_(std::move(connection)),
       queue_(queue),
       settings_(settings),
-      handshakeTimer_(queue),
-      waitingTimer_(queue) {}
+      handshakeTimer_(queue.context()),
+      waitingTimer_(queue.context()) {}
 
 void Wire::start() {
+    queue_.assertCurrent();
     // The state handler keeps the Wire alive until it closes.
     connection_->setStateHandler(
         [self = shared_from_this()](Connection::State state, const std::optional<NetworkError>& error) {
@@ -73,6 +73,7 @@ void Wire::start() {
 }
 
 void Wire::send(Kind kind, ByteView payload) {
+    queue_.assertCurrent();
     if (payload.size() > std::numeric_limits<std::uint32_t>::max()) {
         close(std::string(badMessage));  // the length field cannot say it
         return;
@@ -81,28 +82,26 @@ void Wire::send(Kind kind, ByteView payload) {
     const std::size_t size = headerLength + payload.size();
     if (pendingBytes_ > 0 && pendingBytes_ + size > settings_.sendLimit) {
         overflowed_ = true;
-        asio::post(queue_, [weak = weak_from_this()] {
+        queue_.post([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->close(std::string(stoppedReading));
         });
         return;
     }
     const auto length = static_cast<std::uint32_t>(payload.size());
-    Bytes frame = frames_.take(size);
-    frame.push_back(static_cast<std::uint8_t>(length >> 24));
-    frame.push_back(static_cast<std::uint8_t>(length >> 16));
-    frame.push_back(static_cast<std::uint8_t>(length >> 8));
-    frame.push_back(static_cast<std::uint8_t>(length));
-    frame.push_back(toByte(kind));
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    const std::array<std::uint8_t, headerLength> header{
+        static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+        static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), toByte(kind)};
     ++pending_;
     pendingBytes_ += size;
-    connection_->send(std::move(frame), [weak = weak_from_this(), size](Bytes sent,
-                                                                        const std::optional<NetworkError>& error) {
+    // The payload goes to the network from the caller's buffer; only what the
+    // network cannot take at once is copied, into a buffer from the pool.
+    connection_->send({header, payload, frames_.take()}, [weak = weak_from_this(), size](
+                                                             Bytes spare, const std::optional<NetworkError>& error) {
         auto self = weak.lock();
         if (!self) return;
         --self->pending_;
         self->pendingBytes_ -= size;
-        self->frames_.give(std::move(sent));
+        self->frames_.give(std::move(spare));
         if (!error) return;
         self->emit("send failed, " + details(*error));
         self->closeWith(*error);
@@ -110,6 +109,7 @@ void Wire::send(Kind kind, ByteView payload) {
 }
 
 void Wire::close(const std::string& reason) {
+    queue_.assertCurrent();
     if (closed_) return;
     emit("closed: " + reason);
     closed_ = true;

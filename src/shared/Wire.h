@@ -1,6 +1,5 @@
 #pragma once
 
-#include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SerialQueue.h"
 #include "shared/BufferPool.h"
 #include "shared/Bytes.h"
 #include "shared/Connection.h"
@@ -33,8 +33,8 @@ struct WireSettings {
 // a kind byte and the payload; a version handshake before anything else; one
 // close with a reason fit to show a user. Everything, callbacks included, runs on
 // the owner's queue, and the owner calls start, send and close there. A started
-// Wire lives until it closes; after that no callback runs again. Release it
-// before its queue.
+// Wire lives until it closes; after that no callback runs again. The owner keeps
+// the queue alive until it has released the Wire.
 class Wire : public std::enable_shared_from_this<Wire> {
 public:
     static constexpr int wireVersion = 2;
@@ -54,7 +54,7 @@ public:
     static constexpr std::string_view stoppedReading = "The other side stopped reading";
 
     // Stores both; touches nothing yet. The owner sets the callbacks, then starts.
-    Wire(std::shared_ptr<Connection> connection, asio::io_context& queue, WireSettings settings = {});
+    Wire(std::shared_ptr<Connection> connection, SerialQueue& queue, WireSettings settings = {});
 
     Wire(const Wire&) = delete;
     Wire& operator=(const Wire&) = delete;
@@ -90,7 +90,7 @@ private:
     std::string pathDetails() const;
 
     std::shared_ptr<Connection> connection_;
-    asio::io_context& queue_;
+    SerialQueue& queue_;
     WireSettings settings_;
     BufferPool frames_;
     int pending_ = 0;

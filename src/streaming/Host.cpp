@@ -72,7 +72,7 @@ void Host::setUp(const std::vector<Display>& displays, const PreSharedKey& key) 
     // The accepted sockets get no-delay, keep-alive after 5 idle seconds and the
     // interactive-video class, as the hub's do.
     listener_ = std::make_shared<TransportListener>(
-        queue_->context(), Pairing::tls(key),
+        *queue_, Pairing::tls(key),
         TransportListener::Service{bridge_->udid(), serviceType}, settings_.announcer);
     auto active = std::find_if(displays.begin(), displays.end(),
                                [](const Display& d) { return d.active == true; });
@@ -109,7 +109,7 @@ void Host::start() {
 void Host::accept(std::shared_ptr<Connection> connection) {
     queue_->assertCurrent();
     const std::string remote = connection->remoteEndpoint();
-    auto wire = std::make_shared<Wire>(std::move(connection), queue_->context(), settings_.wire);
+    auto wire = std::make_shared<Wire>(std::move(connection), *queue_, settings_.wire);
     std::weak_ptr<Wire> weakWire = wire;
     auto self = shared_from_this();
     auto paired = std::make_shared<bool>(false);

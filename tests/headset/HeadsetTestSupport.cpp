@@ -49,7 +49,7 @@ PreSharedKey documentedKey() {
 
 TestHost::TestHost(Options options) : options_(std::move(options)) {
     queue_.sync([&] {
-        listener_ = std::make_shared<TransportListener>(queue_.context(), Pairing::tls(options_.key), options_.service);
+        listener_ = std::make_shared<TransportListener>(queue_, Pairing::tls(options_.key), options_.service);
         listener_->newConnectionHandler = [this](std::shared_ptr<Connection> connection) { accept(std::move(connection)); };
         listener_->start();
     });
@@ -97,13 +97,13 @@ void TestHost::accept(std::shared_ptr<Connection> connection) {
         std::weak_ptr<Connection> weak = connection;
         connection->setStateHandler([weak, frame](Connection::State state, const std::optional<NetworkError>&) {
             auto strong = weak.lock();
-            if (state == Connection::State::ready && strong) strong->send(frame, [](Bytes, const std::optional<NetworkError>&) {});
+            if (state == Connection::State::ready && strong) strong->send({frame, {}, {}}, [](Bytes, const std::optional<NetworkError>&) {});
         });
-        connection->start(queue_.context());
+        connection->start(queue_);
         raw_.push_back(std::move(connection));
         return;
     }
-    auto wire = std::make_shared<Wire>(std::move(connection), queue_.context());
+    auto wire = std::make_shared<Wire>(std::move(connection), queue_);
     std::weak_ptr<Wire> weak = wire;
     wire->onReady = [this, weak] {
         auto self = weak.lock();

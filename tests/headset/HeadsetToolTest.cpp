@@ -405,8 +405,8 @@ TEST(HeadsetTool, BrowseListsHubsAndHostsWithWhereTheyListen) {
     auto registry = LocalRegistry::standard();
     std::vector<std::unique_ptr<Announcer::Registration>> registrations;
     queue.sync([&] {
-        registrations.push_back(registry->add("Studio Mac", "_kestrow-hub._tcp", 41234, queue.context(), {}, {}));
-        registrations.push_back(registry->add(udid, "_kestrow._tcp", 41235, queue.context(), {}, {}));
+        registrations.push_back(registry->add("Studio Mac", "_kestrow-hub._tcp", 41234, queue, {}, {}));
+        registrations.push_back(registry->add(udid, "_kestrow._tcp", 41235, queue, {}, {}));
     });
 
     auto run = test::runHeadset({"browse"});

@@ -58,7 +58,7 @@ public:
 
     explicit FakeHub(Options options) : options_(std::move(options)) {
         queue_.sync([&] {
-            listener_ = std::make_shared<TransportListener>(queue_.context(), Pairing::tls(options_.key),
+            listener_ = std::make_shared<TransportListener>(queue_, Pairing::tls(options_.key),
                                                             TransportListener::Service{options_.name, hubType});
             listener_->newConnectionHandler = [this](std::shared_ptr<Connection> connection) { accept(std::move(connection)); };
             listener_->start();
@@ -88,7 +88,7 @@ public:
 
 private:
     void accept(std::shared_ptr<Connection> connection) {
-        auto wire = std::make_shared<Wire>(std::move(connection), queue_.context());
+        auto wire = std::make_shared<Wire>(std::move(connection), queue_);
         std::weak_ptr<Wire> weak = wire;
         wire->onReady = [this, weak] {
             for (const auto& state : options_.greeting) weak.lock()->send(Kind::devices, state);
@@ -250,7 +250,7 @@ TEST(HubCommands, OpenWaitsForTheBootAndThenForTheStreamingHost) {
 
     SerialQueue queue("registry");
     auto registry = LocalRegistry::standard();
-    auto announced = queue.sync([&] { return registry->add(phoneId, "_kestrow._tcp", 41235, queue.context(), {}, {}); });
+    auto announced = queue.sync([&] { return registry->add(phoneId, "_kestrow._tcp", 41235, queue, {}, {}); });
     auto run = open.wait();
     queue.sync([&] { announced.reset(); });
     EXPECT_EQ(run.status, 0) << run.output;

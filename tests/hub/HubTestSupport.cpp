@@ -12,7 +12,7 @@ namespace kestrow::test {
 HubClient::HubClient(std::uint16_t port, const PreSharedKey& key) {
     queue_.sync([&] {
         auto connection = TransportConnection::outgoing("127.0.0.1", port, Pairing::tls(key));
-        wire_ = std::make_shared<Wire>(std::move(connection), queue_.context());
+        wire_ = std::make_shared<Wire>(std::move(connection), queue_);
         wire_->onReady = [this] {
             std::lock_guard lock(mutex_);
             ready_ = true;

@@ -24,7 +24,8 @@ protected:
     }
     ~AvahiWithoutDaemon() override { ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
 
-    SerialQueue queue{"avahi"};
+    const std::shared_ptr<SerialQueue> shared = std::make_shared<SerialQueue>("avahi");  // the lookups hold it
+    SerialQueue& queue = *shared;
 };
 
 TEST_F(AvahiWithoutDaemon, TheStandardAnnouncerIsTheLocalRegistry) {
@@ -42,10 +43,10 @@ TEST_F(AvahiWithoutDaemon, TheBackendWaitsForADaemonAndAnswersLookupsWithErrors)
     std::optional<std::vector<std::string>> names;
     std::optional<NetworkError> resolveError;
     auto registration = announcer->add(
-        "Studio Mac", "_kestrow-hub._tcp", 5000, queue.context(), [&](const std::string&) { added = true; },
+        "Studio Mac", "_kestrow-hub._tcp", 5000, queue, [&](const std::string&) { added = true; },
         [](const NetworkError&) {});
-    announcer->browse("_kestrow-hub._tcp", queue.context(), [&](std::vector<std::string> found) { names = found; });
-    announcer->resolve("Studio Mac", "_kestrow-hub._tcp", queue.context(),
+    announcer->browse("_kestrow-hub._tcp", shared, [&](std::vector<std::string> found) { names = found; });
+    announcer->resolve("Studio Mac", "_kestrow-hub._tcp", shared,
                        [&](std::optional<Announcer::Endpoint>, std::optional<NetworkError> error) { resolveError = error; });
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return names && resolveError; }); }));
     EXPECT_TRUE(names->empty());

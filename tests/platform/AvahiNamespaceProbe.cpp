@@ -30,19 +30,20 @@ bool await(kestrow::SerialQueue& queue, Condition condition) {
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     using namespace kestrow;
-    SerialQueue queue("probe");
+    const auto shared = std::make_shared<SerialQueue>("probe");  // the lookups hold it
+    SerialQueue& queue = *shared;
     auto announcer = std::make_shared<AvahiAnnouncer>();
     std::vector<std::string> added;
     std::optional<NetworkError> failure;
     auto onAdded = [&](const std::string& name) { added.push_back(name); };
     auto onFailed = [&](const NetworkError& error) { failure = error; };
 
-    auto first = announcer->add("Studio Mac", "_kestrow-hub._tcp", 5001, queue.context(), onAdded, onFailed);
+    auto first = announcer->add("Studio Mac", "_kestrow-hub._tcp", 5001, queue, onAdded, onFailed);
     if (!await(queue, [&] { return !added.empty() || failure; }) || failure) {
         std::cout << "first not added" << (failure ? ": " + details(*failure) : "") << "\n";
         return 1;
     }
-    auto second = announcer->add("Studio Mac", "_kestrow-hub._tcp", 5002, queue.context(), onAdded, onFailed);
+    auto second = announcer->add("Studio Mac", "_kestrow-hub._tcp", 5002, queue, onAdded, onFailed);
     if (!await(queue, [&] { return added.size() >= 2 || failure; }) || failure) {
         std::cout << "second not added" << (failure ? ": " + details(*failure) : "") << "\n";
         return 1;
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     for (const auto& name : queue.sync([&] { return added; })) std::cout << "added " << name << "\n";
 
     std::optional<std::vector<std::string>> names;
-    announcer->browse("_kestrow-hub._tcp", queue.context(), [&](std::vector<std::string> found) { names = found; });
+    announcer->browse("_kestrow-hub._tcp", shared, [&](std::vector<std::string> found) { names = found; });
     if (!await(queue, [&] { return names.has_value(); })) return 1;
     std::cout << "browsed";
     for (const auto& name : *names) std::cout << " [" << name << "]";
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
 
     std::optional<std::uint16_t> port;
     bool resolved = false;
-    announcer->resolve("Studio Mac #2", "_kestrow-hub._tcp", queue.context(),
+    announcer->resolve("Studio Mac #2", "_kestrow-hub._tcp", shared,
                        [&](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) {
                            if (endpoint) port = endpoint->port;
                            resolved = true;

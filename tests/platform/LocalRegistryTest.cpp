@@ -27,7 +27,7 @@ protected:
     std::unique_ptr<Announcer::Registration> add(const std::string& name, std::uint16_t port, std::string& added) {
         std::unique_ptr<Announcer::Registration> registration;
         added = await<std::string>([&](auto done) {
-            registration = registry.add(name, "_kestrow-hub._tcp", port, queue.context(), done,
+            registration = registry.add(name, "_kestrow-hub._tcp", port, queue, done,
                                         [done](const NetworkError& error) { done("failed: " + details(error)); });
         });
         return registration;
@@ -35,10 +35,11 @@ protected:
 
     std::vector<std::string> browse() {
         return await<std::vector<std::string>>(
-            [&](auto done) { registry.browse("_kestrow-hub._tcp", queue.context(), done); });
+            [&](auto done) { registry.browse("_kestrow-hub._tcp", shared, done); });
     }
 
-    SerialQueue queue{"registry"};
+    const std::shared_ptr<SerialQueue> shared = std::make_shared<SerialQueue>("registry");  // the lookups hold it
+    SerialQueue& queue = *shared;
     std::filesystem::path folder = test::testRoot() / "services";
     LocalRegistry registry{folder};
 };
@@ -52,7 +53,7 @@ TEST_F(LocalRegistryTest, RegistersBrowsesResolvesAndRemoves) {
     EXPECT_EQ(browse(), (std::vector<std::string>{"Studio Mac", "Studio Mac #2"}));
     using Result = std::pair<std::optional<Announcer::Endpoint>, std::optional<NetworkError>>;
     auto resolved = await<Result>([&](auto done) {
-        registry.resolve("Studio Mac #2", "_kestrow-hub._tcp", queue.context(),
+        registry.resolve("Studio Mac #2", "_kestrow-hub._tcp", shared,
                          [done](auto endpoint, auto error) { done(Result{endpoint, error}); });
     });
     ASSERT_TRUE(resolved.first);
@@ -60,7 +61,7 @@ TEST_F(LocalRegistryTest, RegistersBrowsesResolvesAndRemoves) {
     a.reset();
     EXPECT_EQ(browse(), (std::vector<std::string>{"Studio Mac #2"}));
     auto missing = await<Result>([&](auto done) {
-        registry.resolve("Studio Mac", "_kestrow-hub._tcp", queue.context(),
+        registry.resolve("Studio Mac", "_kestrow-hub._tcp", shared,
                          [done](auto endpoint, auto error) { done(Result{endpoint, error}); });
     });
     EXPECT_FALSE(missing.first);

@@ -107,9 +107,9 @@ class TransportGnuTls : public ::testing::Test {
 protected:
     TransportGnuTls() {
         queue.sync([&] {
-            listener = std::make_shared<TransportListener>(queue.context(), Pairing::tls(keyOf(3)));
+            listener = std::make_shared<TransportListener>(queue, Pairing::tls(keyOf(3)));
             listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
-                wire = std::make_shared<Wire>(std::move(connection), queue.context());
+                wire = std::make_shared<Wire>(std::move(connection), queue);
                 wire->onReady = [this] { ready = true; };
                 wire->onMessage = [this](Kind kind, Bytes payload) { messages.emplace_back(kind, payload); };
                 wire->onClose = [this](const std::string& text) { reason = text; };

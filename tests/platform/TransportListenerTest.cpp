@@ -61,7 +61,7 @@ TEST(TransportListener, BothEndsGetNoDelayKeepAliveAfterFiveSecondsAndTheVideoCl
     std::shared_ptr<Connection> outgoing;
     bool ready = false;
     queue.sync([&] {
-        listener = std::make_shared<TransportListener>(queue.context(), someTls());
+        listener = std::make_shared<TransportListener>(queue, someTls());
         listener->stateHandler = [&](TransportListener::State state, const std::optional<NetworkError>&) {
             states.push_back(state);
         };
@@ -71,7 +71,7 @@ TEST(TransportListener, BothEndsGetNoDelayKeepAliveAfterFiveSecondsAndTheVideoCl
         outgoing->setStateHandler([&](Connection::State state, const std::optional<NetworkError>&) {
             ready |= state == Connection::State::ready;
         });
-        outgoing->start(queue.context());
+        outgoing->start(queue);
     });
     EXPECT_NE(listener->port(), 0);
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return accepted != nullptr; }); }));
@@ -82,7 +82,7 @@ TEST(TransportListener, BothEndsGetNoDelayKeepAliveAfterFiveSecondsAndTheVideoCl
     EXPECT_EQ(queue.sync([&] { return accepted->remoteEndpoint(); }), "127.0.0.1:" + std::to_string(clientPort));
     EXPECT_EQ(queue.sync([&] { return accepted->currentPath().has_value(); }), false);  // not started yet
     // The outgoing end sets its options once connected, before its handshake.
-    queue.sync([&] { accepted->start(queue.context()); });
+    queue.sync([&] { accepted->start(queue); });
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return ready; }); }));
 
     for (int fd : {server, client}) {
@@ -114,10 +114,10 @@ TEST(TransportListener, AConnectionCanBeStartedOnAnotherQueueThanTheListeners) {
     std::shared_ptr<Wire> server, client;
     std::atomic<int> readies = 0;
     listening.sync([&] {
-        listener = std::make_shared<TransportListener>(listening.context(), tls);
+        listener = std::make_shared<TransportListener>(listening, tls);
         listener->newConnectionHandler = [&](std::shared_ptr<Connection> connection) {
             serving.post([&, connection] {
-                server = std::make_shared<Wire>(connection, serving.context());
+                server = std::make_shared<Wire>(connection, serving);
                 server->onReady = [&] { ++readies; };
                 server->start();
             });
@@ -126,7 +126,7 @@ TEST(TransportListener, AConnectionCanBeStartedOnAnotherQueueThanTheListeners) {
     });
     connecting.sync([&] {
         client = std::make_shared<Wire>(TransportConnection::outgoing("localhost", listener->port(), tls),
-                                        connecting.context());
+                                        connecting);
         client->onReady = [&] { ++readies; };
         client->start();
     });
@@ -151,7 +151,7 @@ class Admitting {
 public:
     explicit Admitting(TransportListener::Admission admission) {
         queue.sync([&] {
-            listener = std::make_shared<TransportListener>(queue.context(), tls);
+            listener = std::make_shared<TransportListener>(queue, tls);
             listener->admission = admission;
             listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
                 const std::size_t index = connections.size();
@@ -159,7 +159,7 @@ public:
                     if (state == Connection::State::cancelled) cancelled.insert(index);
                     if (state == Connection::State::ready) secured.insert(index);
                 });
-                connection->start(queue.context());
+                connection->start(queue);
                 connections.push_back(std::move(connection));
             };
             listener->start();
@@ -227,7 +227,7 @@ TEST(TransportListener, ARealPeerGetsThroughAFloodAndFinishedConnectionsDoNotCou
         rig.client->setStateHandler([&](Connection::State state, const std::optional<NetworkError>&) {
             ready |= state == Connection::State::ready;
         });
-        rig.client->start(rig.queue.context());
+        rig.client->start(rig.queue);
     });
     ASSERT_TRUE(test::eventually([&] { return rig.queue.sync([&] { return ready && rig.secured.size() == 1; }); }));
     for (int i = 0; i < 4; ++i) rig.silentFrom("127.0.0.1");  // each past the first ends the oldest silent one
@@ -252,13 +252,14 @@ TEST(TransportListener, AHandshakeNotDoneInItsTimeIsEnded) {
 }
 
 TEST(TransportListener, AnnouncesItsServiceWhenReadyAndRemovesItWhenCancelled) {
-    SerialQueue queue("listener");
+    const auto shared = std::make_shared<SerialQueue>("listener");  // the lookups hold it
+    SerialQueue& queue = *shared;
     auto registry = std::make_shared<LocalRegistry>(test::testRoot() / "services");
     std::shared_ptr<TransportListener> listener;
     std::optional<std::string> added;
     queue.sync([&] {
         listener = std::make_shared<TransportListener>(
-            queue.context(), someTls(), TransportListener::Service{"A1B2C3D4-E5F6-4789-ABCD-EF0123456789", "_kestrow._tcp"},
+            queue, someTls(), TransportListener::Service{"A1B2C3D4-E5F6-4789-ABCD-EF0123456789", "_kestrow._tcp"},
             registry);
         listener->serviceHandler = [&](const std::string& name) { added = name; };
         listener->start();
@@ -266,14 +267,14 @@ TEST(TransportListener, AnnouncesItsServiceWhenReadyAndRemovesItWhenCancelled) {
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return added.has_value(); }); }));
     EXPECT_EQ(*added, "A1B2C3D4-E5F6-4789-ABCD-EF0123456789");
     std::optional<Announcer::Endpoint> found;
-    registry->resolve(*added, "_kestrow._tcp", queue.context(),
+    registry->resolve(*added, "_kestrow._tcp", shared,
                       [&](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) { found = endpoint; });
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return found.has_value(); }); }));
     EXPECT_EQ(found->port, listener->port());
 
     queue.sync([&] { listener->cancel(); });
     std::optional<std::vector<std::string>> names;
-    registry->browse("_kestrow._tcp", queue.context(), [&](std::vector<std::string> list) { names = list; });
+    registry->browse("_kestrow._tcp", shared, [&](std::vector<std::string> list) { names = list; });
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return names.has_value(); }); }));
     EXPECT_TRUE(names->empty());
     queue.sync([&] { listener.reset(); });

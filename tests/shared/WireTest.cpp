@@ -10,6 +10,7 @@
 #include <asio/write.hpp>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -116,7 +117,7 @@ class WireTest : public ::testing::Test {
 protected:
     WireTest() : tls(Pairing::tls(keyOf(1))) {
         queue.sync([&] {
-            listener = std::make_shared<TransportListener>(queue.context(), tls);
+            listener = std::make_shared<TransportListener>(queue, tls);
             listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
                 server = attach(std::move(connection), serverRecord);
             };
@@ -137,7 +138,7 @@ protected:
 
     // A started Wire that records into record; on the queue.
     std::shared_ptr<Wire> attach(std::shared_ptr<Connection> connection, Record& record) {
-        auto wire = std::make_shared<Wire>(std::move(connection), queue.context(), settings);
+        auto wire = std::make_shared<Wire>(std::move(connection), queue, settings);
         std::weak_ptr<Wire> weak = wire;
         auto closed = [&record] { return !record.closes.empty(); };
         wire->onEvent = [&record](const std::string& text) { record.events.push_back(text); };
@@ -369,7 +370,7 @@ TEST_F(WireTest, GarbageInsteadOfTlsIsARefusedKey) {
 TEST_F(WireTest, NothingListeningWaitsThenClosesWithTheHintAndDetails) {
     settings.waitingLimit = 300ms;
     std::uint16_t closedPort = queue.sync([&] {
-        TransportListener probe(queue.context(), tls);
+        TransportListener probe(queue, tls);
         return probe.port();  // free again once probe is gone
     });
     queue.sync([&] { client = attach(TransportConnection::outgoing("127.0.0.1", closedPort, tls), clientRecord); });
@@ -442,6 +443,45 @@ TEST_F(WireTest, FramesToAPeerThatDoesNotReadStayPendingUntilItReads) {
         auto [kind, payload] = peer.readFrame();
         ASSERT_EQ(kind, toByte(Kind::frame)) << i;
         ASSERT_EQ(payload.size(), megabyte.size()) << i;
+    }
+    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+    EXPECT_TRUE(current(serverRecord).closes.empty());
+}
+
+// The socket takes part of a message and the rest waits: what waits is the
+// Wire's own copy, so the sender may reuse its buffer as soon as send returns.
+// Short messages share a record with the next one's start; none is split up
+// or mixed with another on the way.
+TEST_F(WireTest, WhatTheNetworkDoesNotTakeAtOnceIsCopiedAndArrivesWholeAndInOrder) {
+    RawPeer peer(listener->port(), *tls);
+    peer.readFrame();
+    peer.write(versionFrame("2"));
+    ASSERT_TRUE(serverReady());
+    const std::vector<std::size_t> sizes = {0, 1, 16'379, 16'380, 70'000, 1'000'000};
+    constexpr int rounds = 24;  // far more than loopback's buffers hold
+    auto content = [](int round, std::size_t size) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + static_cast<std::size_t>(round));
+        return bytes;
+    };
+    queue.sync([&] {
+        Bytes buffer;
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t size : sizes) {
+                const std::string bytes = content(round, size);
+                buffer.assign(bytes.begin(), bytes.end());
+                server->send(Kind::frame, buffer);
+                std::fill(buffer.begin(), buffer.end(), 0xEE);
+            }
+        }
+    });
+    EXPECT_GT(queue.sync([&] { return server->pending(); }), 0);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t size : sizes) {
+            auto [kind, payload] = peer.readFrame();
+            ASSERT_EQ(kind, toByte(Kind::frame)) << round << " " << size;
+            ASSERT_TRUE(payload == content(round, size)) << round << " " << size;
+        }
     }
     EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
     EXPECT_TRUE(current(serverRecord).closes.empty());

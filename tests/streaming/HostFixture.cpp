@@ -1,7 +1,5 @@
 #include "HostFixture.h"
 
-#include <asio/post.hpp>
-
 #include <atomic>
 #include <bit>
 
@@ -108,9 +106,9 @@ FakeConnection::FakeConnection(const std::string& version) {
     inbound_ = frameOf(Kind::version, toBytes(version));
 }
 
-void FakeConnection::start(asio::io_context& queue) {
+void FakeConnection::start(SerialQueue& queue) {
     queue_ = &queue;
-    asio::post(queue, [self = shared_from_this()] {
+    queue.post([self = shared_from_this()] {
         if (self->stateHandler_) self->stateHandler_(State::ready, std::nullopt);
     });
 }
@@ -129,27 +127,26 @@ void FakeConnection::deliver() {
         bytes.assign(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(length));
         inbound_.erase(inbound_.begin(), inbound_.begin() + static_cast<std::ptrdiff_t>(length));
     }
-    asio::post(*queue_, [handler = std::move(handler), bytes = std::move(bytes)]() mutable {
+    queue_->post([handler = std::move(handler), bytes = std::move(bytes)]() mutable {
         handler(std::move(bytes), std::nullopt);
     });
 }
 
-void FakeConnection::send(Bytes message, SendHandler handler) {
-    const Kind kind = static_cast<Kind>(message[4]);
-    if (kind != Kind::version)
-        messages.emplace_back(kind, Bytes(message.begin() + 5, message.end()));
+void FakeConnection::send(Message message, SendHandler handler) {
+    const Kind kind = static_cast<Kind>(message.header[4]);
+    if (kind != Kind::version) messages.emplace_back(kind, Bytes(message.payload.begin(), message.payload.end()));
     if (holding_) {
-        held_.emplace_back(std::move(message), std::move(handler));
+        held_.emplace_back(std::move(message.spare), std::move(handler));
         return;
     }
-    asio::post(*queue_, [handler = std::move(handler), message = std::move(message)]() mutable {
-        handler(std::move(message), std::nullopt);
+    queue_->post([handler = std::move(handler), spare = std::move(message.spare)]() mutable {
+        handler(std::move(spare), std::nullopt);
     });
 }
 
 void FakeConnection::cancel() {
     cancelled = true;
-    asio::post(*queue_, [self = shared_from_this()] {
+    queue_->post([self = shared_from_this()] {
         if (self->stateHandler_) self->stateHandler_(State::cancelled, std::nullopt);
     });
 }
@@ -168,9 +165,9 @@ void FakeConnection::peerEnds() {
 void FakeConnection::holdSends(bool hold) {
     holding_ = hold;
     if (hold) return;
-    for (auto& [message, handler] : std::exchange(held_, {})) {
-        asio::post(*queue_, [handler = std::move(handler), message = std::move(message)]() mutable {
-            handler(std::move(message), std::nullopt);
+    for (auto& [spare, handler] : std::exchange(held_, {})) {
+        queue_->post([handler = std::move(handler), spare = std::move(spare)]() mutable {
+            handler(std::move(spare), std::nullopt);
         });
     }
 }

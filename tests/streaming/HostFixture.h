@@ -1,7 +1,5 @@
 #pragma once
 
-#include <asio/io_context.hpp>
-
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -113,9 +111,9 @@ public:
     explicit FakeConnection(const std::string& version = "2 headset-test");
 
     void setStateHandler(StateHandler handler) override { stateHandler_ = std::move(handler); }
-    void start(asio::io_context& queue) override;
+    void start(SerialQueue& queue) override;
     void receive(std::size_t length, ReceiveHandler handler) override;
-    void send(Bytes message, SendHandler handler) override;
+    void send(Message message, SendHandler handler) override;
     void cancel() override;
     std::optional<NetworkPath> currentPath() const override { return std::nullopt; }
     std::string remoteEndpoint() const override { return "127.0.0.1:49152"; }
@@ -134,7 +132,7 @@ public:
 private:
     void deliver();
 
-    asio::io_context* queue_ = nullptr;
+    SerialQueue* queue_ = nullptr;
     StateHandler stateHandler_;
     Bytes inbound_;
     bool ended_ = false;

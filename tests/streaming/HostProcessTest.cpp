@@ -51,7 +51,7 @@ public:
         queue_.sync([&] {
             wire_ = std::make_shared<Wire>(
                 TransportConnection::outgoing("127.0.0.1", port, Pairing::tls(key)),
-                queue_.context());
+                queue_);
             wire_->onMessage = [this](Kind kind, Bytes payload) {
                 std::lock_guard lock(mutex_);
                 messages_.emplace_back(kind, std::move(payload));
@@ -133,12 +133,12 @@ struct StreamingProcess {
 
 // The port the host of udid announced; 0 when it is not found in time.
 std::uint16_t portOf(const std::string& udid) {
-    SerialQueue queue("resolve");
+    auto queue = std::make_shared<SerialQueue>("resolve");
     auto port = std::make_shared<std::promise<std::uint16_t>>();
     auto found = port->get_future();
-    queue.sync([&] {
+    queue->sync([&] {
         LocalRegistry::standard()->resolve(
-            udid, "_kestrow._tcp", queue.context(),
+            udid, "_kestrow._tcp", queue,
             [port](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) {
                 port->set_value(endpoint ? endpoint->port : 0);
             });

@@ -30,7 +30,7 @@ TEST(HubHandOver, StatesReachTheListsModelAndItsRequestsReachTheHub) {
     QueuedClient<headset::HubClient> client{"hub", main.poster()};
     DeviceListModel model;
     int states = 0;
-    client.start([&](SerialQueue& queue) {
+    client.start([&](const std::shared_ptr<SerialQueue>& queue) {
         auto onState = client.onMain([&](const HubState& state) {
             ++states;
             model.take(state);
@@ -39,7 +39,7 @@ TEST(HubHandOver, StatesReachTheListsModelAndItsRequestsReachTheHub) {
                                               .ended = nullptr};
         headset::Target target{.name = {}, .to = headset::endpointArgument(hub.address())};
         headset::SessionSetup setup{.discovery = nullptr, .target = target, .tls = Pairing::tls(test::documentedKey())};
-        auto hubClient = std::make_shared<headset::HubClient>(queue, std::move(setup), headset::HubClient::Settings{},
+        auto hubClient = std::make_shared<headset::HubClient>(*queue, std::move(setup), headset::HubClient::Settings{},
                                                               std::move(handlers));
         hubClient->start();
         return hubClient;

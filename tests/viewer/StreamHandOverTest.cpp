@@ -47,7 +47,7 @@ struct MainSide {
     std::vector<headset::Ending> endings;
 
     void connect(const test::TestHost& host) {
-        stream.start([&](SerialQueue& queue) {
+        stream.start([&](const std::shared_ptr<SerialQueue>& queue) {
             StreamClient::Handlers handlers{
                 .ready = stream.onMain([this] { ++readies; }),
                 .hello = stream.onMain([this](const Hello& hello) { hellos.push_back(hello); }),
@@ -66,7 +66,7 @@ struct MainSide {
             headset::Target target{.name = {}, .to = headset::endpointArgument(host.address())};
             headset::SessionSetup setup{.discovery = nullptr, .target = target, .tls = Pairing::tls(test::documentedKey())};
             auto client = std::make_shared<StreamClient>(
-                queue, std::move(setup), StreamClient::Settings{.pingPeriod = 20ms, .statisticsPeriod = 20ms},
+                *queue, std::move(setup), StreamClient::Settings{.pingPeriod = 20ms, .statisticsPeriod = 20ms},
                 std::move(handlers));
             client->start();
             return client;
