@@ -39,24 +39,40 @@ function(kestrow_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# kestrow_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# kestrow_precompiled(target code|tests): the target's files start from that
+# precompiled header set (cmake/Precompiled.cmake), where the compiler has them.
+function(kestrow_precompiled target set)
+  if(TARGET kestrow_precompiled_${set})
+    target_precompile_headers(${target} REUSE_FROM kestrow_precompiled_${set})
+    target_compile_options(${target} PRIVATE -fPIC -Winvalid-pch)
+  endif()
+endfunction()
+
+# kestrow_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [OWN_PRECOMPILED_HEADERS]):
+# the last for a library that precompiles a set of its own in place of the common one.
 function(kestrow_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PRECOMPILED_HEADERS" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   kestrow_warnings(${name})
+  if(NOT ARG_OWN_PRECOMPILED_HEADERS)
+    kestrow_precompiled(${name} code)
+  endif()
 endfunction()
 
-# kestrow_test(name SOURCES ... LIBS ... [ENVIRONMENT NAME=set:VALUE]):
+# kestrow_test(name SOURCES ... LIBS ... [ENVIRONMENT NAME=set:VALUE] [OWN_PRECOMPILED_HEADERS]):
 # one GoogleTest executable whose tests each run in a fresh HOME/XDG/TMPDIR/
 # KESTROW_SIMKIT_HOME (tests/support), with the given environment changes.
 function(kestrow_test name)
-  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PRECOMPILED_HEADERS" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrow_test_support GTest::gmock)
   kestrow_warnings(${name})
+  if(NOT ARG_OWN_PRECOMPILED_HEADERS)
+    kestrow_precompiled(${name} tests)
+  endif()
   # Every wait in a test has its own limit; the timeout only makes a hang that
   # slipped through fail within minutes, also in ctest run by hand. The label is
   # the suite's name, so that one suite can be run alone (ctest -L streaming_tests).
@@ -75,6 +91,7 @@ function(kestrow_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   kestrow_warnings(${name})
+  kestrow_precompiled(${name} code)
 endfunction()
 
 # kestrow_fuzz_target(name SOURCES ... LIBS ...): one libFuzzer executable in the

@@ -99,8 +99,8 @@ void HubClient::connect(Target target) {
                         [](HubClient& client, Ending ending) {
                             // A hub has no stream to stop and no headset to hand over to.
                             if (ending.message.starts_with(Wire::otherSideEnded)) {
-                                ending.message = std::string(Wire::otherSideEnded) +
-                                                 ": Kestrow on the Mac quit, or made a new pairing code.";
+                                ending.message = std::string(Wire::otherSideEnded)
+                                                     .append(": Kestrow on the Mac quit, or made a new pairing code.");
                             }
                             client.end(ending);
                         }),

@@ -48,7 +48,7 @@ ToolCall install(const std::string& udid, const std::filesystem::path& app) {
 
 ToolCall launch(const std::string& udid, const std::string& bundleID, bool terminateRunning) {
     std::vector<std::string> arguments{"launch"};
-    if (terminateRunning) arguments.push_back("--terminate-running-process");
+    if (terminateRunning) arguments.emplace_back("--terminate-running-process");
     arguments.insert(arguments.end(), {udid, bundleID});
     return simulatorTool(std::move(arguments), Seconds(60));
 }

@@ -72,7 +72,7 @@ void TerminalFace::command(std::string line) {
         say(actions_.report() + "\n");
     } else if (word == "new-code") {
         confirming_ = true;
-        say(std::string(confirmNewCode) + "\n");
+        say(std::string(confirmNewCode).append("\n"));
     } else if (word == "retry") {
         if (model_->setupProblem()) {
             model_->start();

@@ -8,6 +8,11 @@
 
 #include "FakeDesktop.h"
 
+// GCC 12 at -O2 reports false out-of-bounds copies in the inlined string
+// concatenations of the table below (its known fault with std::string copies).
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+
 namespace kestrow {
 namespace {
 
