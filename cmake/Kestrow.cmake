@@ -29,7 +29,10 @@ if(KESTROW_SANITIZE)
 endif()
 if(KESTROW_TSAN)
   # Asio uses atomic_thread_fence, which GCC warns that ThreadSanitizer does not model.
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-maybe-uninitialized -Wno-tsan)
+  # GCC 12 reports false out-of-bounds string copies in the instrumented inlining of
+  # std::string; the other builds keep both warnings.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-maybe-uninitialized -Wno-tsan
+                      -Wno-array-bounds -Wno-stringop-overflow)
   add_link_options(-fsanitize=thread)
 endif()
 
