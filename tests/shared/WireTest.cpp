@@ -250,7 +250,7 @@ TEST_F(WireTest, TheVersionTextDecidesWhoIsTooOld) {
         {"1 1.0", false, peerOld, Mismatch{false, "1.0"}},
         {"two 1.0", false, peerOld, Mismatch{false, "1.0"}},
         {"", false, peerOld, Mismatch{false, std::nullopt}},
-        {std::string(40, ' ') + "2 1.0", false, peerOld, Mismatch{false, std::nullopt}},  // judged on 40 bytes
+        {std::string(40, ' ').append("2 1.0"), false, peerOld, Mismatch{false, std::nullopt}},  // judged on 40 bytes
         {"2 \xff\xfe", true, "", std::nullopt},
     };
     for (const auto& c : cases) {
