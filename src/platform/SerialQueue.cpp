@@ -3,6 +3,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <future>
 #include <mutex>
 #include <pthread.h>
 
@@ -102,6 +103,13 @@ Timer SerialQueue::schedule(Duration first, std::optional<Duration> period,
         wait(std::move(armed));
     });
     return Timer(std::move(control));
+}
+
+void SerialQueue::runAndWait(std::function<void()> work) {
+    auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
+    auto done = task->get_future();
+    post([task] { (*task)(); });
+    done.get();
 }
 
 }  // namespace kestrow

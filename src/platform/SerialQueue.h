@@ -6,7 +6,6 @@
 #include <cassert>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,15 +62,20 @@ public:
     template <class F>
     auto sync(F work) -> std::invoke_result_t<F&> {
         using R = std::invoke_result_t<F&>;
-        // Shared with the posted item: if the queue drops it unrun, get() throws
-        // broken_promise instead of waiting forever.
-        auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
-        auto result = task->get_future();
-        post([task] { (*task)(); });
-        return result.get();
+        static_assert(!std::is_reference_v<R>, "sync returns results by value");
+        if constexpr (std::is_void_v<R>) {
+            runAndWait(std::ref(work));
+        } else {
+            std::optional<R> result;
+            runAndWait([&] { result.emplace(work()); });
+            return std::move(*result);
+        }
     }
 
 private:
+    // The one compiled path of every sync: if the queue drops the work unrun, it
+    // throws broken_promise instead of waiting forever.
+    void runAndWait(std::function<void()> work);
     Timer schedule(Duration first, std::optional<Duration> period, std::function<void()> callback);
 
     std::string label_;

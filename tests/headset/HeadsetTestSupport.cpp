@@ -146,7 +146,9 @@ public:
             ADD_FAILURE() << "the encoder gave nothing";
             return {};
         }
-        auto output = std::move(outputs_.front());
+        // Swapped out rather than moved: GCC 12 misreads the moved-from pair as uninitialised.
+        std::pair<std::optional<Bytes>, Bytes> output;
+        output.swap(outputs_.front());
         outputs_.erase(outputs_.begin());
         return output;
     }
