@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 
+#include "support/Patterns.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -38,7 +38,7 @@ TEST(Log, LineFormatWithAndWithoutName) {
         ASSERT_EQ(child.wait(std::chrono::seconds(10)), 0);
         auto written = lines(out);
         ASSERT_EQ(written.size(), 1u);
-        EXPECT_TRUE(std::regex_match(written[0], std::regex(c.pattern))) << written[0];
+        EXPECT_TRUE(test::matchesWhole(written[0], c.pattern)) << written[0];
     }
 }
 
@@ -55,16 +55,16 @@ TEST(Log, LinesStayWholeAcrossThreadsAndProcesses) {
     ASSERT_EQ(second.wait(std::chrono::seconds(30)), 0);
 
     // std::regex recurses per character: match the head, then count the filler.
-    const std::regex head(R"(\d\d:\d\d:\d\d\.\d\d\d \[(first|second)\] writer (\d) line (\d+) )");
+    const std::string head = R"(^\d\d:\d\d:\d\d\.\d\d\d \[(first|second)\] writer (\d) line (\d+) )";
     std::map<std::string, int> seen;
     for (const auto& line : lines(out)) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(line, match, head, std::regex_constants::match_continuous))
-            << line.substr(0, 80);
-        std::string_view filler = std::string_view(line).substr(match.length());
+        auto match = test::findFirst(line, head);
+        ASSERT_TRUE(match) << line.substr(0, 80);
+        const auto& groups = *match;
+        std::string_view filler = std::string_view(line).substr(groups[0].size());
         ASSERT_EQ(filler.find_first_not_of('x'), std::string_view::npos) << line.substr(0, 80);
-        ASSERT_EQ(line.size(), 13 + match[1].length() + 3 + 10000u);
-        ++seen[match[1].str() + match[2].str() + ":" + match[3].str()];
+        ASSERT_EQ(line.size(), 13 + groups[1].size() + 3 + 10000u);
+        ++seen[groups[1] + groups[2] + ":" + groups[3]];
     }
     EXPECT_EQ(seen.size(), 2u * 4 * kLines);
     for (const auto& [key, count] : seen) EXPECT_EQ(count, 1) << key;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <regex>
 
 #include "HeadsetTestSupport.h"
 #include "headset/ControlPayloads.h"
@@ -21,6 +20,7 @@
 #include "platform/TerminationSignals.h"
 #include "shared/Wire.h"
 #include "support/TestSupport.h"
+#include "support/Patterns.h"
 
 namespace kestrow {
 namespace {
@@ -211,9 +211,9 @@ TEST(HeadsetTool, StatisticsMeasureTheStreamAndPingsCarryTheLastRoundTrip) {
         {"--code", test::typedCode, "--to", host.address(), "watch", "--for", "1.6", "--stats", "0.5"});
     ASSERT_EQ(run.status, 0) << run.output;
     // The stand-in simulator's frame stamp gives glass-to-glass; the pings the round trip.
-    const std::regex line(R"(2 frames \(\d+ fps\), [\d.]+ Mbit/s, decode [\d.]+ ms \(worst [\d.]+ ms\), )"
+    const std::string line(R"(2 frames \(\d+ fps\), [\d.]+ Mbit/s, decode [\d.]+ ms \(worst [\d.]+ ms\), )"
                           R"(glass-to-glass \d+ ms \(worst \d+ ms\), round trip [\d.]+ ms)");
-    EXPECT_TRUE(std::regex_search(run.output, line)) << run.output;
+    EXPECT_TRUE(test::findFirst(run.output, line)) << run.output;
     EXPECT_GE(test::occurrences(run.output, " frames ("), 3) << run.output;
 
     std::vector<Bytes> pings;
@@ -229,9 +229,8 @@ TEST(HeadsetTool, StatisticsMeasureTheStreamAndPingsCarryTheLastRoundTrip) {
 
 // The pictures the statistics lines of a watch have counted so far.
 int decodedPictures(const std::string& output) {
-    static const std::regex line(R"((\d+) frames \()");
     int total = 0;
-    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) total += std::stoi((*it)[1]);
+    for (const auto& line : test::findAll(output, R"((\d+) frames \()")) total += std::stoi(line[1]);
     return total;
 }
 

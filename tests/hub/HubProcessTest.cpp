@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <regex>
 
 #include "HubTestSupport.h"
 #include "RunningHub.h"
@@ -22,6 +21,7 @@
 #include "shared/JsonCodec.h"
 #include "simkit/tools/RuntimeClient.h"
 #include "support/TestSupport.h"
+#include "support/Patterns.h"
 
 namespace kestrow {
 namespace {
@@ -69,10 +69,9 @@ std::vector<pid_t> streamsOf(pid_t hub) {
 // Refused connections as the log sums them, one line per 10 s.
 int refusals() {
     const std::string log = test::readFile(logFile());
-    const std::regex summary(R"(Refused (\d+) connections in the last 10 s\n)");
     int count = 0;
-    for (std::sregex_iterator it(log.begin(), log.end(), summary), end; it != end; ++it)
-        count += std::stoi((*it)[1]);
+    for (const auto& summary : test::findAll(log, R"(Refused (\d+) connections in the last 10 s\n)"))
+        count += std::stoi(summary[1]);
     return count;
 }
 
@@ -288,8 +287,8 @@ TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOf
 
     // Under the debugger the app is brought forward, not restarted.
     auto held = buildAndRun(phoneId, true);
-    std::smatch tracer;
-    ASSERT_TRUE(std::regex_search(held.out, tracer, std::regex("tracer (\\d+) holds"))) << held.out << held.err;
+    const auto tracer = test::findFirst(held.out, "tracer (\\d+) holds");
+    ASSERT_TRUE(tracer) << held.out << held.err;
     const auto traced = notesProcess(phoneId);
     ASSERT_TRUE(traced);
     auto again = headset({"deploy", "--to", pad}, code);
@@ -297,7 +296,7 @@ TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOf
     EXPECT_TRUE(logged("Bringing forward Notes in " + phone + ", where it was built"));
     EXPECT_EQ(notesProcess(phoneId), traced);
     EXPECT_TRUE(isTraced(*traced));
-    ::kill(static_cast<pid_t>(std::stol(tracer[1])), SIGTERM);
+    ::kill(static_cast<pid_t>(std::stol((*tracer)[1])), SIGTERM);
     EXPECT_TRUE(test::eventually([&] { return !isTraced(*traced); }, 30s));
 
     // The record of copies outlives the hub: its iPad copy is still not offered.

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <regex>
 #include <set>
 #include "HubTestSupport.h"
 #include "SimkitFixture.h"
@@ -19,6 +18,7 @@
 #include "shared/JsonCodec.h"
 #include "shared/TestKeys.h"
 #include "support/TestSupport.h"
+#include "support/Patterns.h"
 
 namespace kestrow {
 namespace {
@@ -281,10 +281,9 @@ TEST_F(HubTest, WrongCodesAreSummedQuietlyAndLeaveNoHeadset) {
     }
     auto refused = [&log] {
         const std::string text = log.text();
-        const std::regex summary(R"(Refused (\d+) connections in the last 0\.3 s\n)");
         int count = 0;
-        for (std::sregex_iterator it(text.begin(), text.end(), summary), end; it != end; ++it)
-            count += std::stoi((*it)[1]);
+        for (const auto& summary : test::findAll(text, R"(Refused (\d+) connections in the last 0\.3 s\n)"))
+            count += std::stoi(summary[1]);
         return count;
     };
     // Both in one line, or in two when a period ended between them.
@@ -296,9 +295,7 @@ TEST_F(HubTest, WrongCodesAreSummedQuietlyAndLeaveNoHeadset) {
     EXPECT_EQ(text.find("Connection refused"), std::string::npos) << text;
     // Only the paired headset's connection is described.
     std::set<std::string> described;
-    const std::regex event(R"(Headset connection (\S+): )");
-    for (std::sregex_iterator it(text.begin(), text.end(), event), end; it != end; ++it)
-        described.insert((*it)[1]);
+    for (const auto& event : test::findAll(text, R"(Headset connection (\S+): )")) described.insert(event[1]);
     EXPECT_EQ(described.size(), 1u) << text;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <regex>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -11,6 +10,7 @@
 #include "shared/Mismatch.h"
 #include "shared/NetworkError.h"
 #include "shared/NetworkPath.h"
+#include "support/Patterns.h"
 
 namespace kestrow {
 namespace {
@@ -81,7 +81,7 @@ TEST(Versions, AppVersionAndTheMismatchText) {
     EXPECT_EQ(appVersionFrom(""), "unknown");
     EXPECT_EQ(Mismatch{}.versions(), "Mac " + appVersion() + " \u00B7 Vision Pro unknown");
     EXPECT_EQ((Mismatch{true, "2.0"}.versions()), "Mac " + appVersion() + " \u00B7 Vision Pro 2.0");
-    EXPECT_TRUE(std::regex_match(std::string(Mismatch::download()), std::regex("https?://[A-Za-z0-9.-]+(/.*)?")));
+    EXPECT_TRUE(test::matchesWhole(std::string(Mismatch::download()), "https?://[A-Za-z0-9.-]+(/.*)?"));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "SimkitFixture.h"
@@ -17,6 +16,7 @@
 #include "platform/ProcessTrace.h"
 #include "simkit/tools/RuntimeClient.h"
 #include "support/TestSupport.h"
+#include "support/Patterns.h"
 
 namespace kestrow::test {
 namespace {
@@ -58,9 +58,9 @@ std::vector<InstalledApp> notesIn(const std::string& udid) {
 }
 
 pid_t tracerOf(const std::string& output) {
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("tracer (\\d+) holds"))) return 0;
-    return static_cast<pid_t>(std::stol(match[1]));
+    auto match = test::findFirst(output, "tracer (\\d+) holds");
+    if (!match) return 0;
+    return static_cast<pid_t>(std::stol((*match)[1]));
 }
 
 TEST(BuildAndRun, InstallsTheBuildAsANewContainerAndLaunchesItInFront) {
