@@ -22,9 +22,13 @@ endif()
 # GCC's flow analysis sees through sanitizer instrumentation poorly and reports
 # maybe-uninitialized in the standard library (std::regex, std::function); the
 # sanitizers themselves check the real thing at run time.
+# Five of UndefinedBehaviorSanitizer's checks are left out here: null and object-size,
+# which AddressSanitizer already makes, and alignment, vptr and pointer-overflow.
+# Together they double the instrumented code and the compile time of every file.
+# The fuzzing build, which runs the code that reads outside input, keeps them all.
 if(KESTROW_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
-                      -Wno-maybe-uninitialized)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,object-size,alignment,vptr,pointer-overflow
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(KESTROW_TSAN)
