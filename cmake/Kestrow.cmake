@@ -74,7 +74,12 @@ endfunction()
 function(kestrow_test name)
   cmake_parse_arguments(ARG "OWN_PRECOMPILED_HEADERS" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A suite's files are compiled together, in batches of up to eight: the templates
+  # and inline functions they share (GoogleTest's, Asio's, the fixtures') are then
+  # compiled once per batch instead of once per file, a third to a half less work.
+  # Names of one file's anonymous namespace must therefore differ from another's.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrow_test_support GTest::gmock)
   kestrow_warnings(${name})
   if(NOT ARG_OWN_PRECOMPILED_HEADERS)

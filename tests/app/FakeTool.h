@@ -9,6 +9,9 @@
 
 namespace kestrow::test {
 
+// The notification that says whether a simulator's touch input service runs.
+inline const std::string kTouchState = "com.apple.coredevice.dtuhidd.active";
+
 // Installs a fake tool launcher for this test: a script in the test's folder,
 // named by KESTROW_XCRUN, that records each call and then runs body with the
 // tool and its arguments as "$@".

@@ -7,8 +7,8 @@
 namespace kestrow {
 namespace {
 
-const std::string U = "5B1E4C1A-37A2-4F5E-9C11-0A3D2C9B8E71";
-const std::string kState = "com.apple.coredevice.dtuhidd.active";
+using test::kUdid;
+using test::kTouchState;
 
 // The command lines the simulator kit answers, and the limits the callers rely on.
 TEST(XcodeTools, EveryInvocation) {
@@ -20,30 +20,30 @@ TEST(XcodeTools, EveryInvocation) {
     const std::vector<Case> cases = {
         {simctl::listAvailable(), {"list", "devices", "available", "-j"}, std::nullopt},
         {simctl::list(), {"list", "devices", "-j"}, 60},
-        {simctl::boot(U), {"boot", U}, std::nullopt},
-        {simctl::bootStatus(U), {"bootstatus", U}, std::nullopt},
-        {simctl::shutdown(U), {"shutdown", U}, std::nullopt},
-        {simctl::install(U, "/builds/My App.app"), {"install", U, "/builds/My App.app"}, 120},
-        {simctl::launch(U, "com.example.app", true),
-         {"launch", "--terminate-running-process", U, "com.example.app"},
+        {simctl::boot(kUdid), {"boot", kUdid}, std::nullopt},
+        {simctl::bootStatus(kUdid), {"bootstatus", kUdid}, std::nullopt},
+        {simctl::shutdown(kUdid), {"shutdown", kUdid}, std::nullopt},
+        {simctl::install(kUdid, "/builds/My App.app"), {"install", kUdid, "/builds/My App.app"}, 120},
+        {simctl::launch(kUdid, "com.example.app", true),
+         {"launch", "--terminate-running-process", kUdid, "com.example.app"},
          60},
-        {simctl::launch(U, "com.example.app", false), {"launch", U, "com.example.app"}, 60},
-        {simctl::launchctlList(U), {"spawn", U, "launchctl", "list"}, 20},
-        {simctl::readTouchState(U), {"spawn", U, "notifyutil", "-g", kState}, std::nullopt},
-        {simctl::clearTouchState(U),
-         {"spawn", U, "notifyutil", "-s", kState, "0", "-p", kState},
+        {simctl::launch(kUdid, "com.example.app", false), {"launch", kUdid, "com.example.app"}, 60},
+        {simctl::launchctlList(kUdid), {"spawn", kUdid, "launchctl", "list"}, 20},
+        {simctl::readTouchState(kUdid), {"spawn", kUdid, "notifyutil", "-g", kTouchState}, std::nullopt},
+        {simctl::clearTouchState(kUdid),
+         {"spawn", kUdid, "notifyutil", "-s", kTouchState, "0", "-p", kTouchState},
          std::nullopt},
-        {simctl::restartHomeScreen(U),
-         {"spawn", U, "launchctl", "kickstart", "-k", "system/com.apple.backboardd"},
+        {simctl::restartHomeScreen(kUdid),
+         {"spawn", kUdid, "launchctl", "kickstart", "-k", "system/com.apple.backboardd"},
          std::nullopt},
-        {simctl::spawnAgent(U, "/opt/kestrow/posture-agent"),
-         {"spawn", U, "/opt/kestrow/posture-agent"},
+        {simctl::spawnAgent(kUdid, "/opt/kestrow/posture-agent"),
+         {"spawn", kUdid, "/opt/kestrow/posture-agent"},
          std::nullopt},
-        {devicectl::displays(U, "/tmp/kestrow-x.json"),
-         {"device", "info", "displays", "--device", U, "--json-output", "/tmp/kestrow-x.json"},
+        {devicectl::displays(kUdid, "/tmp/kestrow-x.json"),
+         {"device", "info", "displays", "--device", kUdid, "--json-output", "/tmp/kestrow-x.json"},
          std::nullopt},
-        {devicectl::setOrientation(U, "landscapeLeft"),
-         {"device", "orientation", "set", "--device", U, "landscapeLeft"},
+        {devicectl::setOrientation(kUdid, "landscapeLeft"),
+         {"device", "orientation", "set", "--device", kUdid, "landscapeLeft"},
          20},
     };
     for (const auto& c : cases) {
@@ -60,11 +60,11 @@ TEST(XcodeTools, EveryInvocation) {
 
 TEST(XcodeTools, RunAndCommandLineUseTheLauncher) {
     auto launcher = test::fakeXcrun("echo booted");
-    auto call = simctl::boot(U);
+    auto call = simctl::boot(kUdid);
     EXPECT_EQ(call.commandLine(),
-              (std::vector<std::string>{launcher.string(), "simctl", "boot", U}));
+              (std::vector<std::string>{launcher.string(), "simctl", "boot", kUdid}));
     EXPECT_EQ(call.run(), (XcrunResult{"booted\n", std::nullopt}));
-    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{{"simctl", "boot", U}}));
+    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{{"simctl", "boot", kUdid}}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace kestrow {
 namespace {
 
-const std::string U = "5B1E4C1A-37A2-4F5E-9C11-0A3D2C9B8E71";
+using test::kUdid;
 
 TEST(DebuggerDetection, FindsTheAppsProcessId) {
     const std::string list =
@@ -46,20 +46,20 @@ TEST(DebuggerDetection, TrueOnlyForAnAppUnderATracer) {
     test::fakeXcrun("printf '%s\\t0\\t%s\\n' " + std::to_string(app.pid()) +
                     " 'UIKitApplication:com.example.app[1a2b][rb-legacy]' -  "
                     "'UIKitApplication:com.example.idle[3c4d][rb-legacy]'");
-    EXPECT_FALSE(isBeingDebugged("com.example.app", U));
+    EXPECT_FALSE(isBeingDebugged("com.example.app", kUdid));
 
     ASSERT_EQ(::ptrace(PTRACE_SEIZE, app.pid(), nullptr, nullptr), 0)
         << "this machine does not allow tracing";
-    EXPECT_TRUE(isBeingDebugged("com.example.app", U));
-    EXPECT_FALSE(isBeingDebugged("com.example.idle", U));
-    EXPECT_FALSE(isBeingDebugged("com.example.other", U));
+    EXPECT_TRUE(isBeingDebugged("com.example.app", kUdid));
+    EXPECT_FALSE(isBeingDebugged("com.example.idle", kUdid));
+    EXPECT_FALSE(isBeingDebugged("com.example.other", kUdid));
     EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>(
-                                      4, {"simctl", "spawn", U, "launchctl", "list"})));
+                                      4, {"simctl", "spawn", kUdid, "launchctl", "list"})));
 }
 
 TEST(DebuggerDetection, FailingToolOrMissingProcessIsFalse) {
     test::fakeXcrun("echo 'Invalid device state' >&2\nexit 149");
-    EXPECT_FALSE(isBeingDebugged("com.example.app", U));
+    EXPECT_FALSE(isBeingDebugged("com.example.app", kUdid));
     // A process id that names no process (it was reaped before the question).
     pid_t gone;
     {
@@ -69,7 +69,7 @@ TEST(DebuggerDetection, FailingToolOrMissingProcessIsFalse) {
     }
     test::fakeXcrun("printf '%s\\t0\\tUIKitApplication:com.example.app[1]\\n' " +
                     std::to_string(gone));
-    EXPECT_FALSE(isBeingDebugged("com.example.app", U));
+    EXPECT_FALSE(isBeingDebugged("com.example.app", kUdid));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string U = "5B1E4C1A-37A2-4F5E-9C11-0A3D2C9B8E71";
+using test::kUdid;
 
 enum class Format { xml, binary };
 
@@ -75,7 +75,7 @@ fs::path bundle(const fs::path& container, const std::string& name, const std::s
 }
 
 fs::path container(const std::string& name) {
-    return appContainersFolder(U) / name;
+    return appContainersFolder(kUdid) / name;
 }
 
 void setModificationTime(const fs::path& folder, std::time_t seconds, long nanoseconds) {
@@ -242,16 +242,16 @@ TEST(InstalledApp, ListsTheAppsOfEveryContainer) {
     bundle(container("2"), "Thing.appx", app(Info(), "com.example.appx").bytes(Format::xml));
     bundle(container("2"), "Upper.APP", app(Info(), "com.example.upper").bytes(Format::xml));
     write(container("2") / "notes.txt", "not a bundle");
-    write(appContainersFolder(U) / "stray-file.app", "a file where a container belongs");
+    write(appContainersFolder(kUdid) / "stray-file.app", "a file where a container belongs");
 
-    EXPECT_EQ(bundleIDs(installedApps(U)),
+    EXPECT_EQ(bundleIDs(installedApps(kUdid)),
               (std::vector<std::string>{"com.example.my", "com.example.other"}));
 }
 
 TEST(InstalledApp, NothingToListIsEmpty) {
-    EXPECT_TRUE(installedApps(U).empty()) << "no data folder";
-    fs::create_directories(appContainersFolder(U));
-    EXPECT_TRUE(installedApps(U).empty()) << "no container";
+    EXPECT_TRUE(installedApps(kUdid).empty()) << "no data folder";
+    fs::create_directories(appContainersFolder(kUdid));
+    EXPECT_TRUE(installedApps(kUdid).empty()) << "no container";
 
     // An identifier that would lead out of the device set lists nothing, even
     // where the folder it leads to holds apps.

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-const std::string phone = "iPhone 16 Pro";
+using test::phone;
 
 std::string bin(const std::string& program) { return (test::buildDir() / "bin" / program).string(); }
 fs::path logFile() { return test::testRoot() / "state" / "kestrow" / "Kestrow.log"; }

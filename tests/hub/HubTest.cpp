@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::HubClient;
 
-const std::string phone = "iPhone 16 Pro";
+using test::phone;
 const std::string streamProblem =
     "Streaming stopped (exit 3). Open it again. The menu bar app on your Mac has a Copy Report "
     "button.";

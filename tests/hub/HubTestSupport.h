@@ -19,6 +19,9 @@
 
 namespace kestrow::test {
 
+// The stand-in kit's phone, which the hub tests boot, open and deploy to.
+inline const std::string phone = "iPhone 16 Pro";
+
 // A headset's connection to a hub on this machine, with its own queue: records
 // every hub state it receives and how the connection ended.
 class HubClient {

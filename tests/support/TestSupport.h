@@ -12,6 +12,9 @@
 
 namespace kestrow::test {
 
+// A simulator identifier for tests that need one but no simulator.
+inline const std::string kUdid = "5B1E4C1A-37A2-4F5E-9C11-0A3D2C9B8E71";
+
 // The fresh folder of the running test (HOME is testRoot()/home, and so on).
 std::filesystem::path testRoot();
 

@@ -15,23 +15,23 @@ struct Placing {
 };
 
 // A 1000 × 2000 picture of a screen 2.5 inches wide.
-ViewLayout phone(double width, double height, double ratio = 1, std::optional<double> perInch = std::nullopt) {
+ViewLayout phoneLayout(double width, double height, double ratio = 1, std::optional<double> perInch = std::nullopt) {
     return {.windowWidth = width, .windowHeight = height, .pictureWidth = 1000, .pictureHeight = 2000,
             .devicePixelRatio = ratio, .inchesWide = 2.5, .logicalPerInch = perInch};
 }
 
 TEST(ViewGeometry, PlacesThePictureForEachSizeMode) {
     const Placing cases[] = {
-        {"fit, bars left and right", phone(800, 800), SizeMode::fit, {200, 0, 400, 800}},
-        {"fit, bars above and below", phone(400, 1000), SizeMode::fit, {0, 100, 400, 800}},
-        {"fit, exact", phone(500, 1000), SizeMode::fit, {0, 0, 500, 1000}},
-        {"fit, scales up", phone(2000, 8000), SizeMode::fit, {0, 2000, 2000, 4000}},
-        {"1:1 at ratio 1", phone(1200, 2200), SizeMode::actual, {100, 100, 1000, 2000}},
-        {"1:1 at ratio 2 is half the logical size", phone(600, 1000, 2), SizeMode::actual, {50, 0, 500, 1000}},
-        {"1:1 overhangs a small window evenly", phone(500, 1000), SizeMode::actual, {-250, -500, 1000, 2000}},
-        {"true size from inches and density", phone(400, 600, 1, 100), SizeMode::physical, {75, 50, 250, 500}},
-        {"true size ignores the pixel ratio", phone(400, 600, 2, 100), SizeMode::physical, {75, 50, 250, 500}},
-        {"true size uncalibrated: 96 per inch", phone(400, 600), SizeMode::physical, {80, 60, 240, 480}},
+        {"fit, bars left and right", phoneLayout(800, 800), SizeMode::fit, {200, 0, 400, 800}},
+        {"fit, bars above and below", phoneLayout(400, 1000), SizeMode::fit, {0, 100, 400, 800}},
+        {"fit, exact", phoneLayout(500, 1000), SizeMode::fit, {0, 0, 500, 1000}},
+        {"fit, scales up", phoneLayout(2000, 8000), SizeMode::fit, {0, 2000, 2000, 4000}},
+        {"1:1 at ratio 1", phoneLayout(1200, 2200), SizeMode::actual, {100, 100, 1000, 2000}},
+        {"1:1 at ratio 2 is half the logical size", phoneLayout(600, 1000, 2), SizeMode::actual, {50, 0, 500, 1000}},
+        {"1:1 overhangs a small window evenly", phoneLayout(500, 1000), SizeMode::actual, {-250, -500, 1000, 2000}},
+        {"true size from inches and density", phoneLayout(400, 600, 1, 100), SizeMode::physical, {75, 50, 250, 500}},
+        {"true size ignores the pixel ratio", phoneLayout(400, 600, 2, 100), SizeMode::physical, {75, 50, 250, 500}},
+        {"true size uncalibrated: 96 per inch", phoneLayout(400, 600), SizeMode::physical, {80, 60, 240, 480}},
     };
     for (const auto& [name, layout, mode, expected] : cases) {
         EXPECT_EQ(layout.place(mode), expected) << name;
@@ -39,23 +39,23 @@ TEST(ViewGeometry, PlacesThePictureForEachSizeMode) {
 }
 
 TEST(ViewGeometry, WithoutAPictureOrWindowNothingIsPlaced) {
-    ViewLayout none = phone(400, 600);
+    ViewLayout none = phoneLayout(400, 600);
     none.pictureWidth = 0;
     EXPECT_EQ(none.place(SizeMode::fit), ViewRect{});
-    EXPECT_EQ(phone(0, 600).place(SizeMode::actual), ViewRect{});
+    EXPECT_EQ(phoneLayout(0, 600).place(SizeMode::actual), ViewRect{});
     EXPECT_FALSE(none.wantedWindow(SizeMode::actual));
 }
 
 TEST(ViewGeometry, TrueSizeWithoutInchesFits) {
-    ViewLayout layout = phone(400, 1000, 1, 100);
+    ViewLayout layout = phoneLayout(400, 1000, 1, 100);
     layout.inchesWide.reset();
     EXPECT_EQ(layout.place(SizeMode::physical), layout.place(SizeMode::fit));
 }
 
 TEST(ViewGeometry, FixedModesWantAWindowOfThePicturesSize) {
-    EXPECT_EQ(phone(100, 100, 2).wantedWindow(SizeMode::actual), (ViewRect{0, 0, 500, 1000}));
-    EXPECT_EQ(phone(100, 100, 1, 200).wantedWindow(SizeMode::physical), (ViewRect{0, 0, 500, 1000}));
-    EXPECT_FALSE(phone(100, 100).wantedWindow(SizeMode::fit));
+    EXPECT_EQ(phoneLayout(100, 100, 2).wantedWindow(SizeMode::actual), (ViewRect{0, 0, 500, 1000}));
+    EXPECT_EQ(phoneLayout(100, 100, 1, 200).wantedWindow(SizeMode::physical), (ViewRect{0, 0, 500, 1000}));
+    EXPECT_FALSE(phoneLayout(100, 100).wantedWindow(SizeMode::fit));
 }
 
 TEST(ViewGeometry, OnlyPlausibleDensitiesCalibrate) {
@@ -63,8 +63,8 @@ TEST(ViewGeometry, OnlyPlausibleDensitiesCalibrate) {
         EXPECT_FALSE(plausibleDensity(density)) << density;
     }
     EXPECT_EQ(plausibleDensity(96), 96);
-    EXPECT_FALSE(phone(1, 1).calibrated());
-    EXPECT_TRUE(phone(1, 1, 1, 110).calibrated());
+    EXPECT_FALSE(phoneLayout(1, 1).calibrated());
+    EXPECT_TRUE(phoneLayout(1, 1, 1, 110).calibrated());
 }
 
 TEST(ViewGeometry, RoundsEdgesToWholeScreenPixels) {
@@ -103,7 +103,7 @@ TEST(ViewGeometry, APointMapsToTheSameFractionAtEveryPixelRatio) {
     // Mouse positions and the placed picture are both in logical pixels: a ratio of
     // 2 halves both, and the fraction under the pointer stays.
     for (double ratio : {1.0, 1.5, 2.0}) {
-        const ViewRect picture = phone(600, 1000, ratio).place(SizeMode::actual);
+        const ViewRect picture = phoneLayout(600, 1000, ratio).place(SizeMode::actual);
         auto centre = fractionAt(picture, 300, 500);
         ASSERT_TRUE(centre);
         EXPECT_DOUBLE_EQ(centre->x, 0.5) << ratio;
