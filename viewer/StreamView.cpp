@@ -103,7 +103,7 @@ void StreamView::initializeGL() {
     const std::string_view fragment = ColourConversion::fragmentShader();
     program_.addShaderFromSourceCode(QOpenGLShader::Fragment, QByteArray(fragment.data(), qsizetype(fragment.size())));
     program_.bindAttributeLocation("corner", 0);
-    if (!program_.link()) refused_ = "The picture cannot be drawn: " + program_.log().toStdString();
+    if (!program_.link()) failedProgram_ = "The picture cannot be drawn: " + program_.log().toStdString();
 }
 
 void StreamView::paintGL() {
@@ -113,6 +113,7 @@ void StreamView::paintGL() {
             refused_ = "A picture of " + std::to_string(picture->width()) + " × " + std::to_string(picture->height()) +
                        " pixels is larger than this graphics card draws.";
         } else {
+            refused_.reset();
             shown_ = std::move(picture);
             swapPending_ = true;
         }
@@ -153,7 +154,7 @@ void StreamView::drawPicture() {
 
 void StreamView::drawText() {
     std::vector<std::string> lines = text_;
-    if (refused_) lines.push_back(*refused_);
+    if (auto why = problem()) lines.push_back(*why);
     if (lines.empty()) return;
     QPainter painter(this);
     QFont font = painter.font();

@@ -59,6 +59,8 @@ public:
     ViewLayout layout() const;
     // The picture drawn last, for screenshots.
     std::shared_ptr<const Picture> current() const { return shown_; }
+    // Why pictures are not drawn, as the view says over them; nothing when they are.
+    std::optional<std::string> problem() const { return failedProgram_ ? failedProgram_ : refused_; }
     DrawStatistics& statistics() { return statistics_; }
     // Appends each shown picture's glass to glass (ms) to the file, a line each,
     // for benchmarks; pictures without the stand-in's frame stamp add nothing.
@@ -93,7 +95,8 @@ private:
     QOpenGLShaderProgram program_;
     PictureTextures textures_;
     GLint largestTexture_ = 0;
-    std::optional<std::string> refused_;  // why the last picture was not drawn
+    std::optional<std::string> failedProgram_;  // why no picture can be drawn
+    std::optional<std::string> refused_;        // why the last picture was not drawn
 };
 
 }  // namespace kestrow::viewer

@@ -4,6 +4,9 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
 #include <cstring>
 
 #include "QtApp.h"
@@ -107,6 +110,38 @@ TEST_F(StreamViewTest, DrawsEachPictureWhateverItsSizeAndTheWindows) {
         const auto source = sourceOf(*picture);
         EXPECT_GT(test::psnr(test::shownPicture(view, picture->width(), picture->height()), *source), 35) << what;
     }
+}
+
+// A picture taller than the renderer's largest texture is not drawn, and the view
+// says why until a picture it can draw arrives.
+TEST_F(StreamViewTest, SaysWhyAPictureIsNotDrawnUntilOneIs) {
+    StreamView view([](Kind, Bytes) {});
+    view.resize(240, 240);
+    view.setVisible(true);
+    const auto first = ramps(120, 200, true);
+    ASSERT_TRUE(first);
+    view.show(first);
+    ASSERT_TRUE(test::waitFor([&] { return view.current() == first; }, 30s));
+    EXPECT_FALSE(view.problem());
+
+    view.makeCurrent();
+    GLint largest = 0;
+    view.context()->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    view.doneCurrent();
+    ASSERT_GT(largest, 0);
+    const auto tooTall = ramps(16, largest + 2, true);
+    ASSERT_TRUE(tooTall);
+    view.show(tooTall);
+    ASSERT_TRUE(test::waitFor([&] { return view.problem().has_value(); }, 30s));
+    EXPECT_NE(view.problem()->find("pixels is larger than this graphics card draws."), std::string::npos)
+        << *view.problem();
+    EXPECT_EQ(view.current(), first);
+
+    const auto next = ramps(200, 120, false);
+    ASSERT_TRUE(next);
+    view.show(next);
+    ASSERT_TRUE(test::waitFor([&] { return view.current() == next; }, 30s));
+    EXPECT_FALSE(view.problem()) << *view.problem();
 }
 
 }  // namespace
