@@ -7,6 +7,7 @@
 #include <QVector4D>
 #include <QWheelEvent>
 
+#include <array>
 #include <chrono>
 
 #include "headset/Picture.h"
@@ -40,7 +41,7 @@ StreamView::StreamView(Send send, QWidget* parent) : QOpenGLWidget(parent), send
 
 StreamView::~StreamView() {
     makeCurrent();
-    if (textures_[0] != 0) glDeleteTextures(3, textures_.data());
+    textures_.destroy();
     program_.removeAllShaders();
     doneCurrent();
 }
@@ -61,6 +62,7 @@ void StreamView::setSizeMode(SizeMode mode) {
 }
 
 void StreamView::setText(std::vector<std::string> lines) {
+    if (lines == text_) return;  // a redraw of the same picture is no news
     text_ = std::move(lines);
     update();
 }
@@ -96,38 +98,12 @@ ViewLayout StreamView::layout() const {
 void StreamView::initializeGL() {
     initializeOpenGLFunctions();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture_);
-    glGenTextures(3, textures_.data());
-    for (GLuint texture : textures_) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    textures_.create();
     program_.addShaderFromSourceCode(QOpenGLShader::Vertex, vertexShader);
     const std::string_view fragment = ColourConversion::fragmentShader();
     program_.addShaderFromSourceCode(QOpenGLShader::Fragment, QByteArray(fragment.data(), qsizetype(fragment.size())));
     program_.bindAttributeLocation("corner", 0);
-    if (!program_.link()) refused_ = "The picture cannot be drawn: " + program_.log().toStdString();
-}
-
-void StreamView::upload(const Picture& picture) {
-    const int chromaWidth = (picture.width() + 1) / 2;
-    const int chromaHeight = (picture.height() + 1) / 2;
-    const std::array<std::tuple<const std::uint8_t*, int, int, int>, 3> planes = {{
-        {picture.luma(), picture.lumaStride(), picture.width(), picture.height()},
-        {picture.blueDifference(), picture.blueDifferenceStride(), chromaWidth, chromaHeight},
-        {picture.redDifference(), picture.redDifferenceStride(), chromaWidth, chromaHeight},
-    }};
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (std::size_t plane = 0; plane < planes.size(); ++plane) {
-        const auto& [pixels, stride, width, height] = planes[plane];
-        glBindTexture(GL_TEXTURE_2D, textures_[plane]);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
-        glGenerateMipmap(GL_TEXTURE_2D);
-    }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!program_.link()) failedProgram_ = "The picture cannot be drawn: " + program_.log().toStdString();
 }
 
 void StreamView::paintGL() {
@@ -137,7 +113,7 @@ void StreamView::paintGL() {
             refused_ = "A picture of " + std::to_string(picture->width()) + " × " + std::to_string(picture->height()) +
                        " pixels is larger than this graphics card draws.";
         } else {
-            upload(*picture);
+            refused_.reset();
             shown_ = std::move(picture);
             swapPending_ = true;
         }
@@ -155,13 +131,11 @@ void StreamView::drawPicture() {
     const double ratio = devicePixelRatioF();
     const PixelRect place = screenPixels(layout().place(mode_), ratio);
     const int frameHeight = int(std::lround(height() * ratio));
+    textures_.hold(shown_, place);
     // GL counts rows from the bottom.
     glViewport(place.x, frameHeight - place.y - place.height, place.width, place.height);
     program_.bind();
-    for (int plane = 0; plane < 3; ++plane) {
-        glActiveTexture(GL_TEXTURE0 + plane);
-        glBindTexture(GL_TEXTURE_2D, textures_[plane]);
-    }
+    textures_.bind();
     program_.setUniformValue("lumaPlane", 0);
     program_.setUniformValue("bluePlane", 1);
     program_.setUniformValue("redPlane", 2);
@@ -175,13 +149,12 @@ void StreamView::drawPicture() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     program_.disableAttributeArray(0);
     program_.release();
-    glActiveTexture(GL_TEXTURE0);
     glViewport(0, 0, GLsizei(std::lround(width() * ratio)), frameHeight);
 }
 
 void StreamView::drawText() {
     std::vector<std::string> lines = text_;
-    if (refused_) lines.push_back(*refused_);
+    if (auto why = problem()) lines.push_back(*why);
     if (lines.empty()) return;
     QPainter painter(this);
     QFont font = painter.font();

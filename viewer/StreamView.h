@@ -4,7 +4,6 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "viewer/DrawStatistics.h"
 #include "viewer/MonitorCalibration.h"
 #include "viewer/PictureSlot.h"
+#include "viewer/PictureTextures.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::headset {
@@ -29,9 +29,11 @@ namespace kestrow::viewer {
 
 // Draws the stream's pictures and turns the mouse into the device's finger. Only
 // the latest picture is kept: one that a newer one replaces before it is drawn is
-// skipped (and counted). The planes go up as three textures, mipmapped for
-// downscaling, and a shader converts them to RGB. Text lines (statistics, help,
-// messages) are drawn over the picture. Everything on the GUI thread.
+// skipped (and counted). The planes go up as three textures of the size the
+// picture is drawn at (see PictureTextures), and a shader converts them to RGB;
+// nothing is redrawn until a picture, the window or the text changes. Text lines
+// (statistics, help, messages) are drawn over the picture. Everything on the GUI
+// thread.
 class StreamView : public QOpenGLWidget, protected QOpenGLFunctions {
 public:
     using Picture = headset::Picture;
@@ -57,6 +59,8 @@ public:
     ViewLayout layout() const;
     // The picture drawn last, for screenshots.
     std::shared_ptr<const Picture> current() const { return shown_; }
+    // Why pictures are not drawn, as the view says over them; nothing when they are.
+    std::optional<std::string> problem() const { return failedProgram_ ? failedProgram_ : refused_; }
     DrawStatistics& statistics() { return statistics_; }
     // Appends each shown picture's glass to glass (ms) to the file, a line each,
     // for benchmarks; pictures without the stand-in's frame stamp add nothing.
@@ -72,7 +76,6 @@ protected:
 
 private:
     const MonitorCalibration* calibration_ = nullptr;  // the window's
-    void upload(const Picture& picture);
     void drawPicture();
     void drawText();
     void swapped();
@@ -90,9 +93,10 @@ private:
     std::ofstream latencyLog_;
 
     QOpenGLShaderProgram program_;
-    std::array<GLuint, 3> textures_{};
+    PictureTextures textures_;
     GLint largestTexture_ = 0;
-    std::optional<std::string> refused_;  // why the last picture was not drawn
+    std::optional<std::string> failedProgram_;  // why no picture can be drawn
+    std::optional<std::string> refused_;        // why the last picture was not drawn
 };
 
 }  // namespace kestrow::viewer

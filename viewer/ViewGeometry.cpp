@@ -60,6 +60,11 @@ PixelRect screenPixels(const ViewRect& rect, double devicePixelRatio) {
     return {left, top, edge(rect.x + rect.width) - left, edge(rect.y + rect.height) - top};
 }
 
+PixelSize textureSize(int pictureWidth, int pictureHeight, const PixelRect& drawn) {
+    if (drawn.width <= 0 || drawn.height <= 0) return {pictureWidth, pictureHeight};
+    return {std::min(drawn.width, pictureWidth), std::min(drawn.height, pictureHeight)};
+}
+
 std::optional<PictureFraction> fractionAt(const ViewRect& picture, double x, double y) {
     if (!(picture.width > 0) || !(picture.height > 0)) return std::nullopt;
     return PictureFraction{(x - picture.x) / picture.width, (y - picture.y) / picture.height};

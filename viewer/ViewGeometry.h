@@ -31,6 +31,20 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+// A size in whole screen pixels.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const PixelSize&) const = default;
+};
+
+// The size a picture's textures get to be drawn into `drawn` (screen pixels): the
+// picture's own when drawn at its size or larger, else the drawn size, so that a
+// texture is never drawn smaller than it is (which would need mipmaps to look
+// right). The picture's own size when nothing is drawn.
+PixelSize textureSize(int pictureWidth, int pictureHeight, const PixelRect& drawn);
+
 // The screen pixels a logical rectangle covers at that pixel ratio: edges rounded
 // to the nearest pixel, so that drawing and reading back agree.
 PixelRect screenPixels(const ViewRect& rect, double devicePixelRatio);

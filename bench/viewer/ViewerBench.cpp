@@ -12,15 +12,31 @@
 // then dominates (LIBGL_ALWAYS_SOFTWARE=1 is set so runs compare).
 //
 // Measured on the 2-core build machine (no GPU: Mesa's llvmpipe), release build,
-// 15-second windows, with a long fuzz run beside it:
+// 15-second windows, runs of the earlier drawing (every picture uploaded whole
+// and mipmapped) and of this one taken in turn, with other builds beside them
+// (load average 2 to 7, which slows the headset's side too):
 //
 //                                      median ms   p99 ms   pictures/s
-//   headset, to the decoded picture        16.1      31.0      59.7
-//   kestrow-viewer, to the screen         124.4     168.1      13.9
+//   earlier:  headset, decoded             56.4      95.2      34.7
+//             kestrow-viewer, screen      244.7     316.0       7.4   (adds 188)
+//   now:      headset, decoded             59.7      93.3      33.8
+//             kestrow-viewer, screen      190.8     287.1      16.6   (adds 131)
+//   earlier:  headset, decoded             83.3     124.9      24.6
+//             kestrow-viewer, screen      361.2     608.0       4.9   (adds 278)
+//   now:      headset, decoded             89.2     141.6      22.9
+//             kestrow-viewer, screen      167.6     240.5      17.6   (adds 78)
+//   earlier:  headset, decoded             40.1     367.9      35.9
+//             kestrow-viewer, screen      258.6     340.4       6.9   (adds 219)
+//   now:      headset, decoded             68.5     105.2      29.2
+//             kestrow-viewer, screen      191.7     256.5      16.1   (adds 123)
 //
-// The aim is missed by far here: the software renderer's texture uploads and
-// mipmaps of a 1178×2556 picture, on the two cores the stream itself uses, cost
-// several frame times. A GPU is what this figure needs, and what it measures.
+// Per picture, timed around the calls with glFinish (load about 4): the earlier
+// drawing spent 1.5 ms uploading, 39 ms building mipmaps, 50 ms drawing them
+// trilinearly and 21 ms in the toolkit's composition of the view into the
+// window and the swap. Now the picture is shrunk on the processor to the about
+// 442 × 960 pixels it is drawn at (6 ms), uploaded (1.5 ms) and drawn texel for
+// pixel (13 ms); composition and swap stay at 20 to 23 ms, the largest part
+// left. The aim is still missed on this machine.
 
 #include <signal.h>
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -10,6 +9,7 @@
 
 #include "HeadsetTestSupport.h"
 #include "QtApp.h"
+#include "ShownPicture.h"
 #include "ViewerDisplay.h"
 #include "headset/CommandLine.h"
 #include "headset/ControlPayloads.h"
@@ -53,27 +53,6 @@ protected:
     }
 };
 
-// The picture as the view draws it, scaled back to the source's size, against the source.
-double shownPsnr(StreamView& view, const Surface& source) {
-    const QImage frame = view.grabFramebuffer();
-    const double ratio = view.devicePixelRatioF();
-    // Where the picture was in that frame, whatever size the window has come to since.
-    ViewLayout layout = view.layout();
-    layout.windowWidth = frame.width() / ratio;
-    layout.windowHeight = frame.height() / ratio;
-    const PixelRect place = screenPixels(layout.place(view.sizeMode()), ratio);
-    const QRect area(place.x, place.y, place.width, place.height);
-    const QImage shown = frame.copy(area)
-                             .scaled(source.width(), source.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_BGR888);
-    test::PngPicture picture{shown.width(), shown.height(), {}};
-    for (int y = 0; y < shown.height(); ++y) {
-        const auto* row = shown.constScanLine(y);
-        picture.bgr.insert(picture.bgr.end(), row, row + shown.width() * 3);
-    }
-    return test::psnr(picture, source);
-}
-
 TEST_F(StreamWindowTest, DrawsTheStreamedPictureInEachSizeMode) {
     test::TestHost host({.greeting = greeting()});
     const auto& stream = test::recordedStream();
@@ -87,7 +66,8 @@ TEST_F(StreamWindowTest, DrawsTheStreamedPictureInEachSizeMode) {
         if (mode == SizeMode::fit) window->resize(300, 420);  // bars left and right
         ASSERT_TRUE(test::waitFor([&] { return window->view().layout().place(mode).width > 0; }));
         QCoreApplication::processEvents();
-        EXPECT_GT(shownPsnr(window->view(), *stream.first), threshold) << int(mode);
+        const auto shown = test::shownPicture(window->view(), stream.first->width(), stream.first->height());
+        EXPECT_GT(test::psnr(shown, *stream.first), threshold) << int(mode);
         ASSERT_TRUE(window->hello());
         EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
     }
@@ -181,17 +161,18 @@ TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars
     }
 }
 
-// The process's one QApplication has its pixel ratio for good: the mouse test runs
-// again in a process of its own at a ratio of 2.
-TEST_F(StreamWindowTest, TheMouseIsTheFingerAtAPixelRatioOfTwo) {
+// The process's one QApplication has its pixel ratio for good: the mouse test and
+// the view's drawing at each size run again in a process of their own at a ratio of 2.
+TEST_F(StreamWindowTest, TheMouseAndTheDrawingAreRightAtAPixelRatioOfTwo) {
     if (std::getenv("QT_SCALE_FACTOR")) GTEST_SKIP() << "this is the scaled run";
     const auto output = test::testRoot() / "scaled.out";
     test::Child scaled({.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
-                                      "--gtest_filter=StreamWindowTest.TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars"},
+                                      "--gtest_filter=StreamWindowTest.TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars:"
+                                      "StreamViewTest.DrawsEachPictureWhateverItsSizeAndTheWindows"},
                         .environment = {"QT_SCALE_FACTOR=2"},
                         .output = output});
     EXPECT_EQ(scaled.wait(120s), 0) << test::readFile(output);
-    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 1 test"), std::string::npos) << test::readFile(output);
+    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 2 tests"), std::string::npos) << test::readFile(output);
 }
 
 TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {

@@ -73,6 +73,25 @@ TEST(ViewGeometry, RoundsEdgesToWholeScreenPixels) {
     EXPECT_EQ(screenPixels({50, 0.25, 500, 1000}, 2), (PixelRect{100, 1, 1000, 2000}));
 }
 
+TEST(ViewGeometry, TexturesAreNeverLargerThanDrawnNorThanThePicture) {
+    struct Case {
+        const char* name;
+        PixelRect drawn;
+        PixelSize expected;
+    };
+    const Case cases[] = {
+        {"drawn at its size", {10, 20, 1000, 2000}, {1000, 2000}},
+        {"enlarged: its own size", {0, 0, 1500, 3000}, {1000, 2000}},
+        {"shrunk: the drawn size", {200, 0, 400, 800}, {400, 800}},
+        {"overhanging the window: its own size", {-250, -500, 1000, 2000}, {1000, 2000}},
+        {"narrower only: shrunk across", {0, 0, 999, 2000}, {999, 2000}},
+        {"nothing drawn: its own size", {0, 0, 0, 0}, {1000, 2000}},
+    };
+    for (const auto& [name, drawn, expected] : cases) {
+        EXPECT_EQ(textureSize(1000, 2000, drawn), expected) << name;
+    }
+}
+
 struct Mapping {
     ViewRect picture;
     double x, y;
