@@ -36,9 +36,17 @@ if(KESTROW_TSAN)
   # GCC 12 reports false out-of-bounds string copies in the instrumented inlining of
   # std::string; the other builds keep both warnings.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-maybe-uninitialized -Wno-tsan
-                      -Wno-array-bounds -Wno-stringop-overflow)
+                      -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   add_link_options(-fsanitize=thread)
 endif()
+
+# Every target's files are compiled together, in batches of up to eight (unity
+# builds): the templates and inline functions they share (the standard library's,
+# Asio's, GoogleTest's, the fixtures') are then compiled once per batch instead of
+# once per file, a third to a half less work. Names in one file's anonymous
+# namespace must therefore differ from another's of the same target.
+set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 # Applied per target so that third-party headers found through the system include
 # path never turn their warnings into our errors.
@@ -74,12 +82,7 @@ endfunction()
 function(kestrow_test name)
   cmake_parse_arguments(ARG "OWN_PRECOMPILED_HEADERS" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  # A suite's files are compiled together, in batches of up to eight: the templates
-  # and inline functions they share (GoogleTest's, Asio's, the fixtures') are then
-  # compiled once per batch instead of once per file, a third to a half less work.
-  # Names of one file's anonymous namespace must therefore differ from another's.
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrow_test_support GTest::gmock)
   kestrow_warnings(${name})
   if(NOT ARG_OWN_PRECOMPILED_HEADERS)

@@ -18,7 +18,7 @@ namespace kestrow::viewer {
 
 namespace {
 
-constexpr std::size_t notesKept = 4;
+constexpr std::size_t listNotesKept = 4;
 
 enum Column { name, os, state, busy, problem, actions, columnCount };
 
@@ -138,7 +138,7 @@ void DeviceListWindow::watch(const std::string& id) {
 
 void DeviceListWindow::note(std::string text) {
     notes_.push_back(std::move(text));
-    if (notes_.size() > notesKept) notes_.pop_front();
+    if (notes_.size() > listNotesKept) notes_.pop_front();
 }
 
 void DeviceListWindow::refresh() {

@@ -25,7 +25,7 @@ namespace kestrow::viewer {
 
 namespace {
 
-constexpr std::size_t notesKept = 4;
+constexpr std::size_t streamNotesKept = 4;
 
 std::string targetText(const headset::Target& target) {
     if (target.to) return target.to->host + ":" + std::to_string(target.to->port);
@@ -174,7 +174,7 @@ void StreamWindow::problem(const std::string& what) {
 
 void StreamWindow::note(std::string text) {
     notes_.push_back(std::move(text));
-    if (notes_.size() > notesKept) notes_.pop_front();
+    if (notes_.size() > streamNotesKept) notes_.pop_front();
     refreshText();
 }
 

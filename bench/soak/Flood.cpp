@@ -17,8 +17,6 @@ namespace kestrow::bench {
 
 namespace {
 
-enum class Manner { silent, garbage, wrongKey };
-
 constexpr int sourceAddresses = 8;
 
 // The wrong key's TLS context, shared with the settings that own it.
@@ -31,6 +29,8 @@ asio::ssl::context contextOf(const TlsSettings& settings) {
 
 // One hostile connection, kept alive by its own pending operations.
 class Flood::Attempt : public std::enable_shared_from_this<Attempt> {
+    enum class Manner { silent, garbage, wrongKey };
+
 public:
     Attempt(Flood& flood, int index)
         : flood_(flood), manner_(static_cast<Manner>(index % 3)), socket_(flood.io_), deadline_(flood.io_) {
