@@ -48,8 +48,24 @@
 //
 // Memory stays flat over the run. Earlier quiet runs of three streams gave 30, 40
 // and 18 fps with medians of 68, 47 and 105 ms.
+//
+// With both changes, on a quiet machine (load 0.5 at the start, nothing else
+// running), release build, 60-second runs:
+//
+//                    glass-to-glass median / p99   fps    Mbit/s   cores   resident MB (5 s / peak / end)
+//   iPhone 1178×2556        9.8 / 16.0 ms           59.8   17.3     0.67    137.4 / 137.4 / 137.4
+//   iPad   2064×2752       13.5 / 24.9 ms           60.0    5.0     0.96    193.8 / 215.5 / 215.5
+//   three at once: iPhone 46.1 fps, 40.4 ms; Duo 56.5 fps, 23.6 ms; iPad 34.3 fps, 55.8 ms
+//   first picture: first connection 9.8 ms, a later one 6.2 ms
+//
+// The same day, 8-second runs of this build and of one from before the two
+// changes, alternately, gave the iPhone 59.5–60.1 fps and medians of 9.6–9.8 ms
+// from both, and the iPad 59.6–60.1 fps from both with medians of 15.8–16.2 ms
+// here and 13.7–19.1 ms before. The slower figures measured in between (iPhone
+// near 50 fps and 35 ms, iPad near 34 fps and 60 ms) came from a busier machine.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <memory>
@@ -175,8 +191,19 @@ BENCHMARK(ThreeStreams)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 // only a key frame asked for at connection brings: for the first headset after
 // the streaming process starts (every open through the hub is one), and for a
 // headset that comes after it. Medians over five fresh processes.
+//
+// The headsets here live in this process, each with a decoder of its own. A
+// decoder's first picture allocates its frame buffers; where the allocator hands
+// back memory an earlier decoder freed that costs nothing, where it maps new pages
+// their faults cost about 18 ms of the headset's CPU at phone size (2,000 faults).
+// Left to its own thresholds the allocator returned that memory to the system
+// between rounds, so every first headset paid the faults and no later one did:
+// the host's first connection was charged for this process's allocator. Freed
+// memory is kept for the rest of the run instead, and both headsets decode alike.
 void FirstPicture(benchmark::State& state) {
     constexpr int rounds = 5;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (auto _ : state) {
         ScratchHome home("kestrow-first-picture-bench");
         BootedDevice device("iPhone 16 Pro", std::nullopt);
