@@ -1,6 +1,9 @@
 #include "viewer/StreamView.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QScreen>
 #include <QVector2D>
@@ -33,10 +36,8 @@ constexpr double wheelNotch = 120;
 
 }  // namespace
 
-StreamView::StreamView(Send send, QWidget* parent) : QOpenGLWidget(parent), send_(std::move(send)) {
-    setMouseTracking(false);
-    setMinimumSize(120, 120);
-    connect(this, &QOpenGLWidget::frameSwapped, this, [this] { swapped(); });
+StreamView::StreamView(Send send) : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), send_(std::move(send)) {
+    connect(this, &QOpenGLWindow::frameSwapped, this, [this] { swapped(); });
 }
 
 StreamView::~StreamView() {
@@ -49,6 +50,10 @@ StreamView::~StreamView() {
 void StreamView::show(std::shared_ptr<const Picture> picture) {
     if (waiting_.put(std::move(picture))) statistics_.replaced();
     update();
+    // update() waits for the platform's next update time (5 ms on X11): a picture
+    // is drawn as soon as the events before it are handled. The late request then
+    // finds nothing left to draw.
+    if (isExposed()) QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
 }
 
 void StreamView::setInchesWide(std::optional<double> inches) {
@@ -82,7 +87,7 @@ std::optional<std::string> StreamView::monitor() const {
 
 ViewLayout StreamView::layout() const {
     ViewLayout layout{.windowWidth = double(width()), .windowHeight = double(height()),
-                      .devicePixelRatio = devicePixelRatioF(), .inchesWide = inchesWide_, .logicalPerInch = std::nullopt};
+                      .devicePixelRatio = devicePixelRatio(), .inchesWide = inchesWide_, .logicalPerInch = std::nullopt};
     if (auto* screen = this->screen()) {
         const auto measured = calibration_ ? calibration_->perInch(*monitor()) : std::nullopt;
         layout.logicalPerInch = measured ? measured : plausibleDensity(screen->physicalDotsPerInchX());
@@ -118,22 +123,34 @@ void StreamView::paintGL() {
             swapPending_ = true;
         }
     }
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (shown_ && program_.isLinked()) drawPicture();
+    drawPicture();
     if (swapPending_) {
         statistics_.drawn(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    drawText();
+    drawText(*this);
+}
+
+PixelSize StreamView::framePixels() const {
+    return {int(std::lround(width() * devicePixelRatio())), int(std::lround(height() * devicePixelRatio()))};
 }
 
 void StreamView::drawPicture() {
-    const double ratio = devicePixelRatioF();
-    const PixelRect place = screenPixels(layout().place(mode_), ratio);
-    const int frameHeight = int(std::lround(height() * ratio));
+    const bool drawing = shown_ && program_.isLinked();
+    const PixelRect place = drawing ? screenPixels(layout().place(mode_), devicePixelRatio()) : PixelRect{};
+    const PixelSize frame = framePixels();
+    // Nothing of the last frame is kept; the picture covers all but the bars, and
+    // a software renderer spends a millisecond or two clearing a whole window.
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& bar : barsAround(place, frame)) {
+        glScissor(bar.x, frame.height - bar.y - bar.height, bar.width, bar.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (!drawing) return;
     textures_.hold(shown_, place);
     // GL counts rows from the bottom.
-    glViewport(place.x, frameHeight - place.y - place.height, place.width, place.height);
+    glViewport(place.x, frame.height - place.y - place.height, place.width, place.height);
     program_.bind();
     textures_.bind();
     program_.setUniformValue("lumaPlane", 0);
@@ -149,14 +166,14 @@ void StreamView::drawPicture() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     program_.disableAttributeArray(0);
     program_.release();
-    glViewport(0, 0, GLsizei(std::lround(width() * ratio)), frameHeight);
+    glViewport(0, 0, frame.width, frame.height);
 }
 
-void StreamView::drawText() {
+void StreamView::drawText(QPaintDevice& device) {
     std::vector<std::string> lines = text_;
     if (auto why = problem()) lines.push_back(*why);
     if (lines.empty()) return;
-    QPainter painter(this);
+    QPainter painter(&device);
     QFont font = painter.font();
     font.setPointSizeF(10);
     painter.setFont(font);
@@ -183,6 +200,22 @@ void StreamView::swapped() {
 
 void StreamView::logLatencies(const std::filesystem::path& file) {
     latencyLog_.open(file, std::ios::app);
+}
+
+QImage StreamView::grabFrame() {
+    if (!isValid()) return {};
+    makeCurrent();
+    const PixelSize size = framePixels();
+    QOpenGLFramebufferObject frame(size.width, size.height);
+    frame.bind();
+    drawPicture();
+    QOpenGLPaintDevice device(size.width, size.height);
+    device.setDevicePixelRatio(devicePixelRatio());
+    drawText(device);
+    QImage image = frame.toImage();
+    frame.release();
+    doneCurrent();
+    return image;
 }
 
 void StreamView::touch(headset::payload::TouchPhase phase, QPointF at) {

@@ -2,7 +2,8 @@
 
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QOpenGLWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -32,14 +33,18 @@ namespace kestrow::viewer {
 // skipped (and counted). The planes go up as three textures of the size the
 // picture is drawn at (see PictureTextures), and a shader converts them to RGB;
 // nothing is redrawn until a picture, the window or the text changes. Text lines
-// (statistics, help, messages) are drawn over the picture. Everything on the GUI
-// thread.
-class StreamView : public QOpenGLWidget, protected QOpenGLFunctions {
+// (statistics, help, messages) are drawn over the picture. A window of its own,
+// drawn straight into its framebuffer: a widget's would be copied into its
+// window's once more for every picture, which costs a software renderer more
+// than drawing the picture. A stream window embeds it in a container widget;
+// keys pressed while it has the focus are the stream window's to handle.
+// Everything on the GUI thread.
+class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
 public:
     using Picture = headset::Picture;
     using Send = std::function<void(Kind, Bytes)>;
 
-    StreamView(Send send, QWidget* parent = nullptr);
+    explicit StreamView(Send send);
     ~StreamView() override;
 
     void show(std::shared_ptr<const Picture> picture);
@@ -65,6 +70,10 @@ public:
     // Appends each shown picture's glass to glass (ms) to the file, a line each,
     // for benchmarks; pictures without the stand-in's frame stamp add nothing.
     void logLatencies(const std::filesystem::path& file);
+    // What the view shows, in screen pixels: drawn anew into a framebuffer of its
+    // own and read back, as the window's back buffer holds nothing defined after a
+    // swap. Null before the view was first shown.
+    QImage grabFrame();
 
 protected:
     void initializeGL() override;
@@ -76,8 +85,9 @@ protected:
 
 private:
     const MonitorCalibration* calibration_ = nullptr;  // the window's
+    PixelSize framePixels() const;
     void drawPicture();
-    void drawText();
+    void drawText(QPaintDevice& device);
     void swapped();
     void touch(headset::payload::TouchPhase phase, QPointF at);
 

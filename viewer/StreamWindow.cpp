@@ -36,14 +36,18 @@ std::string targetText(const headset::Target& target) {
 
 StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(options)) {
     setWindowTitle(QString::fromStdString(options_.target.name.empty() ? "Kestrow Viewer" : options_.target.name));
-    view_ = new StreamView([this](Kind kind, Bytes payload) { send(kind, std::move(payload)); }, this);
+    view_ = new StreamView([this](Kind kind, Bytes payload) { send(kind, std::move(payload)); });
     view_->setSizeMode(options_.mode);
     view_->setCalibration(&calibration_);
     if (options_.latencyLog) view_->logLatencies(*options_.latencyLog);
-    view_->setFocusPolicy(Qt::StrongFocus);
+    // The keys that reach the view while it has the focus are the window's (see eventFilter).
+    view_->installEventFilter(this);
+    viewBox_ = QWidget::createWindowContainer(view_, this);  // which owns the view
+    viewBox_->setMinimumSize(120, 120);
+    viewBox_->setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    layout->addWidget(viewBox_);
     // Degrees, 0 closed to 180 flat; only a foldable's host reports an angle.
     hinge_ = new QSlider(Qt::Horizontal, this);
     hinge_->setRange(0, 180);
@@ -137,7 +141,7 @@ void StreamWindow::setSizeMode(SizeMode mode) {
     view_->setSizeMode(mode);
     if (auto wanted = view_->layout().wantedWindow(mode)) {
         // The window's other parts (the menu) keep their room.
-        const QSize extra = size() - view_->size();
+        const QSize extra = size() - viewBox_->size();
         resize(int(std::ceil(wanted->width)) + extra.width(), int(std::ceil(wanted->height)) + extra.height());
     }
     refreshText();
@@ -157,7 +161,7 @@ void StreamWindow::showHello(const Hello& hello) {
     const QScreen* screen = this->screen();
     const double room = screen ? screen->availableGeometry().height() * 0.8 : 800;
     const double scale = std::min(1.0, room / double(hello.height));
-    const QSize extra = size() - view_->size();
+    const QSize extra = size() - viewBox_->size();
     resize(int(hello.width * scale) + extra.width(), int(hello.height * scale) + extra.height());
 }
 
@@ -272,6 +276,15 @@ void StreamWindow::perform(WindowCommand command) {
         case WindowCommand::screenshot: saveScreenshot(); break;
         case WindowCommand::reconnect: reconnect(); break;
     }
+}
+
+bool StreamWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A window in a container passes on no events to the widgets around it.
+    if (watched == view_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StreamWindow::keyPressEvent(QKeyEvent* event) {

@@ -66,6 +66,7 @@ public:
     const std::deque<std::string>& notes() const { return notes_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -85,7 +86,8 @@ private:
     MonitorCalibration calibration_ = MonitorCalibration::standard();
     QtMainQueue main_;
     QueuedClient<StreamClient> stream_{"stream", main_.poster()};  // after main_, whose poster it takes
-    StreamView* view_ = nullptr;            // a child
+    StreamView* view_ = nullptr;            // in viewBox_
+    QWidget* viewBox_ = nullptr;            // a child
     QSlider* hinge_ = nullptr;              // a child
     std::optional<Hello> hello_;
     std::optional<headset::Ending> ending_;

@@ -60,6 +60,23 @@ PixelRect screenPixels(const ViewRect& rect, double devicePixelRatio) {
     return {left, top, edge(rect.x + rect.width) - left, edge(rect.y + rect.height) - top};
 }
 
+std::vector<PixelRect> barsAround(const PixelRect& picture, PixelSize frame) {
+    const bool empty = picture.width <= 0 || picture.height <= 0;
+    const int left = empty ? 0 : std::clamp(picture.x, 0, frame.width);
+    const int right = empty ? 0 : std::clamp(picture.x + picture.width, 0, frame.width);
+    const int top = empty ? 0 : std::clamp(picture.y, 0, frame.height);
+    const int bottom = empty ? 0 : std::clamp(picture.y + picture.height, 0, frame.height);
+    const PixelRect candidates[] = {{0, 0, frame.width, top},
+                                    {0, bottom, frame.width, frame.height - bottom},
+                                    {0, top, left, bottom - top},
+                                    {right, top, frame.width - right, bottom - top}};
+    std::vector<PixelRect> bars;
+    for (const PixelRect& bar : candidates) {
+        if (bar.width > 0 && bar.height > 0) bars.push_back(bar);
+    }
+    return bars;
+}
+
 PixelSize textureSize(int pictureWidth, int pictureHeight, const PixelRect& drawn) {
     if (drawn.width <= 0 || drawn.height <= 0) return {pictureWidth, pictureHeight};
     return {std::min(drawn.width, pictureWidth), std::min(drawn.height, pictureHeight)};

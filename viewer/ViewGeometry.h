@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 namespace kestrow::viewer {
 
@@ -48,6 +49,12 @@ PixelSize textureSize(int pictureWidth, int pictureHeight, const PixelRect& draw
 // The screen pixels a logical rectangle covers at that pixel ratio: edges rounded
 // to the nearest pixel, so that drawing and reading back agree.
 PixelRect screenPixels(const ViewRect& rect, double devicePixelRatio);
+
+// What of a frame of that size the picture drawn into `picture` leaves uncovered
+// (the bars), in the same pixels: the rows above and below it, then the parts of
+// its rows left and right of it; none when it covers the frame, the whole frame
+// when it is empty. Only they need clearing before a picture is drawn.
+std::vector<PixelRect> barsAround(const PixelRect& picture, PixelSize frame);
 
 // What decides where the picture goes. Sizes in the window's logical pixels,
 // except the picture's, which are its own pixels.

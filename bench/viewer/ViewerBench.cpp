@@ -12,31 +12,29 @@
 // then dominates (LIBGL_ALWAYS_SOFTWARE=1 is set so runs compare).
 //
 // Measured on the 2-core build machine (no GPU: Mesa's llvmpipe), release build,
-// 15-second windows, runs of the earlier drawing (every picture uploaded whole
-// and mipmapped) and of this one taken in turn, with other builds beside them
-// (load average 2 to 7, which slows the headset's side too):
+// 15-second windows, runs of the earlier drawing (an OpenGL widget, which the
+// toolkit copied into its window for every picture) and of this one (a window of
+// its own inside the stream window) taken in turn, load average 1 to 2.5:
 //
 //                                      median ms   p99 ms   pictures/s
-//   earlier:  headset, decoded             56.4      95.2      34.7
-//             kestrow-viewer, screen      244.7     316.0       7.4   (adds 188)
-//   now:      headset, decoded             59.7      93.3      33.8
-//             kestrow-viewer, screen      190.8     287.1      16.6   (adds 131)
-//   earlier:  headset, decoded             83.3     124.9      24.6
-//             kestrow-viewer, screen      361.2     608.0       4.9   (adds 278)
-//   now:      headset, decoded             89.2     141.6      22.9
-//             kestrow-viewer, screen      167.6     240.5      17.6   (adds 78)
-//   earlier:  headset, decoded             40.1     367.9      35.9
-//             kestrow-viewer, screen      258.6     340.4       6.9   (adds 219)
-//   now:      headset, decoded             68.5     105.2      29.2
-//             kestrow-viewer, screen      191.7     256.5      16.1   (adds 123)
+//   earlier:  headset, decoded             10.5      14.7      59.9
+//             kestrow-viewer, screen       45.9      71.0      51.7   (adds 35.4)
+//   now:      headset, decoded             13.5      19.8      60.1
+//             kestrow-viewer, screen       18.6      37.7      60.1   (adds 5.2)
+//   earlier:  headset, decoded             12.3      27.1      59.9
+//             kestrow-viewer, screen       39.7      76.2      54.7   (adds 27.4)
+//   now:      headset, decoded             10.5      16.6      60.0
+//             kestrow-viewer, screen       19.7      43.2      59.8   (adds 9.2)
 //
-// Per picture, timed around the calls with glFinish (load about 4): the earlier
-// drawing spent 1.5 ms uploading, 39 ms building mipmaps, 50 ms drawing them
-// trilinearly and 21 ms in the toolkit's composition of the view into the
-// window and the swap. Now the picture is shrunk on the processor to the about
-// 442 × 960 pixels it is drawn at (6 ms), uploaded (1.5 ms) and drawn texel for
-// pixel (13 ms); composition and swap stay at 20 to 23 ms, the largest part
-// left. The aim is still missed on this machine.
+// Per picture, timed around the calls with glFinish (load about 2): the picture
+// reaches the GUI thread 12 to 13 ms after its stamp, is drawn 0.1 ms later,
+// shrunk on the processor to the 442 × 960 pixels it is drawn at and uploaded
+// (1.7 to 1.9 ms), drawn texel for pixel (7 to 8.5 ms) and swapped (0.6 to 1 ms).
+// Before, the toolkit's composition of the widget into the window and the swap
+// took 20 to 23 ms; drawn straight into the window, the picture first waited for
+// the platform's next update time (5.4 ms) and the whole window was cleared
+// (1.5 to 2 ms, where only the bars need it). Under heavier load (average 2 to 7)
+// the earlier drawing added 78 to 131 ms.
 
 #include <signal.h>
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -34,14 +35,25 @@ enum class Kept { test, readme };
 
 // The window as shown, to a PNG in the test's folder to look at; the README's
 // pictures also to the folder KESTROW_VIEWER_SCREENSHOTS names, when it is set.
-void keepPicture(QWidget& window, const std::string& name, Kept kind = Kept::test) {
-    QCoreApplication::processEvents();
-    const QImage picture = window.grab().toImage();
+void keepPicture(const QImage& picture, const std::string& name, Kept kind = Kept::test) {
     EXPECT_TRUE(picture.save(QString::fromStdString((test::testRoot() / name).string()), "PNG"));
     const char* folder = std::getenv("KESTROW_VIEWER_SCREENSHOTS");
     if (kind == Kept::readme && folder) {
         EXPECT_TRUE(picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string()), "PNG"));
     }
+}
+
+void keepPicture(QWidget& window, const std::string& name, Kept kind = Kept::test) {
+    QCoreApplication::processEvents();
+    keepPicture(window.grab().toImage(), name, kind);
+}
+
+// A widget's grab leaves out the stream window's picture, a window of its own.
+void keepPicture(StreamWindow& window, const std::string& name, Kept kind) {
+    QCoreApplication::processEvents();
+    QImage picture = window.grab().toImage();
+    QPainter(&picture).drawImage(QRectF(window.view().geometry()), window.view().grabFrame());
+    keepPicture(picture, name, kind);
 }
 
 std::string idOf(const DeviceListModel& model, const std::string& name) {

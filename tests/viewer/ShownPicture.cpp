@@ -5,8 +5,8 @@
 namespace kestrow::test {
 
 PngPicture shownPicture(viewer::StreamView& view, int width, int height) {
-    const QImage frame = view.grabFramebuffer();
-    const double ratio = view.devicePixelRatioF();
+    const QImage frame = view.grabFrame();
+    const double ratio = view.devicePixelRatio();
     // Where the picture was in that frame, whatever size the window has come to since.
     viewer::ViewLayout layout = view.layout();
     layout.windowWidth = frame.width() / ratio;

@@ -107,7 +107,7 @@ TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
     EXPECT_GT(test::psnr(*picture, *test::recordedStream().first), 32);
 }
 
-void mouse(QWidget& view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+void mouse(QWindow& view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
     QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &event);
 }
@@ -134,7 +134,7 @@ TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars
     StreamView& view = window->view();
     ASSERT_TRUE(test::waitFor([&] { return view.width() > 600; }));
     if (const char* factor = std::getenv("QT_SCALE_FACTOR")) {
-        EXPECT_EQ(view.devicePixelRatioF(), std::stod(factor));
+        EXPECT_EQ(view.devicePixelRatio(), std::stod(factor));
     }
     const ViewRect place = view.layout().place(SizeMode::fit);
     ASSERT_GT(place.x, 50) << "bars left and right";
@@ -175,23 +175,38 @@ TEST_F(StreamWindowTest, TheMouseAndTheDrawingAreRightAtAPixelRatioOfTwo) {
     EXPECT_NE(test::readFile(output).find("[  PASSED  ] 2 tests"), std::string::npos) << test::readFile(output);
 }
 
+// The keys are the window's whether it has the keyboard or the picture has it (a
+// window of its own inside the stream window, which a click activates).
 TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
-    test::TestHost host({.greeting = greeting()});
-    auto window = open(host);
-    ASSERT_TRUE(drawn(*window));
-    QTest::keyClick(window.get(), Qt::Key_H);
-    QTest::keyClick(window.get(), Qt::Key_Up);
-    QTest::keyClick(window.get(), Qt::Key_Left);
-    QTest::keyClick(window.get(), Qt::Key_H, Qt::ControlModifier);  // the desktop's, not the device's
-    const std::vector<test::Message> expected = {
-        {Kind::button, headset::payload::button(SimButton::home, true)},
-        {Kind::button, headset::payload::button(SimButton::home, false)},
-        {Kind::button, headset::payload::button(SimButton::volumeUp, true)},
-        {Kind::button, headset::payload::button(SimButton::volumeUp, false)},
-        {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
-    };
-    EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }));
-    EXPECT_EQ(host.input(), expected);
+    for (const bool toPicture : {false, true}) {
+        test::TestHost host({.greeting = greeting()});
+        auto window = open(host);
+        ASSERT_TRUE(drawn(*window));
+        if (toPicture) {
+            window->view().requestActivate();
+            ASSERT_TRUE(test::waitFor([&] { return QGuiApplication::focusWindow() == &window->view(); }));
+        }
+        auto click = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            if (toPicture) {
+                QTest::keyClick(&window->view(), key, modifiers);
+            } else {
+                QTest::keyClick(window.get(), key, modifiers);
+            }
+        };
+        click(Qt::Key_H);
+        click(Qt::Key_Up);
+        click(Qt::Key_Left);
+        click(Qt::Key_H, Qt::ControlModifier);  // the desktop's, not the device's
+        const std::vector<test::Message> expected = {
+            {Kind::button, headset::payload::button(SimButton::home, true)},
+            {Kind::button, headset::payload::button(SimButton::home, false)},
+            {Kind::button, headset::payload::button(SimButton::volumeUp, true)},
+            {Kind::button, headset::payload::button(SimButton::volumeUp, false)},
+            {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
+        };
+        EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); })) << toPicture;
+        EXPECT_EQ(host.input(), expected) << toPicture;
+    }
 }
 
 // A foldable's host reports its hinge angle after the picture.

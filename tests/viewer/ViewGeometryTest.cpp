@@ -38,6 +38,29 @@ TEST(ViewGeometry, PlacesThePictureForEachSizeMode) {
     }
 }
 
+// Before a picture is drawn only the bars are cleared: together with the picture
+// they must cover the frame, or the last frame's pixels show through.
+TEST(ViewGeometry, TheBarsAndThePictureCoverTheFrameExactly) {
+    const PixelSize frame{400, 300};
+    struct Case {
+        const char* name;
+        PixelRect picture;
+        std::vector<PixelRect> expected;
+    };
+    const Case cases[] = {
+        {"left and right", {100, 0, 200, 300}, {{0, 0, 100, 300}, {300, 0, 100, 300}}},
+        {"above and below", {0, 50, 400, 200}, {{0, 0, 400, 50}, {0, 250, 400, 50}}},
+        {"all around", {10, 20, 300, 200}, {{0, 0, 400, 20}, {0, 220, 400, 80}, {0, 20, 10, 200}, {310, 20, 90, 200}}},
+        {"exact", {0, 0, 400, 300}, {}},
+        {"overhanging", {-100, -50, 600, 400}, {}},
+        {"overhanging sideways only", {-100, 25, 600, 250}, {{0, 0, 400, 25}, {0, 275, 400, 25}}},
+        {"no picture", {}, {{0, 0, 400, 300}}},
+    };
+    for (const auto& [name, picture, expected] : cases) {
+        EXPECT_EQ(barsAround(picture, frame), expected) << name;
+    }
+}
+
 TEST(ViewGeometry, WithoutAPictureOrWindowNothingIsPlaced) {
     ViewLayout none = phoneLayout(400, 600);
     none.pictureWidth = 0;
