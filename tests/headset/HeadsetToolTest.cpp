@@ -19,8 +19,8 @@
 #include "platform/Places.h"
 #include "platform/TerminationSignals.h"
 #include "shared/Wire.h"
-#include "support/TestSupport.h"
 #include "support/Patterns.h"
+#include "support/TestSupport.h"
 
 namespace kestrow {
 namespace {

@@ -20,8 +20,8 @@
 #include "hub/CopiedRecord.h"
 #include "shared/JsonCodec.h"
 #include "simkit/tools/RuntimeClient.h"
-#include "support/TestSupport.h"
 #include "support/Patterns.h"
+#include "support/TestSupport.h"
 
 namespace kestrow {
 namespace {
@@ -67,13 +67,7 @@ std::vector<pid_t> streamsOf(pid_t hub) {
 }
 
 // Refused connections as the log sums them, one line per 10 s.
-int refusals() {
-    const std::string log = test::readFile(logFile());
-    int count = 0;
-    for (const auto& summary : test::findAll(log, R"(Refused (\d+) connections in the last 10 s\n)"))
-        count += std::stoi(summary[1]);
-    return count;
-}
+int refusals() { return test::refusedConnections(test::readFile(logFile()), "10"); }
 
 // A pseudo-terminal standing for the user's, whose screen the test reads.
 class PseudoTerminal {

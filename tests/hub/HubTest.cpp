@@ -17,8 +17,8 @@
 #include "shared/Deployment.h"
 #include "shared/JsonCodec.h"
 #include "shared/TestKeys.h"
-#include "support/TestSupport.h"
 #include "support/Patterns.h"
+#include "support/TestSupport.h"
 
 namespace kestrow {
 namespace {
@@ -279,13 +279,7 @@ TEST_F(HubTest, WrongCodesAreSummedQuietlyAndLeaveNoHeadset) {
         EXPECT_FALSE(first.paired());
         EXPECT_FALSE(second.paired());
     }
-    auto refused = [&log] {
-        const std::string text = log.text();
-        int count = 0;
-        for (const auto& summary : test::findAll(text, R"(Refused (\d+) connections in the last 0\.3 s\n)"))
-            count += std::stoi(summary[1]);
-        return count;
-    };
+    auto refused = [&log] { return test::refusedConnections(log.text(), R"(0\.3)"); };
     // Both in one line, or in two when a period ended between them.
     EXPECT_TRUE(test::eventually([&] { return refused() == 2; })) << log.text();
     hub->queue()->sync([] {});

@@ -5,6 +5,7 @@
 #include "platform/TransportConnection.h"
 #include "shared/JsonCodec.h"
 #include "shared/Pairing.h"
+#include "support/Patterns.h"
 #include "support/TestSupport.h"
 
 namespace kestrow::test {
@@ -112,6 +113,13 @@ const SimDevice* deviceOf(const HubState& state, const std::string& name) {
 std::string udidOf(const HubState& state, const std::string& name) {
     const SimDevice* device = deviceOf(state, name);
     return device ? device->id : std::string();
+}
+
+int refusedConnections(const std::string& log, const std::string& seconds) {
+    int count = 0;
+    for (const auto& summary : findAll(log, R"(Refused (\d+) connections in the last )" + seconds + R"( s\n)"))
+        count += std::stoi(summary[1]);
+    return count;
 }
 
 }  // namespace kestrow::test

@@ -22,6 +22,10 @@ namespace kestrow::test {
 // The stand-in kit's phone, which the hub tests boot, open and deploy to.
 inline const std::string phone = "iPhone 16 Pro";
 
+// The refused connections a hub's log sums, one line per period; `seconds` is the
+// period as a pattern ("10", "0\\.3").
+int refusedConnections(const std::string& log, const std::string& seconds);
+
 // A headset's connection to a hub on this machine, with its own queue: records
 // every hub state it receives and how the connection ended.
 class HubClient {

@@ -15,8 +15,8 @@
 #include "catalogue/InstalledApp.h"
 #include "platform/ProcessTrace.h"
 #include "simkit/tools/RuntimeClient.h"
-#include "support/TestSupport.h"
 #include "support/Patterns.h"
+#include "support/TestSupport.h"
 
 namespace kestrow::test {
 namespace {
