@@ -1,6 +1,6 @@
-// The cost of turning a pairing code into the key, next to a bare OpenSSL
-// PBKDF2 call with the same parameters (the floor this machine offers), and of
-// cleaning a typed code.
+// The cost of turning a pairing code into the key, next to OpenSSL's own PBKDF2
+// call with the same parameters (which copies a digest context, with an
+// allocation, twice per iteration), and of cleaning a typed code.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,7 @@ void PairingKey(benchmark::State& state) {
 }
 BENCHMARK(PairingKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void OpenSSLPBKDF2Floor(benchmark::State& state) {
+void OpenSSLPBKDF2(benchmark::State& state) {
     const std::string code = "ABCD2345";
     PreSharedKey out{};
     for (auto _ : state) {
@@ -28,7 +28,7 @@ void OpenSSLPBKDF2Floor(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(OpenSSLPBKDF2Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(OpenSSLPBKDF2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void NormalizeTypedCode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Pairing::normalize("abcd-2345\n"));

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -13,6 +12,7 @@
 #include <unicode/utf8.h>
 
 #include "shared/Error.h"
+#include "shared/Pbkdf2.h"
 
 namespace kestrow::Pairing {
 
@@ -95,13 +95,7 @@ std::string normalize(std::string_view text) {
 }
 
 PreSharedKey key(std::string_view code) {
-    PreSharedKey derived{};
-    if (PKCS5_PBKDF2_HMAC(code.data(), static_cast<int>(code.size()),
-                          reinterpret_cast<const unsigned char*>(keyLabel.data()), static_cast<int>(keyLabel.size()),
-                          keyIterations, EVP_sha256(), static_cast<int>(derived.size()), derived.data()) != 1) {
-        throw Error("Pairing", 2, "The pairing key could not be derived.");
-    }
-    return derived;
+    return pbkdf2HmacSha256(code, keyLabel, keyIterations);
 }
 
 std::shared_ptr<const TlsSettings> tls(const PreSharedKey& key) { return std::make_shared<const TlsSettings>(key); }
