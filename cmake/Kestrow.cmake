@@ -40,6 +40,13 @@ if(KESTROW_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# lld links the test executables in a third of the time the default linker takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KESTROW_HAS_LLD)
+if(KESTROW_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Every target's files are compiled together, in batches of up to eight (unity
 # builds): the templates and inline functions they share (the standard library's,
 # Asio's, GoogleTest's, the fixtures') are then compiled once per batch instead of
