@@ -44,6 +44,10 @@ std::shared_ptr<Hub> Hub::create(const PreSharedKey& key, Settings settings) {
         const auto queue = hub->queue_;
         if (queue->isCurrent()) {
             delete hub;
+            // Released from a callback on the queue (a headset's request that held
+            // the last reference): its callers, the connection among them, still
+            // use the queue once it returns. Its last reference goes after them.
+            queue->post([queue] {});
         } else {
             queue->sync([hub] { delete hub; });
         }

@@ -259,6 +259,28 @@ TEST_F(HubTest, AHubLetGoFromTheReportOfAFinishedToolRunGoesCleanly) {
     EXPECT_TRUE(test::eventually([&] { return letGo.load(); }));
 }
 
+// ... and from the one a headset's request causes: the connection that carried
+// the request still reads from the hub's queue once the hub is gone.
+TEST_F(HubTest, AHubLetGoFromTheReportOfAHeadsetsRequestGoesCleanly) {
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    std::atomic<bool> letGo = false;
+    hub->queue()->sync([&, held = std::make_shared<std::shared_ptr<Hub>>(hub)]() mutable {
+        // Holds the hub until the report of the boot the open starts.
+        hub->onStatus = [held, &letGo](const HubStatus&) {
+            if (!*held) return;
+            held->reset();
+            letGo = true;
+        };
+    });
+    hub.reset();
+    headset.send(Kind::open, test::udidOf(*first, phone));
+    EXPECT_TRUE(test::eventually([&] { return letGo.load(); }));
+}
+
 // Strangers are only counted: one line per period sums them, nothing of their
 // connections reaches the log otherwise, and a refusal alone reports nothing new.
 TEST_F(HubTest, WrongCodesAreSummedQuietlyAndLeaveNoHeadset) {
