@@ -100,6 +100,23 @@ class HubTest : public ::testing::Test {
         return settings;
     }
 
+    // Hands the test's reference to the hub over to its own report callback, which
+    // lets the hub go at the first report that meets condition, on the hub's queue.
+    // The flag tells when it has.
+    static std::shared_ptr<std::atomic<bool>> letGoAtReport(std::shared_ptr<Hub>& hub,
+                                                            std::function<bool(const HubStatus&)> condition) {
+        auto letGo = std::make_shared<std::atomic<bool>>(false);
+        hub->queue()->sync([&, held = std::make_shared<std::shared_ptr<Hub>>(hub)] {
+            hub->onStatus = [held, letGo, condition = std::move(condition)](const HubStatus& status) {
+                if (!*held || !condition(status)) return;
+                held->reset();
+                *letGo = true;
+            };
+        });
+        hub.reset();
+        return letGo;
+    }
+
     // Stream starts recorded by the fake program: "udid|hub|name|parent".
     std::vector<std::string> starts() {
         std::vector<std::string> lines;
@@ -245,18 +262,9 @@ TEST_F(HubTest, AHubLetGoFromTheReportOfAFinishedToolRunGoesCleanly) {
     ASSERT_TRUE(headset.paired());
     auto first = headset.state(0);
     ASSERT_TRUE(first);
-    std::atomic<bool> letGo = false;
-    hub->queue()->sync([&, held = std::make_shared<std::shared_ptr<Hub>>(hub)]() mutable {
-        // Holds the hub until the report of the failed boot, on the hub's queue.
-        hub->onStatus = [held, &letGo](const HubStatus& status) {
-            if (status.problems.empty() || !*held) return;
-            held->reset();
-            letGo = true;
-        };
-    });
-    hub.reset();
+    auto letGo = letGoAtReport(hub, [](const HubStatus& status) { return !status.problems.empty(); });
     headset.send(Kind::open, test::udidOf(*first, phone));
-    EXPECT_TRUE(test::eventually([&] { return letGo.load(); }));
+    EXPECT_TRUE(test::eventually([&] { return letGo->load(); }));
 }
 
 // ... and from the one a headset's request causes: the connection that carried
@@ -267,18 +275,10 @@ TEST_F(HubTest, AHubLetGoFromTheReportOfAHeadsetsRequestGoesCleanly) {
     ASSERT_TRUE(headset.paired());
     auto first = headset.state(0);
     ASSERT_TRUE(first);
-    std::atomic<bool> letGo = false;
-    hub->queue()->sync([&, held = std::make_shared<std::shared_ptr<Hub>>(hub)]() mutable {
-        // Holds the hub until the report of the boot the open starts.
-        hub->onStatus = [held, &letGo](const HubStatus&) {
-            if (!*held) return;
-            held->reset();
-            letGo = true;
-        };
-    });
-    hub.reset();
+    // The open reports the boot it starts while the request is still being read.
+    auto letGo = letGoAtReport(hub, [](const HubStatus&) { return true; });
     headset.send(Kind::open, test::udidOf(*first, phone));
-    EXPECT_TRUE(test::eventually([&] { return letGo.load(); }));
+    EXPECT_TRUE(test::eventually([&] { return letGo->load(); }));
 }
 
 // Strangers are only counted: one line per period sums them, nothing of their
