@@ -2,9 +2,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -21,7 +21,9 @@ namespace kestrow {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // A text from the model, able to wrap anywhere: a label wraps only between words,
 // so a long run without spaces (a path, a name) gets invisible break points
@@ -46,9 +48,13 @@ QFont scaled(QFont font, double factor) {
     return font;
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
 
-QColor red(const QPalette& palette) { return isDark(palette) ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28); }
+QColor red(const QPalette& palette) {
+    return isDark(palette) ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28);
+}
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -76,8 +82,12 @@ QLabel* textLabel(QWidget* parent, Style style, const char* name, bool selectabl
             label->setFont(font);
             break;
         }
-        case Style::callout: label->setFont(scaled(base, 0.95)); break;
-        case Style::caption: label->setFont(scaled(base, 0.85)); break;
+        case Style::callout:
+            label->setFont(scaled(base, 0.95));
+            break;
+        case Style::caption:
+            label->setFont(scaled(base, 0.85));
+            break;
         case Style::secondaryCaption:
             label->setFont(scaled(base, 0.85));
             setTextColor(label, parent->palette().color(QPalette::PlaceholderText));
@@ -115,7 +125,8 @@ QVBoxLayout* column(QWidget* block, int spacing) {
 }  // namespace
 
 PanelFacts PanelFacts::of(const HubModel& model) {
-    return PanelFacts{.code = model.code(), .status = model.status(), .setupProblem = model.setupProblem()};
+    return PanelFacts{
+        .code = model.code(), .status = model.status(), .setupProblem = model.setupProblem()};
 }
 
 Panel::Panel(Actions actions, Settings settings, QWidget* parent)
@@ -207,7 +218,8 @@ void Panel::build() {
     opensAtLogin_ = new QCheckBox(QStringLiteral("Open at Login"), this);
     opensAtLogin_->setObjectName("opensAtLogin");
     readLoginItem();
-    connect(opensAtLogin_, &QCheckBox::toggled, this, [this](bool wanted) { loginToggled(wanted); });
+    connect(opensAtLogin_, &QCheckBox::toggled, this,
+            [this](bool wanted) { loginToggled(wanted); });
     layout->addWidget(opensAtLogin_);
     loginProblemLabel_ = textLabel(this, Style::redCaption, "loginProblem");
     layout->addWidget(loginProblemLabel_);
@@ -240,7 +252,8 @@ void Panel::build() {
 
     // 10. The bottom row.
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(copyButton(QStringLiteral("Copy Report"), [this] { return actions_.report(); }));
+    bottom->addWidget(
+        copyButton(QStringLiteral("Copy Report"), [this] { return actions_.report(); }));
     newCode_ = button(this, QStringLiteral("New Code\u2026"), "newCode");
     connect(newCode_, &QPushButton::clicked, this, [this] {
         isAsking_ = true;
@@ -260,8 +273,9 @@ QPushButton* Panel::copyButton(const QString& title, std::function<std::string()
     name[0] = name[0].toLower();
     auto* copy = button(this, title, name.toLatin1().constData());
     // Wide enough for either label, so the row does not jump while it reads "Copied".
-    copy->setMinimumWidth(std::max(copy->sizeHint().width(),
-                                   copy->fontMetrics().horizontalAdvance(QStringLiteral("Copied")) + 24));
+    copy->setMinimumWidth(
+        std::max(copy->sizeHint().width(),
+                 copy->fontMetrics().horizontalAdvance(QStringLiteral("Copied")) + 24));
     connect(copy, &QPushButton::clicked, this, [this, title, text = std::move(text)] {
         QGuiApplication::clipboard()->setText(qt(text()));
         copied_ = title;
@@ -312,7 +326,8 @@ void Panel::refresh() {
     const HubStatus& status = facts_.status;
     const auto problem = HubModel::problemOf(facts_.setupProblem, status);
 
-    symbol_->setPixmap((problem ? icons::warning() : icons::headset(status.headsets >= 1)).pixmap(16, 16));
+    symbol_->setPixmap(
+        (problem ? icons::warning() : icons::headset(status.headsets >= 1)).pixmap(16, 16));
     summary_->setText(qt(HubModel::summaryOf(facts_.setupProblem, status)));
 
     problemBlock_->setVisible(problem.has_value());
@@ -337,6 +352,7 @@ void Panel::refresh() {
         auto* label = textLabel(simulatorProblems_, Style::redCaption, "simulatorProblem", true);
         label->setText(wrappable(line));
         simulatorProblemLines_->addWidget(label);
+        label->show();  // at once, not when the loop next runs: the height is measured now
     }
     simulatorProblems_->setVisible(!status.problems.empty());
 
@@ -346,12 +362,20 @@ void Panel::refresh() {
     asking_->setVisible(isAsking_);
     newCode_->setEnabled(!isAsking_ && !facts_.code.empty());
 
-    for (auto& [copy, title] : copyButtons_) copy->setText(copied_ == title ? QStringLiteral("Copied") : title);
+    for (auto& [copy, title] : copyButtons_)
+        copy->setText(copied_ == title ? QStringLiteral("Copied") : title);
     fitHeight();
 }
 
-// Exactly 340 px wide and as tall as the wrapped content.
+// Exactly 340 px wide and as tall as the wrapped content. A block's own layout
+// hears of a change in it (a text, a row shown or hidden) only through a posted
+// event, and until then tells the panel its old height: settle the blocks first,
+// the innermost first, so that the panel is measured as it is now.
 void Panel::fitHeight() {
+    const QList<QWidget*> blocks = findChildren<QWidget*>();  // each before what it holds
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        if (QLayout* own = (*block)->layout()) own->activate();
+    }
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(fixedWidth)
                                                      : layout()->totalSizeHint().height();
