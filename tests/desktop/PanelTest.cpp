@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "QtApp.h"
 #include "platform/LoginItem.h"
 #include "support/TestSupport.h"
+#include "ui/desktop/WrappedText.h"
 
 namespace kestrow {
 namespace {
@@ -29,9 +32,9 @@ PanelState stateNamed(const std::string& name) {
     return {};
 }
 
-// A label's text as read, without the invisible break points of long words.
 QString textOf(Panel& panel, const char* name) {
-    if (auto* label = panel.findChild<QLabel*>(name)) return label->text().remove(QChar(0x200B));
+    if (auto* text = panel.findChild<WrappedText*>(name)) return text->text();
+    if (auto* label = panel.findChild<QLabel*>(name)) return label->text();
     if (auto* button = panel.findChild<QAbstractButton*>(name)) return button->text();
     ADD_FAILURE() << "no control " << name;
     return {};
@@ -47,6 +50,29 @@ std::vector<std::string> outside(Panel& panel) {
         if (!inside.contains(area)) names.push_back(widget->objectName().toStdString());
     }
     return names;
+}
+
+// What a person does to select a text and copy it: drag the mouse across all of
+// it, then press Ctrl+C in it.
+void dragAcross(Panel& panel, QWidget* text) {
+    const QPoint from = text->mapTo(&panel, QPoint(1, 1));
+    const QPoint to = text->mapTo(&panel, QPoint(text->width() - 1, text->height() - 1));
+    QWidget* under = panel.childAt(from);
+    ASSERT_NE(under, nullptr);
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, under->mapFrom(&panel, at),
+                          under->mapToGlobal(under->mapFrom(&panel, at)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(under, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+void pressCopy(QWidget* text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    QApplication::sendEvent(text, &press);
 }
 
 bool shows(Panel& panel, const char* name) {
@@ -144,14 +170,14 @@ TEST_F(PanelTest, ShowsTheModelsTexts) {
     EXPECT_EQ(textOf(*streaming, "code"), "JKMN-PQRS");
     EXPECT_EQ(textOf(*streaming, "showing"),
               "Showing iPhone 16 Pro, iPad Air, and Apple Watch Series 10");
-    auto lines = streaming->findChildren<QLabel*>("simulatorProblem");
+    auto lines = streaming->findChildren<WrappedText*>("simulatorProblem");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0]->text().remove(QChar(0x200B)).toStdString(),
-              stateNamed("streaming").facts.status.problems[0]);
+    EXPECT_EQ(lines[0]->text().toStdString(), stateNamed("streaming").facts.status.problems[0]);
 }
 
 // Long texts from the network wrap: the panel stays 340 px wide and every
-// control stays inside it; markup in them is shown, not obeyed.
+// control stays inside it, all of each text is in view; markup in them is
+// shown, not obeyed.
 TEST_F(PanelTest, LongTextsWrapInsideThePanel) {
     auto panel = panelIn("long-texts");
     EXPECT_EQ(panel->width(), Panel::fixedWidth);
@@ -164,6 +190,15 @@ TEST_F(PanelTest, LongTextsWrapInsideThePanel) {
         EXPECT_LE(needed.height(), label->height()) << "cut off: " << label->text().toStdString();
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     }
+    for (auto* text : panel->findChildren<WrappedText*>()) {
+        if (!text->isVisibleTo(panel.get())) continue;
+        const QSizeF needed(text->document()->idealWidth(), text->document()->size().height());
+        EXPECT_LE(needed.width(), text->width()) << "cut off: " << text->text().toStdString();
+        EXPECT_LE(needed.height(), text->height()) << "cut off: " << text->text().toStdString();
+    }
+    const auto lines = panel->findChildren<WrappedText*>("simulatorProblem");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1]->text().toStdString(), stateNamed("long-texts").facts.status.problems[1]);
 }
 
 // Whatever the panel showed before, it is as tall as a panel that shows the same
@@ -213,6 +248,30 @@ TEST_F(PanelTest, FollowsItsContentsHeightThroughEachChange) {
             EXPECT_EQ(panel.height(), fresh.height());
             EXPECT_EQ(outside(panel), std::vector<std::string>{});
         }
+    }
+}
+
+// A problem is copied as the model wrote it, however it wraps; a status that
+// brings the same problems again (every 3 s while a headset is paired) keeps
+// what the user selected.
+TEST_F(PanelTest, ProblemsCopyAsShownAndKeepTheirSelectionThroughARefresh) {
+    const PanelFacts facts = stateNamed("long-texts").facts;
+    PanelFacts later = facts;
+    later.status.headsets = 1;
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"problem", *facts.status.failure},
+        {"simulatorProblem", facts.status.problems[0]},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        Panel panel(sample.actions());
+        panel.setFacts(facts);
+        panel.show();
+        dragAcross(panel, panel.findChild<QWidget*>(name));
+        panel.setFacts(later);
+        QGuiApplication::clipboard()->setText("before");
+        pressCopy(panel.findChild<QWidget*>(name));
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), text);
     }
 }
 
