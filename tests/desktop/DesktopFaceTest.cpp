@@ -9,6 +9,7 @@
 #include "QtApp.h"
 #include "support/TestSupport.h"
 #include "ui/desktop/DesktopFace.h"
+#include "ui/desktop/WrappedText.h"
 #include "ui/qt/QtMainQueue.h"
 
 namespace kestrow {
@@ -29,7 +30,8 @@ class DesktopFaceTest : public ::testing::Test {
         main.reset();
     }
 
-    void start(bool hasPaired, bool tray, fs::path autostart = test::testRoot() / "config" / "autostart") {
+    void start(bool hasPaired, bool tray,
+               fs::path autostart = test::testRoot() / "config" / "autostart") {
         main = std::make_unique<QtMainQueue>();
         HubModel::Services services;
         services.postToMain = main->poster();
@@ -39,9 +41,10 @@ class DesktopFaceTest : public ::testing::Test {
         services.defaults = Defaults(test::testRoot() / "defaults.json");
         if (hasPaired) services.defaults.set("hasPaired", true);
         model = HubModel::create(services);
-        face = std::make_unique<DesktopFace>(model, LoginItem(autostart / "kestrow.desktop", "/usr/bin/kestrow"),
-                                             DesktopFace::Actions{.quit = [this] { ++quits; }, .openUrl = {}},
-                                             DesktopFace::Settings{.trayAvailable = tray});
+        face = std::make_unique<DesktopFace>(
+            model, LoginItem(autostart / "kestrow.desktop", "/usr/bin/kestrow"),
+            DesktopFace::Actions{.quit = [this] { ++quits; }, .openUrl = {}},
+            DesktopFace::Settings{.trayAvailable = tray});
         model->onChange = [this] { face->modelChanged(); };
         model->start();
     }
@@ -57,17 +60,18 @@ TEST_F(DesktopFaceTest, FollowsTheModelThroughTheQtLoop) {
     ASSERT_TRUE(test::waitFor([&] { return face->label().isWarning(); }));
     EXPECT_EQ(face->label().icon().toolTip(), QStringLiteral("Kestrow \u2014 Needs attention"));
     for (Panel* panel : {&face->window(), &face->dropDown()}) {
-        EXPECT_EQ(panel->findChild<QLabel*>("problem")->text(), notInstalled);
+        EXPECT_EQ(panel->findChild<WrappedText*>("problem")->text(), notInstalled);
         EXPECT_TRUE(panel->findChild<QWidget*>("tryAgain")->isVisibleTo(panel));
     }
 
     QStringList menu;
     for (QAction* action : face->label().menu().actions()) {
         if (action->isSeparator() || !action->isVisible()) continue;
-        menu << action->text() + (action->isEnabled() ? "" : " (disabled)") + (action->isCheckable() ? " [ ]" : "");
+        menu << action->text() + (action->isEnabled() ? "" : " (disabled)") +
+                    (action->isCheckable() ? " [ ]" : "");
     }
-    EXPECT_EQ(menu, QStringList({"Needs attention (disabled)", "Show Panel\u2026", "Copy Report", "Open at Login [ ]",
-                                 "Quit"}));
+    EXPECT_EQ(menu, QStringList({"Needs attention (disabled)", "Show Panel\u2026", "Copy Report",
+                                 "Open at Login [ ]", "Quit"}));
     face->label().menu().actions().back()->trigger();
     EXPECT_EQ(quits, 1);
 }
@@ -78,8 +82,10 @@ TEST_F(DesktopFaceTest, TheWindowOpensAtStartUntilAHeadsetPairedOrWhereThereIsNo
         bool tray;
         bool windowShown;
     };
-    for (const Case c : {Case{false, true, true}, Case{true, true, false}, Case{true, false, true}}) {
-        SCOPED_TRACE(std::string(c.hasPaired ? "paired" : "never paired") + (c.tray ? ", tray" : ", no tray"));
+    for (const Case c :
+         {Case{false, true, true}, Case{true, true, false}, Case{true, false, true}}) {
+        SCOPED_TRACE(std::string(c.hasPaired ? "paired" : "never paired") +
+                     (c.tray ? ", tray" : ", no tray"));
         start(c.hasPaired, c.tray);
         EXPECT_EQ(face->window().isVisible(), c.windowShown);
         face->window().close();
@@ -107,9 +113,10 @@ TEST_F(DesktopFaceTest, OpenAtLoginFromTheMenuShowsItsErrorInTheWindowAndItsChan
     toggle->trigger();
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_TRUE(face->window().isVisible());
-    auto* problem = face->window().findChild<QLabel*>("loginProblem");
+    auto* problem = face->window().findChild<WrappedText*>("loginProblem");
     EXPECT_TRUE(problem->isVisible());
-    EXPECT_TRUE(problem->text().startsWith("Could not create the folder")) << problem->text().toStdString();
+    EXPECT_TRUE(problem->text().startsWith("Could not create the folder"))
+        << problem->text().toStdString();
     EXPECT_FALSE(face->window().findChild<QCheckBox*>("opensAtLogin")->isChecked());
 
     fs::remove(autostart);

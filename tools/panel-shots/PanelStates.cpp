@@ -8,11 +8,14 @@ namespace {
 
 const std::string code = "JKMNPQRS";
 const std::string notInstalled =
-    "Xcode isn't installed. Kestrow shows the simulators that come with it. Get Xcode from the App Store, "
+    "Xcode isn't installed. Kestrow shows the simulators that come with it. Get Xcode from the App "
+    "Store, "
     "open it once, then press Try Again.";
-const std::string tooOld = "This version of Kestrow can't talk to the one on Vision Pro. Update the older one.";
+const std::string tooOld =
+    "This version of Kestrow can't talk to the one on Vision Pro. Update the older one.";
 const std::string unreachable =
-    "Vision Pro can't reach this computer: no network connection is available. Error: Network is down";
+    "Vision Pro can't reach this computer: no network connection is available. Error: Network is "
+    "down";
 
 }  // namespace
 
@@ -32,22 +35,41 @@ std::vector<PanelState> panelStates() {
           .status = {.isReady = true,
                      .headsets = 1,
                      .open = {"iPhone 16 Pro", "iPad Air", "Apple Watch Series 10"},
-                     .problems = {"iPhone-Duo: The stream ended unexpectedly. Press Copy Report and send it to us."}}}},
+                     .problems = {"iPhone-Duo: The stream ended unexpectedly. Press Copy Report "
+                                  "and send it to us."}}}},
         {"update-here",
          {.code = code, .status = {.isReady = true, .mismatch = tooOld, .outdated = newerThere}}},
         {"update-there",
          {.code = code, .status = {.isReady = true, .mismatch = tooOld, .outdated = olderThere}}},
         {"mismatch-and-failure",
-         {.code = code, .status = {.failure = unreachable, .mismatch = tooOld, .outdated = newerThere}}},
+         {.code = code,
+          .status = {.failure = unreachable, .mismatch = tooOld, .outdated = newerThere}}},
         {"long-texts",
          {.code = code,
-          .status = {.isReady = true,
-                     .open = {"A simulator with a name far longer than any panel could show on one line"},
-                     .problems = {"iPhone-" + std::string(90, 'W') + ": could not start",
-                                  "Apple Watch: " + std::string(12, '<') + "b>not bold</b>"},
-                     .failure = "Error: " + std::string(120, 'x')}}},
-        {"asking", {.code = code, .status = {.isReady = true}}, [](Panel& panel) { press(panel, "newCode"); }},
-        {"copied", {.code = code, .status = {.isReady = true}}, [](Panel& panel) { press(panel, "copyCode"); }},
+          .status =
+              {.isReady = true,
+               .open = {"A simulator with a name far longer than any panel could show on one line"},
+               .problems = {"iPhone-" + std::string(90, 'W') + ": could not start",
+                            "Apple Watch: " + std::string(12, '<') + "b>not bold</b>"},
+               .failure = "Error: " + std::string(120, 'x')}}},
+        {"long-problem",
+         {.setupProblem = "Could not change the code: could not write "
+                          "/home/someone-with-a-long-name/.local/share/Kestrow/pairing-code.new. "
+                          "Error: No space left on device"}},
+        {"asking",
+         {.code = code, .status = {.isReady = true}},
+         [](Panel& panel) { press(panel, "newCode"); }},
+        {"new-code",
+         {.code = code, .status = {.isReady = true, .mismatch = tooOld}},
+         [](Panel& panel) {
+             press(panel, "newCode");
+             press(panel, "confirmNewCode");
+             panel.setFacts({.code = code});
+             panel.setFacts({.code = "TUVWXYZA", .status = {.isReady = true, .mismatch = tooOld}});
+         }},
+        {"copied",
+         {.code = code, .status = {.isReady = true}},
+         [](Panel& panel) { press(panel, "copyCode"); }},
         {"login-failed",
          {.code = code, .status = {.isReady = true}},
          [](Panel& panel) { press(panel, "opensAtLogin"); }},

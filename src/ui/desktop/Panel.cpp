@@ -2,9 +2,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,27 +16,14 @@
 #include "ui/ListPhrase.h"
 #include "ui/TerminalFace.h"
 #include "ui/desktop/Icons.h"
+#include "ui/desktop/WrappedText.h"
 
 namespace kestrow {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-// A text from the model, able to wrap anywhere: a label wraps only between words,
-// so a long run without spaces (a path, a name) gets invisible break points
-// instead of widening the panel or being cut off.
-QString wrappable(const std::string& text) {
-    constexpr int longRun = 20, step = 8;
-    const QString plain = qt(text);
-    QString result;
-    int run = 0;
-    for (QChar c : plain) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > longRun && run % step == 0) result += QChar(0x200B);
-        result += c;
-    }
-    return result;
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
 }
 
 // The desktop's counterparts of the text styles: headline is bold body text,
@@ -46,9 +33,13 @@ QFont scaled(QFont font, double factor) {
     return font;
 }
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
 
-QColor red(const QPalette& palette) { return isDark(palette) ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28); }
+QColor red(const QPalette& palette) {
+    return isDark(palette) ? QColor(0xff, 0x7b, 0x72) : QColor(0xc0, 0x1c, 0x28);
+}
 
 void setTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -60,34 +51,51 @@ void setTextColor(QWidget* widget, const QColor& color) {
 
 enum class Style { headline, callout, caption, secondaryCaption, redCaption };
 
-// A label for a text that may come from the network: plain text, wrapping.
-QLabel* textLabel(QWidget* parent, Style style, const char* name, bool selectable = false) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+// Gives a text its style's font and colour, scaled from its parent's.
+void setStyle(QWidget* text, const QWidget* parent, Style style) {
     const QFont base = parent->font();
     switch (style) {
         case Style::headline: {
             QFont font = base;
             font.setBold(true);
-            label->setFont(font);
+            text->setFont(font);
             break;
         }
-        case Style::callout: label->setFont(scaled(base, 0.95)); break;
-        case Style::caption: label->setFont(scaled(base, 0.85)); break;
+        case Style::callout:
+            text->setFont(scaled(base, 0.95));
+            break;
+        case Style::caption:
+            text->setFont(scaled(base, 0.85));
+            break;
         case Style::secondaryCaption:
-            label->setFont(scaled(base, 0.85));
-            setTextColor(label, parent->palette().color(QPalette::PlaceholderText));
+            text->setFont(scaled(base, 0.85));
+            setTextColor(text, parent->palette().color(QPalette::PlaceholderText));
             break;
         case Style::redCaption:
-            label->setFont(scaled(base, 0.85));
-            setTextColor(label, red(parent->palette()));
+            text->setFont(scaled(base, 0.85));
+            setTextColor(text, red(parent->palette()));
             break;
     }
+}
+
+// A label for one of the panel's own texts: plain text, wrapping between words.
+QLabel* textLabel(QWidget* parent, Style style, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    setStyle(label, parent, style);
     return label;
+}
+
+// A text that comes from the model and may come from the network (names, paths,
+// error messages): plain text that wraps anywhere it has to.
+WrappedText* outsideText(QWidget* parent, Style style, const char* name, bool selectable = false) {
+    auto* text = new WrappedText(parent, selectable);
+    text->setObjectName(name);
+    setStyle(text, parent, style);
+    return text;
 }
 
 QFrame* divider(QWidget* parent) {
@@ -115,7 +123,8 @@ QVBoxLayout* column(QWidget* block, int spacing) {
 }  // namespace
 
 PanelFacts PanelFacts::of(const HubModel& model) {
-    return PanelFacts{.code = model.code(), .status = model.status(), .setupProblem = model.setupProblem()};
+    return PanelFacts{
+        .code = model.code(), .status = model.status(), .setupProblem = model.setupProblem()};
 }
 
 Panel::Panel(Actions actions, Settings settings, QWidget* parent)
@@ -149,7 +158,7 @@ void Panel::build() {
     // 2. The problem, with what can be done about it.
     problemBlock_ = new QWidget(this);
     auto* problemColumn = column(problemBlock_, 8);
-    problem_ = textLabel(problemBlock_, Style::callout, "problem", true);
+    problem_ = outsideText(problemBlock_, Style::callout, "problem", true);
     tryAgain_ = button(problemBlock_, QStringLiteral("Try Again"), "tryAgain");
     connect(tryAgain_, &QPushButton::clicked, this, [this] { actions_.tryAgain(); });
     downloadUpdate_ = button(problemBlock_, QStringLiteral("Download Update"), "downloadUpdate");
@@ -157,7 +166,7 @@ void Panel::build() {
     downloadUpdate_->setDefault(true);
     connect(downloadUpdate_, &QPushButton::clicked, this,
             [this] { actions_.openUrl(std::string(Mismatch::download())); });
-    versions_ = textLabel(problemBlock_, Style::secondaryCaption, "versions");
+    versions_ = outsideText(problemBlock_, Style::secondaryCaption, "versions");
     problemColumn->addWidget(problem_);
     problemColumn->addWidget(tryAgain_, 0, Qt::AlignLeft);
     problemColumn->addWidget(downloadUpdate_, 0, Qt::AlignLeft);
@@ -191,7 +200,7 @@ void Panel::build() {
     // 4. The streamed simulators.
     streaming_ = new QWidget(this);
     auto* streamingColumn = column(streaming_, 14);
-    showing_ = textLabel(streaming_, Style::callout, "showing");
+    showing_ = outsideText(streaming_, Style::callout, "showing");
     streamingColumn->addWidget(divider(streaming_));
     streamingColumn->addWidget(showing_);
     layout->addWidget(streaming_);
@@ -207,9 +216,10 @@ void Panel::build() {
     opensAtLogin_ = new QCheckBox(QStringLiteral("Open at Login"), this);
     opensAtLogin_->setObjectName("opensAtLogin");
     readLoginItem();
-    connect(opensAtLogin_, &QCheckBox::toggled, this, [this](bool wanted) { loginToggled(wanted); });
+    connect(opensAtLogin_, &QCheckBox::toggled, this,
+            [this](bool wanted) { loginToggled(wanted); });
     layout->addWidget(opensAtLogin_);
-    loginProblemLabel_ = textLabel(this, Style::redCaption, "loginProblem");
+    loginProblemLabel_ = outsideText(this, Style::redCaption, "loginProblem");
     layout->addWidget(loginProblemLabel_);
 
     // 9. The confirmation of a new code.
@@ -240,7 +250,8 @@ void Panel::build() {
 
     // 10. The bottom row.
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(copyButton(QStringLiteral("Copy Report"), [this] { return actions_.report(); }));
+    bottom->addWidget(
+        copyButton(QStringLiteral("Copy Report"), [this] { return actions_.report(); }));
     newCode_ = button(this, QStringLiteral("New Code\u2026"), "newCode");
     connect(newCode_, &QPushButton::clicked, this, [this] {
         isAsking_ = true;
@@ -260,8 +271,9 @@ QPushButton* Panel::copyButton(const QString& title, std::function<std::string()
     name[0] = name[0].toLower();
     auto* copy = button(this, title, name.toLatin1().constData());
     // Wide enough for either label, so the row does not jump while it reads "Copied".
-    copy->setMinimumWidth(std::max(copy->sizeHint().width(),
-                                   copy->fontMetrics().horizontalAdvance(QStringLiteral("Copied")) + 24));
+    copy->setMinimumWidth(
+        std::max(copy->sizeHint().width(),
+                 copy->fontMetrics().horizontalAdvance(QStringLiteral("Copied")) + 24));
     connect(copy, &QPushButton::clicked, this, [this, title, text = std::move(text)] {
         QGuiApplication::clipboard()->setText(qt(text()));
         copied_ = title;
@@ -312,46 +324,67 @@ void Panel::refresh() {
     const HubStatus& status = facts_.status;
     const auto problem = HubModel::problemOf(facts_.setupProblem, status);
 
-    symbol_->setPixmap((problem ? icons::warning() : icons::headset(status.headsets >= 1)).pixmap(16, 16));
+    symbol_->setPixmap(
+        (problem ? icons::warning() : icons::headset(status.headsets >= 1)).pixmap(16, 16));
     summary_->setText(qt(HubModel::summaryOf(facts_.setupProblem, status)));
 
     problemBlock_->setVisible(problem.has_value());
-    problem_->setText(wrappable(problem.value_or("")));
+    problem_->setText(qt(problem.value_or("")));
     tryAgain_->setVisible(facts_.setupProblem.has_value());
     const bool advice = status.outdated && !facts_.setupProblem && !status.failure;
     downloadUpdate_->setVisible(advice && status.outdated->isThisOlder);
     versions_->setVisible(advice);
-    versions_->setText(advice ? wrappable(status.outdated->versions()) : QString());
+    versions_->setText(advice ? qt(status.outdated->versions()) : QString());
 
     pairing_->setVisible(!facts_.code.empty());
     code_->setText(qt(TerminalFace::grouped(facts_.code)));
 
     streaming_->setVisible(!status.open.empty());
-    showing_->setText(wrappable("Showing " + listPhrase(status.open)));
+    showing_->setText(qt("Showing " + listPhrase(status.open)));
 
-    while (QLayoutItem* item = simulatorProblemLines_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const auto& line : status.problems) {
-        auto* label = textLabel(simulatorProblems_, Style::redCaption, "simulatorProblem", true);
-        label->setText(wrappable(line));
-        simulatorProblemLines_->addWidget(label);
-    }
+    showSimulatorProblems(status.problems);
     simulatorProblems_->setVisible(!status.problems.empty());
 
     loginProblemLabel_->setVisible(loginProblem_.has_value());
-    loginProblemLabel_->setText(wrappable(loginProblem_.value_or("")));
+    loginProblemLabel_->setText(qt(loginProblem_.value_or("")));
 
     asking_->setVisible(isAsking_);
     newCode_->setEnabled(!isAsking_ && !facts_.code.empty());
 
-    for (auto& [copy, title] : copyButtons_) copy->setText(copied_ == title ? QStringLiteral("Copied") : title);
+    for (auto& [copy, title] : copyButtons_)
+        copy->setText(copied_ == title ? QStringLiteral("Copied") : title);
     fitHeight();
 }
 
-// Exactly 340 px wide and as tall as the wrapped content.
+// One line per problem. The lines that stay are kept, not made again, so that
+// a status with the same problems leaves a selection in them alone.
+void Panel::showSimulatorProblems(const std::vector<std::string>& problems) {
+    const int count = static_cast<int>(problems.size());
+    while (simulatorProblemLines_->count() > count) {
+        QLayoutItem* item = simulatorProblemLines_->takeAt(simulatorProblemLines_->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+    while (simulatorProblemLines_->count() < count) {
+        auto* line = outsideText(simulatorProblems_, Style::redCaption, "simulatorProblem", true);
+        simulatorProblemLines_->addWidget(line);
+        line->show();  // at once, not when the loop next runs: the height is measured now
+    }
+    for (int index = 0; index < count; ++index) {
+        auto* line = static_cast<WrappedText*>(simulatorProblemLines_->itemAt(index)->widget());
+        line->setText(qt(problems[index]));
+    }
+}
+
+// Exactly 340 px wide and as tall as the wrapped content. A block's own layout
+// hears of a change in it (a text, a row shown or hidden) only through a posted
+// event, and until then tells the panel its old height: settle the blocks first,
+// the innermost first, so that the panel is measured as it is now.
 void Panel::fitHeight() {
+    const QList<QWidget*> blocks = findChildren<QWidget*>();  // each before what it holds
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        if (QLayout* own = (*block)->layout()) own->activate();
+    }
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(fixedWidth)
                                                      : layout()->totalSizeHint().height();

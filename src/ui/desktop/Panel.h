@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hub/HubStatus.h"
 
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace kestrow {
 
 class HubModel;
+class WrappedText;
 
 // What the panel shows: the model's observable state, read again on every change.
 struct PanelFacts {
@@ -38,10 +40,10 @@ struct PanelSettings {
 // "Copy Report", "New Code…" and "Quit". Texts from the model are shown as plain
 // text, wrapped, never widening the panel. Each instance keeps its own view
 // state (which copy button reads "Copied", whether the confirmation shows, the
-// login toggle, read again whenever the panel is shown, and its error). Used on the GUI thread only.
-// Controls carry object names (summary, problem, tryAgain, downloadUpdate,
-// versions, pairing, code, copyCode, showing, simulatorProblems, opensAtLogin,
-// loginProblem, asking, confirmNewCode, cancelNewCode, copyReport, newCode, quit).
+// login toggle, read again whenever the panel is shown, and its error). Used on the GUI thread
+// only. Controls carry object names (summary, problem, tryAgain, downloadUpdate, versions, pairing,
+// code, copyCode, showing, simulatorProblems, opensAtLogin, loginProblem, asking, confirmNewCode,
+// cancelNewCode, copyReport, newCode, quit).
 class Panel : public QWidget {
   public:
     static constexpr int fixedWidth = 340;
@@ -72,6 +74,7 @@ class Panel : public QWidget {
   private:
     void build();
     void refresh();
+    void showSimulatorProblems(const std::vector<std::string>& problems);
     void fitHeight();
     QPushButton* copyButton(const QString& title, std::function<std::string()> text);
     void loginToggled(bool wanted);
@@ -87,18 +90,18 @@ class Panel : public QWidget {
     QLabel* symbol_ = nullptr;
     QLabel* summary_ = nullptr;
     QWidget* problemBlock_ = nullptr;
-    QLabel* problem_ = nullptr;
+    WrappedText* problem_ = nullptr;
     QPushButton* tryAgain_ = nullptr;
     QPushButton* downloadUpdate_ = nullptr;
-    QLabel* versions_ = nullptr;
+    WrappedText* versions_ = nullptr;
     QWidget* pairing_ = nullptr;
     QLabel* code_ = nullptr;
     QWidget* streaming_ = nullptr;
-    QLabel* showing_ = nullptr;
+    WrappedText* showing_ = nullptr;
     QWidget* simulatorProblems_ = nullptr;
     QVBoxLayout* simulatorProblemLines_ = nullptr;
     QCheckBox* opensAtLogin_ = nullptr;
-    QLabel* loginProblemLabel_ = nullptr;
+    WrappedText* loginProblemLabel_ = nullptr;
     QWidget* asking_ = nullptr;
     QPushButton* newCode_ = nullptr;
     std::vector<std::pair<QPushButton*, QString>> copyButtons_;
