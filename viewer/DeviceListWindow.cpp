@@ -22,7 +22,9 @@ constexpr std::size_t listNotesKept = 4;
 
 enum Column { name, os, state, busy, problem, actions, columnCount };
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 
 }  // namespace
 
@@ -80,9 +82,11 @@ void DeviceListWindow::reconnect() {
             .state = [onState](const HubState& state, ByteView) { onState(state); },
             .ended = hub_.onMain([this](const headset::Ending& ending) { ended(ending); }),
         };
-        headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue), .target = options_.hub,
+        headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue),
+                                    .target = options_.hub,
                                     .tls = options_.tls};
-        auto hub = std::make_shared<headset::HubClient>(*queue, std::move(setup), options_.settings, std::move(handlers));
+        auto hub = std::make_shared<headset::HubClient>(*queue, std::move(setup), options_.settings,
+                                                        std::move(handlers));
         hub->start();
         return hub;
     });
@@ -116,7 +120,8 @@ void DeviceListWindow::request(Kind kind, const std::string& id) {
 void DeviceListWindow::deploy(const std::string& id) {
     auto deployment = model_.deploy(id);
     if (!deployment) return;
-    hub_.post([deployment = std::move(*deployment)](headset::HubClient& hub) { hub.deploy(deployment); });
+    hub_.post(
+        [deployment = std::move(*deployment)](headset::HubClient& hub) { hub.deploy(deployment); });
     refresh();
 }
 
@@ -126,9 +131,10 @@ void DeviceListWindow::watch(const std::string& id) {
     auto& window = streams_[id];
     if (!window) {
         headset::Target target{.name = id, .to = std::nullopt, .lookFor = options_.streamLookFor};
-        window = std::make_unique<StreamWindow>(
-            StreamWindowOptions{.target = std::move(target), .tls = options_.tls, .mode = options_.mode,
-                                .printFps = options_.printFps});
+        window = std::make_unique<StreamWindow>(StreamWindowOptions{.target = std::move(target),
+                                                                    .tls = options_.tls,
+                                                                    .mode = options_.mode,
+                                                                    .printFps = options_.printFps});
     } else if (window->ending() || !window->isVisible()) {
         window->reconnect();
     }
@@ -147,15 +153,19 @@ void DeviceListWindow::refresh() {
     for (int at = 0; at < int(rows.size()); ++at) {
         const DeviceListModel::Row& row = rows[std::size_t(at)];
         const std::string busy = !row.doing.empty() ? row.doing : row.busy ? "busy" : "";
-        const std::pair<Column, const std::string&> cells[] = {
-            {Column::name, row.name}, {Column::os, row.os}, {Column::state, row.state}, {Column::busy, busy},
-            {Column::problem, row.problem}};
-        for (const auto& [column, cell] : cells) table_->setItem(at, column, new QTableWidgetItem(text(cell)));
+        const std::pair<Column, const std::string&> cells[] = {{Column::name, row.name},
+                                                               {Column::os, row.os},
+                                                               {Column::state, row.state},
+                                                               {Column::busy, busy},
+                                                               {Column::problem, row.problem}};
+        for (const auto& [column, cell] : cells)
+            table_->setItem(at, column, new QTableWidgetItem(text(cell)));
         QWidget* buttons = table_->cellWidget(at, Column::actions);
         if (!buttons || buttons->objectName() != text(row.id)) buttons = rowButtons(at, row.id);
         const std::pair<std::string, bool> enabled[] = {
             {"open", row.canOpen}, {"shutdown", row.canShutDown}, {"deploy", row.canDeploy}};
-        for (const auto& [action, on] : enabled) buttons->findChild<QPushButton*>(text(action + ":" + row.id))->setEnabled(on);
+        for (const auto& [action, on] : enabled)
+            buttons->findChild<QPushButton*>(text(action + ":" + row.id))->setEnabled(on);
     }
     const auto build = model_.offeredBuild();
     build_->setText(text(build ? *build : model_.listed() ? "No build offered." : ""));

@@ -15,7 +15,7 @@ namespace kestrow::viewer {
 // needs the stand-in simulator's frame stamp; "replaced" counts pictures a newer
 // one replaced before they were drawn. On the window's thread.
 class DrawStatistics {
-public:
+  public:
     void replaced() { ++replaced_; }
     void drawn(double milliseconds) { draw_.add(milliseconds); }
     void onScreen(std::optional<double> glassToGlassMilliseconds);
@@ -23,7 +23,7 @@ public:
     // The line for a period of that length; starts the next period.
     std::string line(std::chrono::duration<double> period);
 
-private:
+  private:
     headset::Spread draw_;
     headset::Spread glassToGlass_;
     int replaced_ = 0;

@@ -23,7 +23,7 @@ namespace kestrow::viewer {
 // card no more. Owned by its view, on the GUI thread, with the view's context
 // current.
 class PictureTextures : protected QOpenGLFunctions {
-public:
+  public:
     using Picture = headset::Picture;
 
     void create();
@@ -36,7 +36,7 @@ public:
     // Binds the planes to texture units 0 (Y'), 1 (Cb) and 2 (Cr).
     void bind();
 
-private:
+  private:
     struct Plane {
         const std::uint8_t* pixels;
         int stride;
@@ -49,10 +49,10 @@ private:
     std::array<Plane, 3> shrunk(const Picture& picture, PixelSize size);
 
     std::array<GLuint, 3> textures_{};
-    PixelSize allocated_;                   // the textures' size, nothing before the first upload
-    GLint filter_ = 0;                      // their filter, none before the first draw
-    std::shared_ptr<const Picture> held_;   // what they hold, at allocated_
-    std::vector<std::uint8_t> shrunk_;      // the three planes shrunk, kept for the next picture
+    PixelSize allocated_;                  // the textures' size, nothing before the first upload
+    GLint filter_ = 0;                     // their filter, none before the first draw
+    std::shared_ptr<const Picture> held_;  // what they hold, at allocated_
+    std::vector<std::uint8_t> shrunk_;     // the three planes shrunk, kept for the next picture
 };
 
 }  // namespace kestrow::viewer

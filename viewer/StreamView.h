@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QImage>
 #include <QOpenGLWindow>
 
 #include <filesystem>
@@ -40,7 +40,7 @@ namespace kestrow::viewer {
 // keys pressed while it has the focus are the stream window's to handle.
 // Everything on the GUI thread.
 class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
-public:
+  public:
     using Picture = headset::Picture;
     using Send = std::function<void(Kind, Bytes)>;
 
@@ -65,7 +65,9 @@ public:
     // The picture drawn last, for screenshots.
     std::shared_ptr<const Picture> current() const { return shown_; }
     // Why pictures are not drawn, as the view says over them; nothing when they are.
-    std::optional<std::string> problem() const { return failedProgram_ ? failedProgram_ : refused_; }
+    std::optional<std::string> problem() const {
+        return failedProgram_ ? failedProgram_ : refused_;
+    }
     DrawStatistics& statistics() { return statistics_; }
     // Appends each shown picture's glass to glass (ms) to the file, a line each,
     // for benchmarks; pictures without the stand-in's frame stamp add nothing.
@@ -75,7 +77,7 @@ public:
     // swap. Null before the view was first shown.
     QImage grabFrame();
 
-protected:
+  protected:
     void initializeGL() override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -83,7 +85,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     const MonitorCalibration* calibration_ = nullptr;  // the window's
     PixelSize framePixels() const;
     void drawPicture();
@@ -92,9 +94,9 @@ private:
     void touch(headset::payload::TouchPhase phase, QPointF at);
 
     Send send_;
-    PictureSlot waiting_;                     // decoded, not yet drawn
-    std::shared_ptr<const Picture> shown_;    // in the textures
-    bool swapPending_ = false;                // shown_ was drawn and awaits its swap
+    PictureSlot waiting_;                   // decoded, not yet drawn
+    std::shared_ptr<const Picture> shown_;  // in the textures
+    bool swapPending_ = false;              // shown_ was drawn and awaits its swap
     std::optional<double> inchesWide_;
     SizeMode mode_ = SizeMode::fit;
     std::vector<std::string> text_;

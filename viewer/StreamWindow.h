@@ -38,11 +38,11 @@ struct StreamWindowOptions {
 // One opened simulator in a window: its picture, titled with its name, following
 // each new hello (rotation, another screen). Keys and the menu send the device's
 // buttons and rotations (with the gravity a foldable feels) and switch size
-// modes, statistics and help; a lost connection shows its reason and R reconnects. The window lives on the GUI
-// thread; its stream client lives on a queue of its own ("stream"), and what the
-// client reports comes back through the window's main queue.
+// modes, statistics and help; a lost connection shows its reason and R reconnects. The window lives
+// on the GUI thread; its stream client lives on a queue of its own ("stream"), and what the client
+// reports comes back through the window's main queue.
 class StreamWindow : public QWidget {
-public:
+  public:
     explicit StreamWindow(StreamWindowOptions options);
     ~StreamWindow() override;
 
@@ -65,12 +65,12 @@ public:
     // Problems and outcomes shown, the newest last.
     const std::deque<std::string>& notes() const { return notes_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void buildMenu();
     void send(Kind kind, Bytes payload);
     void setSizeMode(SizeMode mode);
@@ -85,14 +85,15 @@ private:
     StreamWindowOptions options_;
     MonitorCalibration calibration_ = MonitorCalibration::standard();
     QtMainQueue main_;
-    QueuedClient<StreamClient> stream_{"stream", main_.poster()};  // after main_, whose poster it takes
-    StreamView* view_ = nullptr;            // in viewBox_
-    QWidget* viewBox_ = nullptr;            // a child
-    QSlider* hinge_ = nullptr;              // a child
+    QueuedClient<StreamClient> stream_{"stream",
+                                       main_.poster()};  // after main_, whose poster it takes
+    StreamView* view_ = nullptr;                         // in viewBox_
+    QWidget* viewBox_ = nullptr;                         // a child
+    QSlider* hinge_ = nullptr;                           // a child
     std::optional<Hello> hello_;
     std::optional<headset::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;
-    bool foldable_ = false;  // its host reports a hinge angle: it feels gravity too
+    bool foldable_ = false;     // its host reports a hinge angle: it feels gravity too
     std::set<SimButton> held_;  // pressed with a key, not yet released
     std::string status_;
     std::deque<std::string> notes_;  // problems and outcomes, the newest last

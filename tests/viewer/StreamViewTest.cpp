@@ -41,7 +41,8 @@ std::shared_ptr<const Picture> ramps(int width, int height, bool alongWidth) {
         for (int y = 0; y < planeHeight; ++y) {
             for (int x = 0; x < planeWidth; ++x) {
                 const double position = along ? double(x) / planeWidth : double(y) / planeHeight;
-                frame->data[plane][y * frame->linesize[plane] + x] = std::uint8_t(from + span * position);
+                frame->data[plane][y * frame->linesize[plane] + x] =
+                    std::uint8_t(from + span * position);
             }
         }
     };
@@ -58,7 +59,8 @@ std::shared_ptr<Surface> sourceOf(const Picture& picture) {
     std::uint8_t* pixels = surface->mutableData();
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            std::uint8_t* pixel = pixels + std::size_t(y) * surface->bytesPerRow() + std::size_t(x) * 4;
+            std::uint8_t* pixel =
+                pixels + std::size_t(y) * surface->bytesPerRow() + std::size_t(x) * 4;
             std::memcpy(pixel, bgr.data() + (std::size_t(y) * picture.width() + x) * 3, 3);
             pixel[3] = 255;
         }
@@ -67,7 +69,7 @@ std::shared_ptr<Surface> sourceOf(const Picture& picture) {
 }
 
 class StreamViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start"; }
 };
 
@@ -108,7 +110,9 @@ TEST_F(StreamViewTest, DrawsEachPictureWhateverItsSizeAndTheWindows) {
             ASSERT_TRUE(test::waitFor([&] { return view.current() == picture; }, 30s)) << what;
         }
         const auto source = sourceOf(*picture);
-        EXPECT_GT(test::psnr(test::shownPicture(view, picture->width(), picture->height()), *source), 35) << what;
+        EXPECT_GT(
+            test::psnr(test::shownPicture(view, picture->width(), picture->height()), *source), 35)
+            << what;
     }
 }
 
@@ -133,7 +137,8 @@ TEST_F(StreamViewTest, SaysWhyAPictureIsNotDrawnUntilOneIs) {
     ASSERT_TRUE(tooTall);
     view.show(tooTall);
     ASSERT_TRUE(test::waitFor([&] { return view.problem().has_value(); }, 30s));
-    EXPECT_NE(view.problem()->find("pixels is larger than this graphics card draws."), std::string::npos)
+    EXPECT_NE(view.problem()->find("pixels is larger than this graphics card draws."),
+              std::string::npos)
         << *view.problem();
     EXPECT_EQ(view.current(), first);
 

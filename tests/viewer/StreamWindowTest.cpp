@@ -29,21 +29,24 @@ using headset::payload::TouchPhase;
 
 std::vector<test::Message> greeting() {
     const auto& stream = test::recordedStream();
-    return {{Kind::hello, test::helloPayload(stream)}, {Kind::config, stream.config}, {Kind::frame, stream.firstKey}};
+    return {{Kind::hello, test::helloPayload(stream)},
+            {Kind::config, stream.config},
+            {Kind::frame, stream.firstKey}};
 }
 
 class StreamWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
-    }
+  protected:
+    void SetUp() override { ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start"; }
 
     std::unique_ptr<StreamWindow> open(const test::TestHost& host, SizeMode mode = SizeMode::fit) {
         headset::Target target;
         target.to = headset::endpointArgument(host.address());
         auto window = std::make_unique<StreamWindow>(
-            StreamWindowOptions{.target = std::move(target), .tls = Pairing::tls(test::documentedKey()), .mode = mode,
-                                .printFps = false, .settings = {.pingPeriod = 50ms, .statisticsPeriod = 100ms}});
+            StreamWindowOptions{.target = std::move(target),
+                                .tls = Pairing::tls(test::documentedKey()),
+                                .mode = mode,
+                                .printFps = false,
+                                .settings = {.pingPeriod = 50ms, .statisticsPeriod = 100ms}});
         window->show();
         return window;
     }
@@ -60,13 +63,15 @@ TEST_F(StreamWindowTest, DrawsTheStreamedPictureInEachSizeMode) {
         SizeMode mode;
         double threshold;  // dB; scaling there and back costs some
     };
-    for (const auto& [mode, threshold] : {Case{SizeMode::fit, 25}, Case{SizeMode::actual, 32}, Case{SizeMode::physical, 25}}) {
+    for (const auto& [mode, threshold] :
+         {Case{SizeMode::fit, 25}, Case{SizeMode::actual, 32}, Case{SizeMode::physical, 25}}) {
         auto window = open(host, mode);
         ASSERT_TRUE(drawn(*window)) << int(mode);
         if (mode == SizeMode::fit) window->resize(300, 420);  // bars left and right
         ASSERT_TRUE(test::waitFor([&] { return window->view().layout().place(mode).width > 0; }));
         QCoreApplication::processEvents();
-        const auto shown = test::shownPicture(window->view(), stream.first->width(), stream.first->height());
+        const auto shown =
+            test::shownPicture(window->view(), stream.first->width(), stream.first->height());
         EXPECT_GT(test::psnr(shown, *stream.first), threshold) << int(mode);
         ASSERT_TRUE(window->hello());
         EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
@@ -85,12 +90,14 @@ TEST_F(StreamWindowTest, TheRulersMeasurementIsKeptForTheMonitorAndTrueSizeKeeps
     ASSERT_TRUE(layout.logicalPerInch && layout.inchesWide);
     EXPECT_NEAR(*layout.logicalPerInch, perInch, 1e-9);
     EXPECT_NEAR(layout.place(SizeMode::physical).width, *layout.inchesWide * perInch, 1e-6);
-    EXPECT_TRUE(test::waitFor([&] { return window->view().width() == int(std::ceil(*layout.inchesWide * perInch)); }))
-        << "the window took the picture's true size";
+    EXPECT_TRUE(test::waitFor([&] {
+        return window->view().width() == int(std::ceil(*layout.inchesWide * perInch));
+    })) << "the window took the picture's true size";
 
     auto next = open(host, SizeMode::physical);
     ASSERT_TRUE(next->view().layout().logicalPerInch);
-    EXPECT_NEAR(*next->view().layout().logicalPerInch, perInch, 1e-9) << "read back for the same monitor";
+    EXPECT_NEAR(*next->view().layout().logicalPerInch, perInch, 1e-9)
+        << "read back for the same monitor";
 }
 
 TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
@@ -121,7 +128,8 @@ std::vector<Touch> touchesOf(const std::vector<test::Message>& messages) {
     std::vector<Touch> touches;
     for (const auto& [kind, payload] : messages) {
         if (kind != Kind::touch || payload.size() != 9) continue;
-        touches.push_back({TouchPhase(payload[0]), headset::payload::float32(payload, 1), headset::payload::float32(payload, 5)});
+        touches.push_back({TouchPhase(payload[0]), headset::payload::float32(payload, 1),
+                           headset::payload::float32(payload, 5)});
     }
     return touches;
 }
@@ -138,13 +146,17 @@ TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars
     }
     const ViewRect place = view.layout().place(SizeMode::fit);
     ASSERT_GT(place.x, 50) << "bars left and right";
-    auto at = [&](double x, double y) { return QPointF(place.x + x * place.width, place.y + y * place.height); };
+    auto at = [&](double x, double y) {
+        return QPointF(place.x + x * place.width, place.y + y * place.height);
+    };
 
-    mouse(view, QEvent::MouseButtonPress, QPointF(place.x / 2, 100), Qt::LeftButton);  // on the bar: no touch
+    mouse(view, QEvent::MouseButtonPress, QPointF(place.x / 2, 100),
+          Qt::LeftButton);  // on the bar: no touch
     mouse(view, QEvent::MouseButtonRelease, QPointF(place.x / 2, 100), Qt::NoButton);
     mouse(view, QEvent::MouseButtonPress, at(0.25, 0.25), Qt::LeftButton);
     mouse(view, QEvent::MouseMove, at(0.5, 0.6), Qt::LeftButton);
-    mouse(view, QEvent::MouseMove, at(1.2, 0.75), Qt::LeftButton);  // past the edge: the host clamps
+    mouse(view, QEvent::MouseMove, at(1.2, 0.75),
+          Qt::LeftButton);  // past the edge: the host clamps
     mouse(view, QEvent::MouseButtonRelease, at(1.2, 0.75), Qt::NoButton);
 
     ASSERT_TRUE(test::eventually([&] { return touchesOf(host.input()).size() >= 4; }));
@@ -166,13 +178,16 @@ TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars
 TEST_F(StreamWindowTest, TheMouseAndTheDrawingAreRightAtAPixelRatioOfTwo) {
     if (std::getenv("QT_SCALE_FACTOR")) GTEST_SKIP() << "this is the scaled run";
     const auto output = test::testRoot() / "scaled.out";
-    test::Child scaled({.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
-                                      "--gtest_filter=StreamWindowTest.TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars:"
-                                      "StreamViewTest.DrawsEachPictureWhateverItsSizeAndTheWindows"},
-                        .environment = {"QT_SCALE_FACTOR=2"},
-                        .output = output});
+    test::Child scaled(
+        {.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                       "--gtest_filter=StreamWindowTest."
+                       "TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars:"
+                       "StreamViewTest.DrawsEachPictureWhateverItsSizeAndTheWindows"},
+         .environment = {"QT_SCALE_FACTOR=2"},
+         .output = output});
     EXPECT_EQ(scaled.wait(120s), 0) << test::readFile(output);
-    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 2 tests"), std::string::npos) << test::readFile(output);
+    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 2 tests"), std::string::npos)
+        << test::readFile(output);
 }
 
 // The keys are the window's whether it has the keyboard or the picture has it (a
@@ -184,7 +199,8 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
         ASSERT_TRUE(drawn(*window));
         if (toPicture) {
             window->view().requestActivate();
-            ASSERT_TRUE(test::waitFor([&] { return QGuiApplication::focusWindow() == &window->view(); }));
+            ASSERT_TRUE(
+                test::waitFor([&] { return QGuiApplication::focusWindow() == &window->view(); }));
         }
         auto click = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
             if (toPicture) {
@@ -204,7 +220,8 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
             {Kind::button, headset::payload::button(SimButton::volumeUp, false)},
             {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
         };
-        EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); })) << toPicture;
+        EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }))
+            << toPicture;
         EXPECT_EQ(host.input(), expected) << toPicture;
     }
 }
@@ -224,7 +241,8 @@ TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
     window->hinge().setSliderPosition(120);  // as a drag does
     EXPECT_TRUE(test::eventually([&] {
         const auto input = host.input();
-        return !input.empty() && input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
+        return !input.empty() &&
+               input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
     }));
     EXPECT_EQ(host.input().size(), 1u) << "the host's own report is not sent back";
 }
@@ -247,21 +265,26 @@ TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
 
 TEST_F(StreamWindowTest, MessagesItCannotUseAreReportedOnceAndTheStreamGoesOn) {
     const auto& stream = test::recordedStream();
-    test::TestHost host({.greeting = {{Kind::frame, stream.firstKey},
-                                      {Kind::frame, stream.firstKey},
-                                      {Kind::hello, toBytes("{\"name\":")},
-                                      {Kind::hello, toBytes(R"({"name":"Huge","model":"","display":1,"width":100000000,"height":2,"inches":[1,1]})")},
-                                      {Kind::config, toBytes("no parameter sets")},
-                                      {Kind::hello, test::helloPayload(stream)},
-                                      {Kind::config, stream.config},
-                                      {Kind::frame, stream.firstKey}}});
+    test::TestHost host(
+        {.greeting = {
+             {Kind::frame, stream.firstKey},
+             {Kind::frame, stream.firstKey},
+             {Kind::hello, toBytes("{\"name\":")},
+             {Kind::hello,
+              toBytes(
+                  R"({"name":"Huge","model":"","display":1,"width":100000000,"height":2,"inches":[1,1]})")},
+             {Kind::config, toBytes("no parameter sets")},
+             {Kind::hello, test::helloPayload(stream)},
+             {Kind::config, stream.config},
+             {Kind::frame, stream.firstKey}}});
     auto window = open(host);
     ASSERT_TRUE(drawn(*window));
     EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
     const auto& notes = window->notes();
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a frame before any config."), 1);
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a hello that does not decode."), 1);
-    EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a config without both parameter sets."), 1);
+    EXPECT_EQ(
+        std::count(notes.begin(), notes.end(), "Skipped a config without both parameter sets."), 1);
     EXPECT_FALSE(window->ending());
 }
 
@@ -269,10 +292,12 @@ TEST_F(StreamWindowTest, ALostConnectionShowsItsReasonAndTheWindowReconnects) {
     test::TestHost host({.greeting = greeting(), .endAfterGreeting = true});
     auto window = open(host);
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
-    EXPECT_NE(window->ending()->message.find("The other side ended the connection"), std::string::npos);
+    EXPECT_NE(window->ending()->message.find("The other side ended the connection"),
+              std::string::npos);
     QTest::keyClick(window.get(), Qt::Key_R);
     EXPECT_FALSE(window->ending());
-    EXPECT_TRUE(test::waitFor([&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
+    EXPECT_TRUE(test::waitFor(
+        [&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
         << "greeted a second time";
 }
 
@@ -281,13 +306,16 @@ TEST_F(StreamWindowTest, ARefusedCodeAndAVersionMismatchShowTheHeadsetsAdvice) {
         test::TestHost host({.greeting = greeting(), .key = PreSharedKey{}});
         auto window = open(host);
         ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
-        EXPECT_EQ(window->ending()->message, headset::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
+        EXPECT_EQ(window->ending()->message,
+                  headset::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
     }
     {
         test::TestHost host({.rawVersion = "3 9.9.9"});
         auto window = open(host);
         ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
-        EXPECT_NE(window->ending()->message.find("is too old for Kestrow on the Mac (the Mac has 9.9.9"), std::string::npos)
+        EXPECT_NE(
+            window->ending()->message.find("is too old for Kestrow on the Mac (the Mac has 9.9.9"),
+            std::string::npos)
             << window->ending()->message;
     }
 }
