@@ -101,7 +101,6 @@ void PictureTextures::upload(bool resized, const std::array<Plane, 3>& planes) {
                             pixels);
         }
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void PictureTextures::bind() {

@@ -20,8 +20,9 @@ namespace kestrow::viewer {
 // changes and refilled in place after; a picture drawn smaller than it is gets
 // shrunk on the processor first (an averaging filter), which costs a software
 // renderer far less than uploading it whole and building mipmaps, and a graphics
-// card no more. Owned by its view, on the GUI thread, with the view's context
-// current.
+// card no more. Filling and binding them changes the context's pixel-store state
+// and texture bindings, which the view puts back (SavedGlState). Owned by its
+// view, on the GUI thread, with the view's context current.
 class PictureTextures : protected QOpenGLFunctions {
   public:
     using Picture = headset::Picture;

@@ -16,6 +16,7 @@
 #include "headset/Picture.h"
 #include "headset/StampLatency.h"
 #include "viewer/ColourConversion.h"
+#include "viewer/SavedGlState.h"
 
 namespace kestrow::viewer {
 
@@ -147,6 +148,8 @@ PixelSize StreamView::framePixels() const {
 }
 
 void StreamView::drawPicture() {
+    // The painter that draws the text next finds the context as it left it.
+    const SavedGlState saved(*this);
     const bool drawing = shown_ && program_.isLinked();
     const PixelRect place =
         drawing ? screenPixels(layout().place(mode_), devicePixelRatio()) : PixelRect{};
@@ -181,8 +184,6 @@ void StreamView::drawPicture() {
     program_.setAttributeArray(0, GL_FLOAT, corners.data(), 2);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     program_.disableAttributeArray(0);
-    program_.release();
-    glViewport(0, 0, frame.width, frame.height);
 }
 
 void StreamView::drawText(QPaintDevice& device) {

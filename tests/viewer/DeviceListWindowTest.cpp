@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "KeptPicture.h"
 #include "QtApp.h"
 #include "RunningHub.h"
 #include "SimkitFixture.h"
@@ -28,34 +27,10 @@ namespace kestrow::viewer {
 namespace {
 
 using namespace std::chrono_literals;
+using test::keepPicture;
+using test::Kept;
 
 const std::string phone = "iPhone 16 Pro";
-
-enum class Kept { test, readme };
-
-// The window as shown, to a PNG in the test's folder to look at; the README's
-// pictures also to the folder KESTROW_VIEWER_SCREENSHOTS names, when it is set.
-void keepPicture(const QImage& picture, const std::string& name, Kept kind = Kept::test) {
-    EXPECT_TRUE(picture.save(QString::fromStdString((test::testRoot() / name).string()), "PNG"));
-    const char* folder = std::getenv("KESTROW_VIEWER_SCREENSHOTS");
-    if (kind == Kept::readme && folder) {
-        EXPECT_TRUE(picture.save(
-            QString::fromStdString((std::filesystem::path(folder) / name).string()), "PNG"));
-    }
-}
-
-void keepPicture(QWidget& window, const std::string& name, Kept kind = Kept::test) {
-    QCoreApplication::processEvents();
-    keepPicture(window.grab().toImage(), name, kind);
-}
-
-// A widget's grab leaves out the stream window's picture, a window of its own.
-void keepPicture(StreamWindow& window, const std::string& name, Kept kind) {
-    QCoreApplication::processEvents();
-    QImage picture = window.grab().toImage();
-    QPainter(&picture).drawImage(QRectF(window.view().geometry()), window.view().grabFrame());
-    keepPicture(picture, name, kind);
-}
 
 std::string idOf(const DeviceListModel& model, const std::string& name) {
     for (const auto& row : model.rows()) {

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <cstring>
 
+#include "KeptPicture.h"
 #include "QtApp.h"
 #include "ShownPicture.h"
 #include "ViewerDisplay.h"
@@ -114,6 +115,49 @@ TEST_F(StreamViewTest, DrawsEachPictureWhateverItsSizeAndTheWindows) {
             test::psnr(test::shownPicture(view, picture->width(), picture->height()), *source), 35)
             << what;
     }
+}
+
+// Text over a picture (statistics, help, messages) is drawn by Qt's painter in
+// the view's own context, after the picture: the painter's glyphs look as they
+// do in a view that never drew a picture. A picture narrower than the window
+// leaves the text on the bars, so the two views differ in nothing else.
+TEST_F(StreamViewTest, TextOverAPictureLooksAsOverNone) {
+    const std::vector<std::string> lines = {"Saved /home/someone/Pictures/iPhone 16 Pro.png",
+                                            "drawn 59 fps, draw 1.2 ms (worst 2.0 ms), replaced 3",
+                                            "Q: quit    R: reconnect    ?: shortcuts"};
+    const auto picture = ramps(16, 160, true);
+    ASSERT_TRUE(picture);
+    auto textAfter = [&](std::shared_ptr<const Picture> first) {
+        StreamView view([](Kind, Bytes) {});
+        view.resize(720, 120);
+        view.setVisible(true);
+        if (first) {
+            view.show(first);
+            EXPECT_TRUE(test::waitFor([&] { return view.current() == first; }, 30s));
+        }
+        view.setText(lines);
+        QCoreApplication::processEvents();
+        const QImage frame = view.grabFrame();
+        // Left of the picture's place, also in the view that was given none.
+        view.show(picture);
+        const int bar =
+            screenPixels(view.layout().place(SizeMode::fit), view.devicePixelRatio()).x;
+        return frame.copy(0, 0, bar, frame.height())
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage overPicture = textAfter(picture);
+    const QImage overNone = textAfter(nullptr);
+    test::keepPicture(overPicture, "text-over-picture.png");
+    test::keepPicture(overNone, "text-over-none.png");
+    ASSERT_FALSE(overNone.isNull());
+    ASSERT_EQ(overPicture.size(), overNone.size());
+    int differing = 0;
+    for (int y = 0; y < overNone.height(); ++y) {
+        for (int x = 0; x < overNone.width(); ++x) {
+            if (overPicture.pixel(x, y) != overNone.pixel(x, y)) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << overNone.width() * overNone.height() << " pixels";
 }
 
 // A picture taller than the renderer's largest texture is not drawn, and the view
