@@ -131,8 +131,12 @@ void DeviceListModel::refreshRows() {
     }
 }
 
-bool DeviceListModel::open(const std::string& id) {
-    return ask(SimulatorProgress::Action::open, id);
+DeviceListModel::Opened DeviceListModel::open(const std::string& id) {
+    const Row* shown = row(id);
+    if (!shown || !shown->canOpen) return Opened::refused;
+    const SimDevice& listed = *device(id);
+    if (listed.state == booted && !listed.problem) return Opened::watchable;
+    return ask(SimulatorProgress::Action::open, id) ? Opened::followed : Opened::refused;
 }
 
 bool DeviceListModel::shutDown(const std::string& id) {

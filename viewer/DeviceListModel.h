@@ -47,8 +47,18 @@ class DeviceListModel {
     std::optional<std::string> offeredBuild() const;
     bool listed() const { return state_.has_value(); }
 
+    // What an open came to.
+    enum class Opened {
+        refused,   // the row's button is not enabled
+        followed,  // the model follows it through the states to come
+        // The simulator already is what an open makes it (booted, free, without a
+        // problem): its stream can be watched now, and nothing is pending. The hub
+        // ignores an open of a simulator it streams, and no state may follow.
+        watchable,
+    };
+
     // The requests, when the row's button is enabled; then the model follows them.
-    bool open(const std::string& id);
+    Opened open(const std::string& id);
     bool shutDown(const std::string& id);
     std::optional<Deployment> deploy(const std::string& id);
 

@@ -110,11 +110,23 @@ void DeviceListWindow::ended(const headset::Ending& ending) {
     refresh();
 }
 
-void DeviceListWindow::request(Kind kind, const std::string& id) {
-    const bool taken = kind == Kind::open ? model_.open(id) : model_.shutDown(id);
-    if (!taken) return;
-    hub_.post([kind, id](headset::HubClient& hub) { hub.request(kind, id); });
+void DeviceListWindow::open(const std::string& id) {
+    const DeviceListModel::Opened opened = model_.open(id);
+    if (opened == DeviceListModel::Opened::refused) return;
+    request(Kind::open, id);
+    // Streaming already, or as soon as the hub takes the open: the row stays free.
+    if (opened == DeviceListModel::Opened::watchable) watch(id);
     refresh();
+}
+
+void DeviceListWindow::shutDown(const std::string& id) {
+    if (!model_.shutDown(id)) return;
+    request(Kind::shutdown, id);
+    refresh();
+}
+
+void DeviceListWindow::request(Kind kind, const std::string& id) {
+    hub_.post([kind, id](headset::HubClient& hub) { hub.request(kind, id); });
 }
 
 void DeviceListWindow::deploy(const std::string& id) {
@@ -126,7 +138,7 @@ void DeviceListWindow::deploy(const std::string& id) {
 }
 
 // The stream window of an opened simulator: a new one, or the one there was,
-// connected again when its connection ended.
+// connected again when its connection ended, brought to the front either way.
 void DeviceListWindow::watch(const std::string& id) {
     auto& window = streams_[id];
     if (!window) {
@@ -138,8 +150,10 @@ void DeviceListWindow::watch(const std::string& id) {
     } else if (window->ending() || !window->isVisible()) {
         window->reconnect();
     }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+    window->activateWindow();
 }
 
 void DeviceListWindow::note(std::string text) {
@@ -190,8 +204,8 @@ QWidget* DeviceListWindow::rowButtons(int at, const std::string& id) {
         connect(button, &QPushButton::clicked, this, clicked);
         layout->addWidget(button);
     };
-    add("Open", "open", [this, id] { request(Kind::open, id); });
-    add("Shut Down", "shutdown", [this, id] { request(Kind::shutdown, id); });
+    add("Open", "open", [this, id] { open(id); });
+    add("Shut Down", "shutdown", [this, id] { shutDown(id); });
     add("Deploy", "deploy", [this, id] { deploy(id); });
     table_->setCellWidget(at, Column::actions, buttons);
     return buttons;

@@ -65,7 +65,9 @@ class DeviceListWindow : public QWidget {
   private:
     void state(const HubState& state);
     void ended(const headset::Ending& ending);
-    void request(Kind kind, const std::string& id);
+    void open(const std::string& id);
+    void shutDown(const std::string& id);
+    void request(Kind kind, const std::string& id);  // to the hub
     void deploy(const std::string& id);
     void watch(const std::string& id);
     void note(std::string text);

@@ -90,10 +90,10 @@ TEST(DeviceListModel, RowsShowTheStateBusyMarkProblemAndOfferedBuildPrintably) {
 TEST(DeviceListModel, AnOpenIsFollowedUntilTheSimulatorCanStream) {
     DeviceListModel model;
     model.take(with({device("a", "iOS 18.2", "Shutdown", false, "Streaming stopped (exit 1).")}));
-    ASSERT_TRUE(model.open("a"));
+    ASSERT_EQ(model.open("a"), DeviceListModel::Opened::followed);
     EXPECT_EQ(model.row("a")->doing, "Opening…");
     EXPECT_FALSE(model.row("a")->canOpen) << "one request at a time";
-    EXPECT_FALSE(model.open("a"));
+    EXPECT_EQ(model.open("a"), DeviceListModel::Opened::refused);
     // The old problem is not the outcome: the hub clears it when it takes the open.
     auto update = model.take(
         with({device("a", "iOS 18.2", "Shutdown", false, "Streaming stopped (exit 1).")}));
@@ -108,15 +108,45 @@ TEST(DeviceListModel, AnOpenIsFollowedUntilTheSimulatorCanStream) {
         << "settled once";
 }
 
+// A simulator that is booted, free and without a problem is what an open would
+// make it, streaming already or once the hub takes the open: no state may
+// follow, so nothing waits for one.
+TEST(DeviceListModel, AnOpenOfABootedFreeSimulatorIsWatchedAtOnce) {
+    using Opened = DeviceListModel::Opened;
+    struct Case {
+        SimDevice device;
+        Opened expected;
+        const char* doing;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {device("a", "iOS 18.2", "Booted"), Opened::watchable, "", "booted and free"},
+        {device("a", "iOS 18.2", "Booted", false, "Streaming stopped (exit 1)."), Opened::followed,
+         "Opening…", "its stream failed: the hub starts another"},
+        {device("a", "iOS 18.2", "Shutdown"), Opened::followed, "Opening…", "shut down: it boots"},
+        {device("a", "iOS 18.2", "Booted", true), Opened::refused, "", "busy"},
+    };
+    for (const Case& each : cases) {
+        DeviceListModel model;
+        model.take(with({each.device}));
+        EXPECT_EQ(model.open("a"), each.expected) << each.what;
+        EXPECT_EQ(model.row("a")->doing, each.doing) << each.what;
+        if (each.expected == Opened::watchable) {
+            EXPECT_TRUE(model.row("a")->canOpen && model.row("a")->canShutDown) << each.what;
+            EXPECT_EQ(model.open("a"), Opened::watchable) << "and again";
+        }
+    }
+}
+
 TEST(DeviceListModel, FailuresShutdownsAndVanishedSimulatorsAreNotes) {
     DeviceListModel model;
     model.take(with({device("a", "iOS 18.2", "Shutdown"), device("b", "iOS 18.2", "Booted"),
                      device("c", "iOS 18.2", "Booted")}));
-    ASSERT_TRUE(model.open("a"));
+    ASSERT_EQ(model.open("a"), DeviceListModel::Opened::followed);
     ASSERT_TRUE(model.shutDown("b"));
     ASSERT_TRUE(model.shutDown("c"));
     EXPECT_FALSE(model.shutDown("a")) << "not booted";
-    EXPECT_FALSE(model.open("nowhere"));
+    EXPECT_EQ(model.open("nowhere"), DeviceListModel::Opened::refused);
     auto update = model.take(with({device("a", "iOS 18.2", "Shutdown", false, "Unable to boot."),
                                    device("b", "iOS 18.2", "Shutdown")}));
     EXPECT_TRUE(update.streaming.empty());

@@ -100,6 +100,20 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
     keepPicture(stream, "viewer-stream-window.png", Kept::readme);
     keepPicture(*window, "viewer-device-list.png", Kept::readme);
 
+    // Open again while it streams: its window comes to the front at once, and the
+    // row stays free.
+    window->activateWindow();
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == window.get(); }));
+    QTest::mouseClick(window->button("open", id), Qt::LeftButton);
+    EXPECT_EQ(window->model().row(id)->doing, "");
+    EXPECT_TRUE(window->button("open", id)->isEnabled());
+    EXPECT_TRUE(window->button("shutdown", id)->isEnabled());
+    EXPECT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == &stream; }))
+        << "the stream window is not in front";
+    EXPECT_EQ(window->stream(id), &stream);
+    EXPECT_FALSE(stream.ending()) << "the stream went on";
+    keepPicture(*window, "device-list-opened-again.png");
+
     ASSERT_TRUE(test::waitFor([&] { return window->button("shutdown", id)->isEnabled(); }, 30s));
     QTest::mouseClick(window->button("shutdown", id), Qt::LeftButton);
     ASSERT_TRUE(test::waitFor(
