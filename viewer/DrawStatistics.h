@@ -12,7 +12,8 @@ namespace kestrow::viewer {
 // line that says it:
 //   "drawn 60 fps, draw 1.2 ms (worst 2.0 ms), to the screen 24 ms (worst 31 ms), replaced 2"
 // "to the screen" is glass to glass up to the swap that showed the picture, and
-// needs the stand-in simulator's frame stamp; "replaced" counts pictures a newer
+// needs the stand-in simulator's frame stamp on a new drawing (see StampLatency);
+// without one the period says nothing of it. "replaced" counts pictures a newer
 // one replaced before they were drawn. On the window's thread.
 class DrawStatistics {
   public:

@@ -14,7 +14,6 @@
 #include <chrono>
 
 #include "headset/Picture.h"
-#include "headset/StampLatency.h"
 #include "viewer/ColourConversion.h"
 #include "viewer/SavedGlState.h"
 
@@ -212,7 +211,7 @@ void StreamView::drawText(QPaintDevice& device) {
 void StreamView::swapped() {
     if (!swapPending_) return;
     swapPending_ = false;
-    const auto latency = headset::stampLatency(*shown_);
+    const auto latency = latency_.of(*shown_);
     statistics_.onScreen(latency);
     // Flushed line by line: a benchmark reads it while the viewer runs, and ends it.
     if (latency && latencyLog_.is_open()) latencyLog_ << *latency << std::endl;

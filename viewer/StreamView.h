@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "headset/ControlPayloads.h"
+#include "headset/StampLatency.h"
 #include "shared/Bytes.h"
 #include "shared/Kind.h"
 #include "viewer/DrawStatistics.h"
@@ -70,8 +71,12 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     }
     DrawStatistics& statistics() { return statistics_; }
     // Appends each shown picture's glass to glass (ms) to the file, a line each,
-    // for benchmarks; pictures without the stand-in's frame stamp add nothing.
+    // for benchmarks; pictures without the stand-in's frame stamp, or without a new
+    // drawing (see StampLatency), add nothing.
     void logLatencies(const std::filesystem::path& file);
+    // The pictures from now on are another connection's: the first shows the screen
+    // as it was when it began.
+    void newStream() { latency_ = {}; }
     // What the view shows, in screen pixels: drawn anew into a framebuffer of its
     // own and read back, as the window's back buffer holds nothing defined after a
     // swap. Null before the view was first shown.
@@ -103,6 +108,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     bool touching_ = false;
     DrawStatistics statistics_;
     std::ofstream latencyLog_;
+    headset::StampLatency latency_;  // of the pictures shown
 
     QOpenGLShaderProgram program_;
     PictureTextures textures_;

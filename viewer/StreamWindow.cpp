@@ -104,6 +104,7 @@ void StreamWindow::buildMenu() {
 void StreamWindow::reconnect() {
     stream_.stop();
     held_.clear();  // the host lets go of what a leaving headset held
+    view_->newStream();
     ending_.reset();
     status_ = "Connecting to " + targetText(options_.target) + "…";
     refreshText();
