@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "headset/ControlPayloads.h"
 #include "headset/Discovery.h"
@@ -58,7 +59,11 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     // Actions are the user's (drags, clicks, wheel); the host's reports set the value
     // without one, and are not sent back.
     connect(hinge_, &QSlider::actionTriggered, this, [this](int) {
-        send(Kind::hinge, headset::payload::hinge(float(hinge_->sliderPosition())));
+        hingeWanted_ = hinge_->sliderPosition();
+        sendHinge();
+    });
+    connect(hinge_, &QSlider::sliderReleased, this, [this] {
+        if (std::exchange(sizeOwed_, false)) fitHello();
     });
     layout->addWidget(hinge_);
     buildMenu();
@@ -104,6 +109,8 @@ void StreamWindow::buildMenu() {
 void StreamWindow::reconnect() {
     stream_.stop();
     held_.clear();  // the host lets go of what a leaving headset held
+    hingeWanted_.reset();
+    hingeAwaited_ = false;
     view_->newStream();
     ending_.reset();
     status_ = "Connecting to " + targetText(options_.target) + "…";
@@ -125,6 +132,7 @@ void StreamWindow::reconnect() {
             .picture =
                 onGui([](StreamWindow& window, std::shared_ptr<const headset::Picture> picture) {
                     window.view_->show(std::move(picture));
+                    window.hingeAnswered();
                 }),
             .problem =
                 onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
@@ -169,6 +177,16 @@ void StreamWindow::showHello(const Hello& hello) {
                              ? std::optional(hello.inches[0])
                              : std::nullopt);
     if (!sizeChanged) return;
+    // Resized under the held hinge slider, the window would put another angle under
+    // the hand, and that one the other screen back: its size follows on release.
+    if (hinge_->isSliderDown()) {
+        sizeOwed_ = true;
+        return;
+    }
+    fitHello();
+}
+
+void StreamWindow::fitHello() {
     if (view_->sizeMode() != SizeMode::fit) {
         setSizeMode(view_->sizeMode());
         return;
@@ -176,9 +194,10 @@ void StreamWindow::showHello(const Hello& hello) {
     // Fit: a window of the picture's shape, at most most of the screen's height.
     const QScreen* screen = this->screen();
     const double room = screen ? screen->availableGeometry().height() * 0.8 : 800;
-    const double scale = std::min(1.0, room / double(hello.height));
+    const double scale = std::min(1.0, room / double(hello_->height));
     const QSize extra = size() - viewBox_->size();
-    resize(int(hello.width * scale) + extra.width(), int(hello.height * scale) + extra.height());
+    resize(int(hello_->width * scale) + extra.width(),
+           int(hello_->height * scale) + extra.height());
 }
 
 void StreamWindow::showHinge(float degrees) {
@@ -186,6 +205,19 @@ void StreamWindow::showHinge(float degrees) {
     hinge_->show();
     if (!hinge_->isSliderDown())
         hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
+    hingeAnswered();
+}
+
+void StreamWindow::sendHinge() {
+    if (!hingeWanted_ || hingeAwaited_) return;
+    send(Kind::hinge, headset::payload::hinge(float(*hingeWanted_)));
+    hingeWanted_.reset();
+    hingeAwaited_ = true;
+}
+
+void StreamWindow::hingeAnswered() {
+    hingeAwaited_ = false;
+    sendHinge();
 }
 
 void StreamWindow::problem(const std::string& what) {

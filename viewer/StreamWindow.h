@@ -75,6 +75,11 @@ class StreamWindow : public QWidget {
     void send(Kind kind, Bytes payload);
     void setSizeMode(SizeMode mode);
     void showHello(const Hello& hello);
+    void fitHello();  // the window to the latest hello's picture
+    // The angle wanted, unless one sent is still unanswered: a picture, or the
+    // host's report of its angle, answers it.
+    void sendHinge();
+    void hingeAnswered();
     void showHinge(float degrees);
     void problem(const std::string& what);
     void statistics(const std::string& streamLine);
@@ -93,8 +98,13 @@ class StreamWindow : public QWidget {
     std::optional<Hello> hello_;
     std::optional<headset::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;
-    bool foldable_ = false;     // its host reports a hinge angle: it feels gravity too
-    std::set<SimButton> held_;  // pressed with a key, not yet released
+    // A drag asks for an angle at every pointer move; each one the host takes
+    // makes it check its screens, and may switch them.
+    std::optional<int> hingeWanted_;  // not yet sent
+    bool hingeAwaited_ = false;       // an angle was sent and not yet answered
+    bool sizeOwed_ = false;           // a hello's size came while the slider was held
+    bool foldable_ = false;           // its host reports a hinge angle: it feels gravity too
+    std::set<SimButton> held_;        // pressed with a key, not yet released
     std::string status_;
     std::deque<std::string> notes_;  // problems and outcomes, the newest last
     std::string streamLine_;

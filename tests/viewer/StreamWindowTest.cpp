@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <filesystem>
 
 #include "HeadsetTestSupport.h"
+#include "KeptPicture.h"
 #include "QtApp.h"
 #include "ShownPicture.h"
 #include "ViewerDisplay.h"
@@ -26,6 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using headset::payload::TouchPhase;
+using test::keepPicture;
 
 std::vector<test::Message> greeting() {
     const auto& stream = test::recordedStream();
@@ -114,9 +119,11 @@ TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
     EXPECT_GT(test::psnr(*picture, *test::recordedStream().first), 32);
 }
 
-void mouse(QWindow& view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-    QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &event);
+// To a window or a widget, as the pointer does.
+template <class Target>
+void mouse(Target& target, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &event);
 }
 
 struct Touch {
@@ -245,6 +252,110 @@ TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
                input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
     }));
     EXPECT_EQ(host.input().size(), 1u) << "the host's own report is not sent back";
+}
+
+// A foldable's host as it answers an angle: its outer screen below 90°, its inner
+// one (twice as wide) from there, each with its hello and picture, then the angle.
+Bytes duoHello(bool unfolded) {
+    const auto& stream = test::recordedStream();
+    const int screens = unfolded ? 2 : 1;
+    const Hello hello{.name = "iPhone Duo",
+                      .model = "iPhone-Duo",
+                      .display = std::uint32_t(screens),
+                      .width = stream.width * screens,
+                      .height = stream.height,
+                      .inches = {2.78 * screens, 5.81}};
+    return encodeJSON(hello);
+}
+
+std::vector<test::Message> unfolding(const test::Message& message) {
+    if (message.first != Kind::hinge) return {};
+    const float angle = headset::payload::float32(message.second, 0);
+    return {{Kind::hello, duoHello(angle >= 90)},
+            {Kind::frame, test::recordedStream().firstKey},
+            {Kind::hinge, message.second}};
+}
+
+std::vector<float> anglesSent(test::TestHost& host) {
+    std::vector<float> angles;
+    for (const auto& [kind, payload] : host.input()) {
+        if (kind == Kind::hinge) angles.push_back(headset::payload::float32(payload, 0));
+    }
+    return angles;
+}
+
+// Where the slider's handle is, in its own coordinates.
+QPoint handleOf(QSlider& slider) {
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.singleStep = slider.singleStep();
+    option.pageStep = slider.pageStep();
+    return slider.style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
+        .center();
+}
+
+// Dragging the hinge across 90° switches the host's screens once: the window keeps
+// its size while the slider is held, so the pointer stays on the angle it is at,
+// and takes the last screen's on release. One angle goes out per answer of the
+// host; the drag's latest is sent with the next.
+TEST_F(StreamWindowTest, DraggingTheHingeAcross90DegreesSwitchesScreensOnce) {
+    auto messages = greeting();
+    messages[0] = {Kind::hello, duoHello(false)};
+    messages.push_back({Kind::hinge, headset::payload::hinge(60)});
+    test::TestHost host({.greeting = messages, .answer = unfolding});
+    auto window = open(host);
+    QSlider& slider = window->hinge();
+    ASSERT_TRUE(test::waitFor([&] { return slider.isVisible() && slider.value() == 60; }, 30s));
+    const int outerWidth = test::recordedStream().width;
+    ASSERT_TRUE(test::waitFor([&] { return window->view().width() == outerWidth; }));
+    keepPicture(*window, "hinge-before-drag.png");
+
+    const QPoint start = handleOf(slider);
+    const double perDegree = double(slider.width()) / 180;
+    auto at = [&](double degrees) {
+        return QPointF(start.x() + (degrees - 60) * perDegree, start.y());
+    };
+    mouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    ASSERT_TRUE(slider.isSliderDown());
+    // A burst of moves before the host answers: one angle, then the latest.
+    for (double degrees = 62; degrees <= 70; degrees += 2)
+        mouse(slider, QEvent::MouseMove, at(degrees), Qt::LeftButton);
+    const float burstEnd = float(slider.sliderPosition());
+    ASSERT_TRUE(test::waitFor([&] { return anglesSent(host).size() >= 2; }));
+    QTest::qWait(200);
+    const auto burst = anglesSent(host);
+    EXPECT_EQ(burst.size(), 2u) << testing::PrintToString(burst);
+    EXPECT_LT(burst[0], burstEnd);
+    EXPECT_EQ(burst[1], burstEnd);
+
+    // On across 90° at a hand's pace, each move answered before the next.
+    for (double degrees = 72; degrees <= 120; degrees += 2) {
+        mouse(slider, QEvent::MouseMove, at(degrees), Qt::LeftButton);
+        QTest::qWait(30);
+    }
+    const float dragEnd = float(slider.sliderPosition());
+    EXPECT_GT(dragEnd, 110) << "the hand is on another angle";
+    ASSERT_TRUE(test::waitFor([&] { return anglesSent(host).back() == dragEnd; }))
+        << "the drag's last angle";
+    keepPicture(*window, "hinge-held.png");
+    EXPECT_EQ(window->view().width(), outerWidth) << "the window kept its size while held";
+    mouse(slider, QEvent::MouseButtonRelease, at(120), Qt::NoButton);
+
+    const auto angles = anglesSent(host);
+    int switches = 0;
+    for (std::size_t i = 1; i < angles.size(); ++i)
+        switches += (angles[i - 1] >= 90) != (angles[i] >= 90);
+    switches += angles.front() >= 90;  // from 60
+    EXPECT_EQ(switches, 1) << testing::PrintToString(angles);
+    EXPECT_TRUE(test::waitFor([&] { return window->view().width() == 2 * outerWidth; }))
+        << "the inner screen's window on release";
+    keepPicture(*window, "hinge-released.png");
 }
 
 TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
