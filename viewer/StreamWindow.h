@@ -36,8 +36,9 @@ struct StreamWindowOptions {
 };
 
 // One opened simulator in a window: its picture, titled with its name, following
-// each new hello (rotation, another screen). Keys and the menu send the device's
-// buttons and rotations (with the gravity a foldable feels) and switch size
+// each new hello (rotation, another screen; while the hinge slider is held, only
+// once it is let go). Keys and the menu send the device's buttons and rotations
+// (with the gravity a foldable feels), the slider its hinge angle, and switch size
 // modes, statistics and help; a lost connection shows its reason and R reconnects. The window lives
 // on the GUI thread; its stream client lives on a queue of its own ("stream"), and what the client
 // reports comes back through the window's main queue.
