@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "headset/Picture.h"
-#include "headset/StampLatency.h"
 
 namespace kestrow::headset {
 
@@ -22,7 +21,7 @@ StreamDecoding::Result StreamDecoding::frame(ByteView payload) {
     if (result.problem) return {nullptr, Problem{"frame", std::move(*result.problem)}};
     if (result.picture) {
         statistics_.decoded(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                            stampLatency(*result.picture));
+                            latency_.of(*result.picture));
     }
     return {std::move(result.picture), std::nullopt};
 }

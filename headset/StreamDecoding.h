@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "headset/StampLatency.h"
 #include "headset/StreamStatistics.h"
 #include "headset/VideoDecoder.h"
 #include "shared/Bytes.h"
@@ -37,6 +38,7 @@ public:
 private:
     VideoDecoder decoder_;
     StreamStatistics statistics_;
+    StampLatency latency_;
 };
 
 }  // namespace kestrow::headset

@@ -13,7 +13,8 @@ namespace kestrow::headset {
 //   "60 frames (30 fps), 4.2 Mbit/s, decode 2.1 ms (worst 3.4 ms), glass-to-glass 41 ms
 //    (worst 57 ms), round trip 0.8 ms, skipped 2"
 // Parts without a measurement are left out: glass-to-glass needs pictures that carry
-// the stand-in simulator's frame stamp, the round trip a ping that came back, and
+// the stand-in simulator's frame stamp and show a new drawing (see StampLatency),
+// the round trip a ping that came back, and
 // "skipped" counts messages that could not be used.
 class StreamStatistics {
 public:

@@ -24,7 +24,8 @@ const SimDevice* DeviceListModel::device(const std::string& id) const {
 }
 
 const DeviceListModel::Row* DeviceListModel::row(const std::string& id) const {
-    auto found = std::find_if(rows_.begin(), rows_.end(), [&](const Row& listed) { return listed.id == id; });
+    auto found = std::find_if(rows_.begin(), rows_.end(),
+                              [&](const Row& listed) { return listed.id == id; });
     return found == rows_.end() ? nullptr : &*found;
 }
 
@@ -34,11 +35,13 @@ DeviceListModel::Update DeviceListModel::take(const HubState& state) {
     for (auto request = requests_.begin(); request != requests_.end();) {
         const SimDevice* listed = device(request->first);
         if (!listed) {
-            update.notes.push_back("A simulator that was asked for is no longer in the hub's list.");
+            update.notes.push_back(
+                "A simulator that was asked for is no longer in the hub's list.");
             request = requests_.erase(request);
             continue;
         }
-        request = settle(*listed, request->second, update) ? requests_.erase(request) : std::next(request);
+        request = settle(*listed, request->second, update) ? requests_.erase(request)
+                                                           : std::next(request);
     }
     deploymentOutcomes(state, update);
     refreshRows();
@@ -49,8 +52,11 @@ bool DeviceListModel::settle(const SimDevice& device, SimulatorProgress& progres
     const std::string name = printable(device.name);
     switch (progress.take(device)) {
         case SimulatorProgress::Shown::working:
-        case SimulatorProgress::Shown::waiting: return false;
-        case SimulatorProgress::Shown::failed: update.notes.push_back(name + ": " + printable(*device.problem)); return true;
+        case SimulatorProgress::Shown::waiting:
+            return false;
+        case SimulatorProgress::Shown::failed:
+            update.notes.push_back(name + ": " + printable(*device.problem));
+            return true;
         case SimulatorProgress::Shown::done:
             if (progress.action() == SimulatorProgress::Action::open) {
                 update.streaming.push_back(device.id);
@@ -67,11 +73,14 @@ void DeviceListModel::deploymentOutcomes(const HubState& state, Update& update) 
     for (const auto& outcome : deployment_->take(state)) {
         const std::string name = printable(outcome.name);
         if (outcome.passedOver) {
-            update.notes.push_back(name + ": the hub passed it over (it was no longer booted, or busy). Nothing was installed.");
+            update.notes.push_back(name +
+                                   ": the hub passed it over (it was no longer booted, or busy). "
+                                   "Nothing was installed.");
         } else if (outcome.problem) {
             update.notes.push_back(name + ": " + printable(*outcome.problem));
         } else if (outcome.isSource) {
-            update.notes.push_back("Launched " + deployedName_ + " again in " + name + ", where it was built.");
+            update.notes.push_back("Launched " + deployedName_ + " again in " + name +
+                                   ", where it was built.");
         } else {
             update.notes.push_back("Launched " + deployedName_ + " on " + name + ".");
         }
@@ -106,7 +115,9 @@ void DeviceListModel::refreshRows() {
         const auto request = requests_.find(device.id);
         const bool free = !device.isBusy && request == requests_.end();
         if (request != requests_.end()) {
-            row.doing = request->second.action() == SimulatorProgress::Action::open ? "Opening…" : "Shutting down…";
+            row.doing = request->second.action() == SimulatorProgress::Action::open
+                            ? "Opening…"
+                            : "Shutting down…";
         } else if (deployment_ && device.id == deployedTo_) {
             row.doing = "Deploying…";
         }
@@ -120,13 +131,23 @@ void DeviceListModel::refreshRows() {
     }
 }
 
-bool DeviceListModel::open(const std::string& id) { return ask(SimulatorProgress::Action::open, id); }
+DeviceListModel::Opened DeviceListModel::open(const std::string& id) {
+    const Row* shown = row(id);
+    if (!shown || !shown->canOpen) return Opened::refused;
+    const SimDevice& listed = *device(id);
+    if (listed.state == booted && !listed.problem) return Opened::watchable;
+    return ask(SimulatorProgress::Action::open, id) ? Opened::followed : Opened::refused;
+}
 
-bool DeviceListModel::shutDown(const std::string& id) { return ask(SimulatorProgress::Action::shutdown, id); }
+bool DeviceListModel::shutDown(const std::string& id) {
+    return ask(SimulatorProgress::Action::shutdown, id);
+}
 
 bool DeviceListModel::ask(SimulatorProgress::Action action, const std::string& id) {
     const Row* shown = row(id);
-    if (!shown || !(action == SimulatorProgress::Action::open ? shown->canOpen : shown->canShutDown)) return false;
+    if (!shown ||
+        !(action == SimulatorProgress::Action::open ? shown->canOpen : shown->canShutDown))
+        return false;
     requests_.emplace(id, SimulatorProgress(action, *device(id)));
     refreshRows();
     return true;

@@ -18,10 +18,10 @@ namespace kestrow::viewer {
 // (SimulatorProgress, DeploymentProgress). A request goes out only from a row whose
 // button is enabled; the hub would ignore the others. Lives on the GUI thread.
 class DeviceListModel {
-public:
+  public:
     struct Row {
         std::string id;
-        std::string name;     // made printable, as every text here
+        std::string name;  // made printable, as every text here
         std::string os;
         std::string state;
         bool busy = false;
@@ -34,8 +34,9 @@ public:
 
     // What a new state settled.
     struct Update {
-        std::vector<std::string> streaming;  // ids of opened simulators whose stream can be watched now
-        std::vector<std::string> notes;      // outcomes and failures, for the user
+        std::vector<std::string>
+            streaming;                   // ids of opened simulators whose stream can be watched now
+        std::vector<std::string> notes;  // outcomes and failures, for the user
     };
 
     Update take(const HubState& state);
@@ -46,16 +47,27 @@ public:
     std::optional<std::string> offeredBuild() const;
     bool listed() const { return state_.has_value(); }
 
+    // What an open came to.
+    enum class Opened {
+        refused,   // the row's button is not enabled
+        followed,  // the model follows it through the states to come
+        // The simulator already is what an open makes it (booted, free, without a
+        // problem): its stream can be watched now, and nothing is pending. The hub
+        // ignores an open of a simulator it streams, and no state may follow.
+        watchable,
+    };
+
     // The requests, when the row's button is enabled; then the model follows them.
-    bool open(const std::string& id);
+    Opened open(const std::string& id);
     bool shutDown(const std::string& id);
     std::optional<Deployment> deploy(const std::string& id);
 
-private:
+  private:
     const SimDevice* device(const std::string& id) const;
     bool ask(headset::SimulatorProgress::Action action, const std::string& id);
     // Whether the state settled the request.
-    static bool settle(const SimDevice& device, headset::SimulatorProgress& progress, Update& update);
+    static bool settle(const SimDevice& device, headset::SimulatorProgress& progress,
+                       Update& update);
     void deploymentOutcomes(const HubState& state, Update& update);
     void refreshRows();
 

@@ -22,7 +22,9 @@ constexpr std::size_t listNotesKept = 4;
 
 enum Column { name, os, state, busy, problem, actions, columnCount };
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 
 }  // namespace
 
@@ -80,9 +82,11 @@ void DeviceListWindow::reconnect() {
             .state = [onState](const HubState& state, ByteView) { onState(state); },
             .ended = hub_.onMain([this](const headset::Ending& ending) { ended(ending); }),
         };
-        headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue), .target = options_.hub,
+        headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue),
+                                    .target = options_.hub,
                                     .tls = options_.tls};
-        auto hub = std::make_shared<headset::HubClient>(*queue, std::move(setup), options_.settings, std::move(handlers));
+        auto hub = std::make_shared<headset::HubClient>(*queue, std::move(setup), options_.settings,
+                                                        std::move(handlers));
         hub->start();
         return hub;
     });
@@ -106,34 +110,50 @@ void DeviceListWindow::ended(const headset::Ending& ending) {
     refresh();
 }
 
-void DeviceListWindow::request(Kind kind, const std::string& id) {
-    const bool taken = kind == Kind::open ? model_.open(id) : model_.shutDown(id);
-    if (!taken) return;
-    hub_.post([kind, id](headset::HubClient& hub) { hub.request(kind, id); });
+void DeviceListWindow::open(const std::string& id) {
+    const DeviceListModel::Opened opened = model_.open(id);
+    if (opened == DeviceListModel::Opened::refused) return;
+    request(Kind::open, id);
+    // Streaming already, or as soon as the hub takes the open: the row stays free.
+    if (opened == DeviceListModel::Opened::watchable) watch(id);
     refresh();
+}
+
+void DeviceListWindow::shutDown(const std::string& id) {
+    if (!model_.shutDown(id)) return;
+    request(Kind::shutdown, id);
+    refresh();
+}
+
+void DeviceListWindow::request(Kind kind, const std::string& id) {
+    hub_.post([kind, id](headset::HubClient& hub) { hub.request(kind, id); });
 }
 
 void DeviceListWindow::deploy(const std::string& id) {
     auto deployment = model_.deploy(id);
     if (!deployment) return;
-    hub_.post([deployment = std::move(*deployment)](headset::HubClient& hub) { hub.deploy(deployment); });
+    hub_.post(
+        [deployment = std::move(*deployment)](headset::HubClient& hub) { hub.deploy(deployment); });
     refresh();
 }
 
 // The stream window of an opened simulator: a new one, or the one there was,
-// connected again when its connection ended.
+// connected again when its connection ended, brought to the front either way.
 void DeviceListWindow::watch(const std::string& id) {
     auto& window = streams_[id];
     if (!window) {
         headset::Target target{.name = id, .to = std::nullopt, .lookFor = options_.streamLookFor};
-        window = std::make_unique<StreamWindow>(
-            StreamWindowOptions{.target = std::move(target), .tls = options_.tls, .mode = options_.mode,
-                                .printFps = options_.printFps});
+        window = std::make_unique<StreamWindow>(StreamWindowOptions{.target = std::move(target),
+                                                                    .tls = options_.tls,
+                                                                    .mode = options_.mode,
+                                                                    .printFps = options_.printFps});
     } else if (window->ending() || !window->isVisible()) {
         window->reconnect();
     }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+    window->activateWindow();
 }
 
 void DeviceListWindow::note(std::string text) {
@@ -147,15 +167,19 @@ void DeviceListWindow::refresh() {
     for (int at = 0; at < int(rows.size()); ++at) {
         const DeviceListModel::Row& row = rows[std::size_t(at)];
         const std::string busy = !row.doing.empty() ? row.doing : row.busy ? "busy" : "";
-        const std::pair<Column, const std::string&> cells[] = {
-            {Column::name, row.name}, {Column::os, row.os}, {Column::state, row.state}, {Column::busy, busy},
-            {Column::problem, row.problem}};
-        for (const auto& [column, cell] : cells) table_->setItem(at, column, new QTableWidgetItem(text(cell)));
+        const std::pair<Column, const std::string&> cells[] = {{Column::name, row.name},
+                                                               {Column::os, row.os},
+                                                               {Column::state, row.state},
+                                                               {Column::busy, busy},
+                                                               {Column::problem, row.problem}};
+        for (const auto& [column, cell] : cells)
+            table_->setItem(at, column, new QTableWidgetItem(text(cell)));
         QWidget* buttons = table_->cellWidget(at, Column::actions);
         if (!buttons || buttons->objectName() != text(row.id)) buttons = rowButtons(at, row.id);
         const std::pair<std::string, bool> enabled[] = {
             {"open", row.canOpen}, {"shutdown", row.canShutDown}, {"deploy", row.canDeploy}};
-        for (const auto& [action, on] : enabled) buttons->findChild<QPushButton*>(text(action + ":" + row.id))->setEnabled(on);
+        for (const auto& [action, on] : enabled)
+            buttons->findChild<QPushButton*>(text(action + ":" + row.id))->setEnabled(on);
     }
     const auto build = model_.offeredBuild();
     build_->setText(text(build ? *build : model_.listed() ? "No build offered." : ""));
@@ -180,8 +204,8 @@ QWidget* DeviceListWindow::rowButtons(int at, const std::string& id) {
         connect(button, &QPushButton::clicked, this, clicked);
         layout->addWidget(button);
     };
-    add("Open", "open", [this, id] { request(Kind::open, id); });
-    add("Shut Down", "shutdown", [this, id] { request(Kind::shutdown, id); });
+    add("Open", "open", [this, id] { open(id); });
+    add("Shut Down", "shutdown", [this, id] { shutDown(id); });
     add("Deploy", "deploy", [this, id] { deploy(id); });
     table_->setCellWidget(at, Column::actions, buttons);
     return buttons;

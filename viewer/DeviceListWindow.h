@@ -45,7 +45,7 @@ struct DeviceListOptions {
 // GUI thread; the hub client on a queue of its own ("hub"), whose news comes back
 // through the window's main queue.
 class DeviceListWindow : public QWidget {
-public:
+  public:
     explicit DeviceListWindow(DeviceListOptions options);
     ~DeviceListWindow() override;
 
@@ -58,13 +58,16 @@ public:
     const std::deque<std::string>& notes() const { return notes_; }
     // The stream window of a simulator opened from here, if any.
     StreamWindow* stream(const std::string& id) const;
-    // A row's button: "open", "shutdown" or "deploy" (the widget's object name is that, ":", the id).
+    // A row's button: "open", "shutdown" or "deploy" (the widget's object name is that, ":", the
+    // id).
     QPushButton* button(const std::string& action, const std::string& id) const;
 
-private:
+  private:
     void state(const HubState& state);
     void ended(const headset::Ending& ending);
-    void request(Kind kind, const std::string& id);
+    void open(const std::string& id);
+    void shutDown(const std::string& id);
+    void request(Kind kind, const std::string& id);  // to the hub
     void deploy(const std::string& id);
     void watch(const std::string& id);
     void note(std::string text);
@@ -74,8 +77,9 @@ private:
     DeviceListOptions options_;
     DeviceListModel model_;
     QtMainQueue main_;
-    QueuedClient<headset::HubClient> hub_{"hub", main_.poster()};  // after main_, whose poster it takes
-    QLabel* status_ = nullptr;                 // children
+    QueuedClient<headset::HubClient> hub_{"hub",
+                                          main_.poster()};  // after main_, whose poster it takes
+    QLabel* status_ = nullptr;                              // children
     QPushButton* reconnect_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* build_ = nullptr;

@@ -18,7 +18,8 @@ std::string DrawStatistics::line(std::chrono::duration<double> period) {
     };
     if (draw_.count > 0) append(", draw %.1f ms (worst %.1f ms)", draw_.mean(), draw_.worst);
     if (glassToGlass_.count > 0) {
-        append(", to the screen %.0f ms (worst %.0f ms)", glassToGlass_.mean(), glassToGlass_.worst);
+        append(", to the screen %.0f ms (worst %.0f ms)", glassToGlass_.mean(),
+               glassToGlass_.worst);
     }
     if (replaced_ > 0) append(", replaced %d", replaced_);
     *this = {};

@@ -12,10 +12,11 @@ namespace kestrow::viewer {
 // line that says it:
 //   "drawn 60 fps, draw 1.2 ms (worst 2.0 ms), to the screen 24 ms (worst 31 ms), replaced 2"
 // "to the screen" is glass to glass up to the swap that showed the picture, and
-// needs the stand-in simulator's frame stamp; "replaced" counts pictures a newer
+// needs the stand-in simulator's frame stamp on a new drawing (see StampLatency);
+// without one the period says nothing of it. "replaced" counts pictures a newer
 // one replaced before they were drawn. On the window's thread.
 class DrawStatistics {
-public:
+  public:
     void replaced() { ++replaced_; }
     void drawn(double milliseconds) { draw_.add(milliseconds); }
     void onScreen(std::optional<double> glassToGlassMilliseconds);
@@ -23,7 +24,7 @@ public:
     // The line for a period of that length; starts the next period.
     std::string line(std::chrono::duration<double> period);
 
-private:
+  private:
     headset::Spread draw_;
     headset::Spread glassToGlass_;
     int replaced_ = 0;

@@ -8,7 +8,9 @@ namespace kestrow::viewer {
 
 namespace {
 
-int half(int length) { return (length + 1) / 2; }
+int half(int length) {
+    return (length + 1) / 2;
+}
 
 }  // namespace
 
@@ -42,8 +44,10 @@ void PictureTextures::hold(std::shared_ptr<const Picture> picture, const PixelRe
     const bool resized = size != allocated_;
     if (size == PixelSize{picture->width(), picture->height()}) {
         upload(resized, {{{picture->luma(), picture->lumaStride(), size.width, size.height},
-                          {picture->blueDifference(), picture->blueDifferenceStride(), half(size.width), half(size.height)},
-                          {picture->redDifference(), picture->redDifferenceStride(), half(size.width), half(size.height)}}});
+                          {picture->blueDifference(), picture->blueDifferenceStride(),
+                           half(size.width), half(size.height)},
+                          {picture->redDifference(), picture->redDifferenceStride(),
+                           half(size.width), half(size.height)}}});
     } else {
         upload(resized, shrunk(*picture, size));
     }
@@ -62,7 +66,8 @@ void PictureTextures::setFilter(GLint filter) {
     filter_ = filter;
 }
 
-std::array<PictureTextures::Plane, 3> PictureTextures::shrunk(const Picture& picture, PixelSize size) {
+std::array<PictureTextures::Plane, 3> PictureTextures::shrunk(const Picture& picture,
+                                                              PixelSize size) {
     const int chromaWidth = half(size.width);
     const int chromaHeight = half(size.height);
     const std::size_t lumaBytes = std::size_t(size.width) * std::size_t(size.height);
@@ -71,9 +76,11 @@ std::array<PictureTextures::Plane, 3> PictureTextures::shrunk(const Picture& pic
     std::uint8_t* luma = shrunk_.data();
     std::uint8_t* blue = luma + lumaBytes;
     std::uint8_t* red = blue + chromaBytes;
-    libyuv::I420Scale(picture.luma(), picture.lumaStride(), picture.blueDifference(), picture.blueDifferenceStride(),
-                      picture.redDifference(), picture.redDifferenceStride(), picture.width(), picture.height(), luma,
-                      size.width, blue, chromaWidth, red, chromaWidth, size.width, size.height, libyuv::kFilterBox);
+    libyuv::I420Scale(picture.luma(), picture.lumaStride(), picture.blueDifference(),
+                      picture.blueDifferenceStride(), picture.redDifference(),
+                      picture.redDifferenceStride(), picture.width(), picture.height(), luma,
+                      size.width, blue, chromaWidth, red, chromaWidth, size.width, size.height,
+                      libyuv::kFilterBox);
     return {{{luma, size.width, size.width, size.height},
              {blue, chromaWidth, chromaWidth, chromaHeight},
              {red, chromaWidth, chromaWidth, chromaHeight}}};
@@ -87,12 +94,13 @@ void PictureTextures::upload(bool resized, const std::array<Plane, 3>& planes) {
         // The rows as they lie in memory: the decoder pads them.
         glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
         if (resized) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE,
+                         GL_UNSIGNED_BYTE, pixels);
         } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                            pixels);
         }
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void PictureTextures::bind() {

@@ -20,10 +20,11 @@ namespace kestrow::viewer {
 // changes and refilled in place after; a picture drawn smaller than it is gets
 // shrunk on the processor first (an averaging filter), which costs a software
 // renderer far less than uploading it whole and building mipmaps, and a graphics
-// card no more. Owned by its view, on the GUI thread, with the view's context
-// current.
+// card no more. Filling and binding them changes the context's pixel-store state
+// and texture bindings, which the view puts back (SavedGlState). Owned by its
+// view, on the GUI thread, with the view's context current.
 class PictureTextures : protected QOpenGLFunctions {
-public:
+  public:
     using Picture = headset::Picture;
 
     void create();
@@ -36,7 +37,7 @@ public:
     // Binds the planes to texture units 0 (Y'), 1 (Cb) and 2 (Cr).
     void bind();
 
-private:
+  private:
     struct Plane {
         const std::uint8_t* pixels;
         int stride;
@@ -49,10 +50,10 @@ private:
     std::array<Plane, 3> shrunk(const Picture& picture, PixelSize size);
 
     std::array<GLuint, 3> textures_{};
-    PixelSize allocated_;                   // the textures' size, nothing before the first upload
-    GLint filter_ = 0;                      // their filter, none before the first draw
-    std::shared_ptr<const Picture> held_;   // what they hold, at allocated_
-    std::vector<std::uint8_t> shrunk_;      // the three planes shrunk, kept for the next picture
+    PixelSize allocated_;                  // the textures' size, nothing before the first upload
+    GLint filter_ = 0;                     // their filter, none before the first draw
+    std::shared_ptr<const Picture> held_;  // what they hold, at allocated_
+    std::vector<std::uint8_t> shrunk_;     // the three planes shrunk, kept for the next picture
 };
 
 }  // namespace kestrow::viewer

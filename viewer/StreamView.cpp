@@ -14,8 +14,8 @@
 #include <chrono>
 
 #include "headset/Picture.h"
-#include "headset/StampLatency.h"
 #include "viewer/ColourConversion.h"
+#include "viewer/SavedGlState.h"
 
 namespace kestrow::viewer {
 
@@ -36,7 +36,8 @@ constexpr double wheelNotch = 120;
 
 }  // namespace
 
-StreamView::StreamView(Send send) : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), send_(std::move(send)) {
+StreamView::StreamView(Send send)
+    : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), send_(std::move(send)) {
     connect(this, &QOpenGLWindow::frameSwapped, this, [this] { swapped(); });
 }
 
@@ -81,16 +82,21 @@ std::optional<std::string> StreamView::monitor() const {
     const QScreen* screen = this->screen();
     if (!screen) return std::nullopt;
     // The output's name alone would follow a cable to another monitor.
-    return (screen->manufacturer() + " " + screen->model() + " " + screen->serialNumber() + " on " + screen->name())
+    return (screen->manufacturer() + " " + screen->model() + " " + screen->serialNumber() + " on " +
+            screen->name())
         .toStdString();
 }
 
 ViewLayout StreamView::layout() const {
-    ViewLayout layout{.windowWidth = double(width()), .windowHeight = double(height()),
-                      .devicePixelRatio = devicePixelRatio(), .inchesWide = inchesWide_, .logicalPerInch = std::nullopt};
+    ViewLayout layout{.windowWidth = double(width()),
+                      .windowHeight = double(height()),
+                      .devicePixelRatio = devicePixelRatio(),
+                      .inchesWide = inchesWide_,
+                      .logicalPerInch = std::nullopt};
     if (auto* screen = this->screen()) {
         const auto measured = calibration_ ? calibration_->perInch(*monitor()) : std::nullopt;
-        layout.logicalPerInch = measured ? measured : plausibleDensity(screen->physicalDotsPerInchX());
+        layout.logicalPerInch =
+            measured ? measured : plausibleDensity(screen->physicalDotsPerInchX());
     }
     const auto& picture = waiting_.waiting() ? waiting_.waiting() : shown_;
     if (picture) {
@@ -106,16 +112,19 @@ void StreamView::initializeGL() {
     textures_.create();
     program_.addShaderFromSourceCode(QOpenGLShader::Vertex, vertexShader);
     const std::string_view fragment = ColourConversion::fragmentShader();
-    program_.addShaderFromSourceCode(QOpenGLShader::Fragment, QByteArray(fragment.data(), qsizetype(fragment.size())));
+    program_.addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                     QByteArray(fragment.data(), qsizetype(fragment.size())));
     program_.bindAttributeLocation("corner", 0);
-    if (!program_.link()) failedProgram_ = "The picture cannot be drawn: " + program_.log().toStdString();
+    if (!program_.link())
+        failedProgram_ = "The picture cannot be drawn: " + program_.log().toStdString();
 }
 
 void StreamView::paintGL() {
     const auto start = std::chrono::steady_clock::now();
     if (auto picture = waiting_.take()) {
         if (picture->width() > largestTexture_ || picture->height() > largestTexture_) {
-            refused_ = "A picture of " + std::to_string(picture->width()) + " × " + std::to_string(picture->height()) +
+            refused_ = "A picture of " + std::to_string(picture->width()) + " × " +
+                       std::to_string(picture->height()) +
                        " pixels is larger than this graphics card draws.";
         } else {
             refused_.reset();
@@ -125,18 +134,24 @@ void StreamView::paintGL() {
     }
     drawPicture();
     if (swapPending_) {
-        statistics_.drawn(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        statistics_.drawn(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     drawText(*this);
 }
 
 PixelSize StreamView::framePixels() const {
-    return {int(std::lround(width() * devicePixelRatio())), int(std::lround(height() * devicePixelRatio()))};
+    return {int(std::lround(width() * devicePixelRatio())),
+            int(std::lround(height() * devicePixelRatio()))};
 }
 
 void StreamView::drawPicture() {
+    // The painter that draws the text next finds the context as it left it.
+    const SavedGlState saved(*this);
     const bool drawing = shown_ && program_.isLinked();
-    const PixelRect place = drawing ? screenPixels(layout().place(mode_), devicePixelRatio()) : PixelRect{};
+    const PixelRect place =
+        drawing ? screenPixels(layout().place(mode_), devicePixelRatio()) : PixelRect{};
     const PixelSize frame = framePixels();
     // Nothing of the last frame is kept; the picture covers all but the bars, and
     // a software renderer spends a millisecond or two clearing a whole window.
@@ -157,16 +172,17 @@ void StreamView::drawPicture() {
     program_.setUniformValue("bluePlane", 1);
     program_.setUniformValue("redPlane", 2);
     const ColourConversion colour = ColourConversion::of(shown_->matrix(), shown_->fullRange());
-    program_.setUniformValue("offsets", QVector2D(float(colour.lumaOffset), float(colour.chromaOffset)));
-    program_.setUniformValue("scales", QVector2D(float(colour.lumaScale), float(colour.chromaScale)));
-    program_.setUniformValue("coefficients", QVector4D(float(colour.redFromRed), float(colour.greenFromBlue),
-                                                       float(colour.greenFromRed), float(colour.blueFromBlue)));
+    program_.setUniformValue("offsets",
+                             QVector2D(float(colour.lumaOffset), float(colour.chromaOffset)));
+    program_.setUniformValue("scales",
+                             QVector2D(float(colour.lumaScale), float(colour.chromaScale)));
+    program_.setUniformValue("coefficients",
+                             QVector4D(float(colour.redFromRed), float(colour.greenFromBlue),
+                                       float(colour.greenFromRed), float(colour.blueFromBlue)));
     program_.enableAttributeArray(0);
     program_.setAttributeArray(0, GL_FLOAT, corners.data(), 2);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     program_.disableAttributeArray(0);
-    program_.release();
-    glViewport(0, 0, frame.width, frame.height);
 }
 
 void StreamView::drawText(QPaintDevice& device) {
@@ -179,8 +195,11 @@ void StreamView::drawText(QPaintDevice& device) {
     painter.setFont(font);
     const int lineHeight = painter.fontMetrics().height();
     int widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, painter.fontMetrics().horizontalAdvance(QString::fromStdString(line)));
-    painter.fillRect(QRect(4, 4, widest + 12, lineHeight * int(lines.size()) + 8), QColor(0, 0, 0, 170));
+    for (const auto& line : lines)
+        widest =
+            std::max(widest, painter.fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+    painter.fillRect(QRect(4, 4, widest + 12, lineHeight * int(lines.size()) + 8),
+                     QColor(0, 0, 0, 170));
     painter.setPen(Qt::white);
     int y = 8 + painter.fontMetrics().ascent();
     for (const auto& line : lines) {
@@ -192,7 +211,7 @@ void StreamView::drawText(QPaintDevice& device) {
 void StreamView::swapped() {
     if (!swapPending_) return;
     swapPending_ = false;
-    const auto latency = headset::stampLatency(*shown_);
+    const auto latency = latency_.of(*shown_);
     statistics_.onScreen(latency);
     // Flushed line by line: a benchmark reads it while the viewer runs, and ends it.
     if (latency && latencyLog_.is_open()) latencyLog_ << *latency << std::endl;
@@ -222,13 +241,15 @@ void StreamView::touch(headset::payload::TouchPhase phase, QPointF at) {
     using headset::payload::TouchPhase;
     auto fraction = fractionAt(layout().place(mode_), at.x(), at.y());
     if (!fraction) return;
-    if (phase == TouchPhase::down && !fraction->inside()) return;  // a press on the bars is no touch
+    if (phase == TouchPhase::down && !fraction->inside())
+        return;  // a press on the bars is no touch
     touching_ = phase != TouchPhase::up;
     send_(Kind::touch, headset::payload::touch(phase, float(fraction->x), float(fraction->y)));
 }
 
 void StreamView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !touching_) touch(headset::payload::TouchPhase::down, event->position());
+    if (event->button() == Qt::LeftButton && !touching_)
+        touch(headset::payload::TouchPhase::down, event->position());
 }
 
 void StreamView::mouseMoveEvent(QMouseEvent* event) {
@@ -236,7 +257,8 @@ void StreamView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void StreamView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && touching_) touch(headset::payload::TouchPhase::up, event->position());
+    if (event->button() == Qt::LeftButton && touching_)
+        touch(headset::payload::TouchPhase::up, event->position());
 }
 
 void StreamView::wheelEvent(QWheelEvent* event) {

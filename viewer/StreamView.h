@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QImage>
 #include <QOpenGLWindow>
 
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "headset/ControlPayloads.h"
+#include "headset/StampLatency.h"
 #include "shared/Bytes.h"
 #include "shared/Kind.h"
 #include "viewer/DrawStatistics.h"
@@ -40,7 +41,7 @@ namespace kestrow::viewer {
 // keys pressed while it has the focus are the stream window's to handle.
 // Everything on the GUI thread.
 class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
-public:
+  public:
     using Picture = headset::Picture;
     using Send = std::function<void(Kind, Bytes)>;
 
@@ -65,17 +66,23 @@ public:
     // The picture drawn last, for screenshots.
     std::shared_ptr<const Picture> current() const { return shown_; }
     // Why pictures are not drawn, as the view says over them; nothing when they are.
-    std::optional<std::string> problem() const { return failedProgram_ ? failedProgram_ : refused_; }
+    std::optional<std::string> problem() const {
+        return failedProgram_ ? failedProgram_ : refused_;
+    }
     DrawStatistics& statistics() { return statistics_; }
     // Appends each shown picture's glass to glass (ms) to the file, a line each,
-    // for benchmarks; pictures without the stand-in's frame stamp add nothing.
+    // for benchmarks; pictures without the stand-in's frame stamp, or without a new
+    // drawing (see StampLatency), add nothing.
     void logLatencies(const std::filesystem::path& file);
+    // The pictures from now on are another connection's: the first shows the screen
+    // as it was when it began.
+    void newStream() { latency_ = {}; }
     // What the view shows, in screen pixels: drawn anew into a framebuffer of its
     // own and read back, as the window's back buffer holds nothing defined after a
     // swap. Null before the view was first shown.
     QImage grabFrame();
 
-protected:
+  protected:
     void initializeGL() override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -83,7 +90,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     const MonitorCalibration* calibration_ = nullptr;  // the window's
     PixelSize framePixels() const;
     void drawPicture();
@@ -92,15 +99,16 @@ private:
     void touch(headset::payload::TouchPhase phase, QPointF at);
 
     Send send_;
-    PictureSlot waiting_;                     // decoded, not yet drawn
-    std::shared_ptr<const Picture> shown_;    // in the textures
-    bool swapPending_ = false;                // shown_ was drawn and awaits its swap
+    PictureSlot waiting_;                   // decoded, not yet drawn
+    std::shared_ptr<const Picture> shown_;  // in the textures
+    bool swapPending_ = false;              // shown_ was drawn and awaits its swap
     std::optional<double> inchesWide_;
     SizeMode mode_ = SizeMode::fit;
     std::vector<std::string> text_;
     bool touching_ = false;
     DrawStatistics statistics_;
     std::ofstream latencyLog_;
+    headset::StampLatency latency_;  // of the pictures shown
 
     QOpenGLShaderProgram program_;
     PictureTextures textures_;

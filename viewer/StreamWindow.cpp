@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "headset/ControlPayloads.h"
 #include "headset/Discovery.h"
@@ -35,7 +36,8 @@ std::string targetText(const headset::Target& target) {
 }  // namespace
 
 StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(options)) {
-    setWindowTitle(QString::fromStdString(options_.target.name.empty() ? "Kestrow Viewer" : options_.target.name));
+    setWindowTitle(QString::fromStdString(options_.target.name.empty() ? "Kestrow Viewer"
+                                                                       : options_.target.name));
     view_ = new StreamView([this](Kind kind, Bytes payload) { send(kind, std::move(payload)); });
     view_->setSizeMode(options_.mode);
     view_->setCalibration(&calibration_);
@@ -56,8 +58,13 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     hinge_->hide();
     // Actions are the user's (drags, clicks, wheel); the host's reports set the value
     // without one, and are not sent back.
-    connect(hinge_, &QSlider::actionTriggered, this,
-            [this](int) { send(Kind::hinge, headset::payload::hinge(float(hinge_->sliderPosition()))); });
+    connect(hinge_, &QSlider::actionTriggered, this, [this](int) {
+        hingeWanted_ = hinge_->sliderPosition();
+        sendHinge();
+    });
+    connect(hinge_, &QSlider::sliderReleased, this, [this] {
+        if (std::exchange(sizeOwed_, false)) fitHello();
+    });
     layout->addWidget(hinge_);
     buildMenu();
     resize(400, 800);
@@ -80,10 +87,11 @@ void StreamWindow::buildMenu() {
     for (const Shortcut& shortcut : shortcuts()) {
         if (auto button = std::get_if<SimButton>(&shortcut.meaning)) {
             const SimButton which = *button;
-            device->addAction(QString::fromUtf8(shortcut.does.data(), int(shortcut.does.size())), [this, which] {
-                send(Kind::button, headset::payload::button(which, true));
-                send(Kind::button, headset::payload::button(which, false));
-            });
+            device->addAction(QString::fromUtf8(shortcut.does.data(), int(shortcut.does.size())),
+                              [this, which] {
+                                  send(Kind::button, headset::payload::button(which, true));
+                                  send(Kind::button, headset::payload::button(which, false));
+                              });
         }
     }
     device->addAction("Rotate Left", [this] { perform(WindowCommand::rotateLeft); });
@@ -101,6 +109,9 @@ void StreamWindow::buildMenu() {
 void StreamWindow::reconnect() {
     stream_.stop();
     held_.clear();  // the host lets go of what a leaving headset held
+    hingeWanted_.reset();
+    hingeAwaited_ = false;
+    view_->newStream();
     ending_.reset();
     status_ = "Connecting to " + targetText(options_.target) + "…";
     refreshText();
@@ -116,25 +127,34 @@ void StreamWindow::reconnect() {
                 window.periodStart_ = std::chrono::steady_clock::now();
                 window.refreshText();
             }),
-            .hello = onGui([](StreamWindow& window, const Hello& hello) { window.showHello(hello); }),
-            .picture = onGui([](StreamWindow& window, std::shared_ptr<const headset::Picture> picture) {
-                window.view_->show(std::move(picture));
-            }),
-            .problem = onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
+            .hello =
+                onGui([](StreamWindow& window, const Hello& hello) { window.showHello(hello); }),
+            .picture =
+                onGui([](StreamWindow& window, std::shared_ptr<const headset::Picture> picture) {
+                    window.view_->show(std::move(picture));
+                    window.hingeAnswered();
+                }),
+            .problem =
+                onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
             .hinge = onGui([](StreamWindow& window, float degrees) { window.showHinge(degrees); }),
-            .statistics = onGui([](StreamWindow& window, const std::string& line) { window.statistics(line); }),
-            .ended = onGui([](StreamWindow& window, const headset::Ending& ending) { window.ended(ending); }),
+            .statistics = onGui(
+                [](StreamWindow& window, const std::string& line) { window.statistics(line); }),
+            .ended = onGui(
+                [](StreamWindow& window, const headset::Ending& ending) { window.ended(ending); }),
         };
-        headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue), .target = options_.target,
+        headset::SessionSetup setup{.discovery = headset::Discovery::standard(queue),
+                                    .target = options_.target,
                                     .tls = options_.tls};
-        auto client = std::make_shared<StreamClient>(*queue, std::move(setup), options_.settings, std::move(handlers));
+        auto client = std::make_shared<StreamClient>(*queue, std::move(setup), options_.settings,
+                                                     std::move(handlers));
         client->start();
         return client;
     });
 }
 
 void StreamWindow::send(Kind kind, Bytes payload) {
-    stream_.post([kind, payload = std::move(payload)](StreamClient& client) { client.send(kind, payload); });
+    stream_.post(
+        [kind, payload = std::move(payload)](StreamClient& client) { client.send(kind, payload); });
 }
 
 void StreamWindow::setSizeMode(SizeMode mode) {
@@ -142,17 +162,31 @@ void StreamWindow::setSizeMode(SizeMode mode) {
     if (auto wanted = view_->layout().wantedWindow(mode)) {
         // The window's other parts (the menu) keep their room.
         const QSize extra = size() - viewBox_->size();
-        resize(int(std::ceil(wanted->width)) + extra.width(), int(std::ceil(wanted->height)) + extra.height());
+        resize(int(std::ceil(wanted->width)) + extra.width(),
+               int(std::ceil(wanted->height)) + extra.height());
     }
     refreshText();
 }
 
 void StreamWindow::showHello(const Hello& hello) {
-    const bool sizeChanged = !hello_ || hello_->width != hello.width || hello_->height != hello.height;
+    const bool sizeChanged =
+        !hello_ || hello_->width != hello.width || hello_->height != hello.height;
     hello_ = hello;
     setWindowTitle(QString::fromStdString(hello.name));
-    view_->setInchesWide(hello.inches.size() == 2 && hello.inches[0] > 0 ? std::optional(hello.inches[0]) : std::nullopt);
+    view_->setInchesWide(hello.inches.size() == 2 && hello.inches[0] > 0
+                             ? std::optional(hello.inches[0])
+                             : std::nullopt);
     if (!sizeChanged) return;
+    // Resized under the held hinge slider, the window would put another angle under
+    // the hand, and that one the other screen back: its size follows on release.
+    if (hinge_->isSliderDown()) {
+        sizeOwed_ = true;
+        return;
+    }
+    fitHello();
+}
+
+void StreamWindow::fitHello() {
     if (view_->sizeMode() != SizeMode::fit) {
         setSizeMode(view_->sizeMode());
         return;
@@ -160,15 +194,30 @@ void StreamWindow::showHello(const Hello& hello) {
     // Fit: a window of the picture's shape, at most most of the screen's height.
     const QScreen* screen = this->screen();
     const double room = screen ? screen->availableGeometry().height() * 0.8 : 800;
-    const double scale = std::min(1.0, room / double(hello.height));
+    const double scale = std::min(1.0, room / double(hello_->height));
     const QSize extra = size() - viewBox_->size();
-    resize(int(hello.width * scale) + extra.width(), int(hello.height * scale) + extra.height());
+    resize(int(hello_->width * scale) + extra.width(),
+           int(hello_->height * scale) + extra.height());
 }
 
 void StreamWindow::showHinge(float degrees) {
     foldable_ = true;
     hinge_->show();
-    if (!hinge_->isSliderDown()) hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
+    if (!hinge_->isSliderDown())
+        hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
+    hingeAnswered();
+}
+
+void StreamWindow::sendHinge() {
+    if (!hingeWanted_ || hingeAwaited_) return;
+    send(Kind::hinge, headset::payload::hinge(float(*hingeWanted_)));
+    hingeWanted_.reset();
+    hingeAwaited_ = true;
+}
+
+void StreamWindow::hingeAnswered() {
+    hingeAwaited_ = false;
+    sendHinge();
 }
 
 void StreamWindow::problem(const std::string& what) {
@@ -203,7 +252,9 @@ void StreamWindow::refreshText() {
     if (!status_.empty()) lines.push_back(status_);
     lines.insert(lines.end(), notes_.begin(), notes_.end());
     if (view_->sizeMode() == SizeMode::physical && !view_->layout().calibrated()) {
-        lines.push_back("True size: uncalibrated (this monitor does not report its size: View > Calibrate True Size…)");
+        lines.push_back(
+            "True size: uncalibrated (this monitor does not report its size: View > Calibrate True "
+            "Size…)");
     }
     if (showStatistics_ && !streamLine_.empty()) {
         lines.push_back(streamLine_);
@@ -225,7 +276,8 @@ std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
         return std::nullopt;
     }
     const std::vector<std::uint8_t> bgr = picture->bgr();
-    const QImage image(bgr.data(), picture->width(), picture->height(), picture->width() * 3, QImage::Format_BGR888);
+    const QImage image(bgr.data(), picture->width(), picture->height(), picture->width() * 3,
+                       QImage::Format_BGR888);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString name = QString::fromStdString(hello_ ? hello_->name : "Kestrow") + " " +
                          QDateTime::currentDateTime().toString("yyyy-MM-dd HH.mm.ss.zzz") + ".png";
@@ -273,14 +325,19 @@ void StreamWindow::perform(WindowCommand command) {
             showStatistics_ = !showStatistics_;
             refreshText();
             break;
-        case WindowCommand::screenshot: saveScreenshot(); break;
-        case WindowCommand::reconnect: reconnect(); break;
+        case WindowCommand::screenshot:
+            saveScreenshot();
+            break;
+        case WindowCommand::reconnect:
+            reconnect();
+            break;
     }
 }
 
 bool StreamWindow::eventFilter(QObject* watched, QEvent* event) {
     // A window in a container passes on no events to the widgets around it.
-    if (watched == view_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (watched == view_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         QCoreApplication::sendEvent(this, event);
         return true;
     }
@@ -288,7 +345,8 @@ bool StreamWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StreamWindow::keyPressEvent(QKeyEvent* event) {
-    const bool modified = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool modified =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     auto meaning = meaningOf(event->key(), modified);
     if (!meaning) {
         QWidget::keyPressEvent(event);
@@ -296,7 +354,8 @@ void StreamWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (event->isAutoRepeat()) return;  // a held key holds its button; nothing repeats
     if (auto button = std::get_if<SimButton>(&*meaning)) {
-        if (held_.insert(*button).second) send(Kind::button, headset::payload::button(*button, true));
+        if (held_.insert(*button).second)
+            send(Kind::button, headset::payload::button(*button, true));
     } else if (auto mode = std::get_if<SizeMode>(&*meaning)) {
         setSizeMode(*mode);
     } else {
@@ -312,7 +371,8 @@ void StreamWindow::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     auto button = std::get_if<SimButton>(&*meaning);
-    if (button && held_.erase(*button) > 0) send(Kind::button, headset::payload::button(*button, false));
+    if (button && held_.erase(*button) > 0)
+        send(Kind::button, headset::payload::button(*button, false));
 }
 
 }  // namespace kestrow::viewer

@@ -36,13 +36,14 @@ struct StreamWindowOptions {
 };
 
 // One opened simulator in a window: its picture, titled with its name, following
-// each new hello (rotation, another screen). Keys and the menu send the device's
-// buttons and rotations (with the gravity a foldable feels) and switch size
-// modes, statistics and help; a lost connection shows its reason and R reconnects. The window lives on the GUI
-// thread; its stream client lives on a queue of its own ("stream"), and what the
-// client reports comes back through the window's main queue.
+// each new hello (rotation, another screen; while the hinge slider is held, only
+// once it is let go). Keys and the menu send the device's buttons and rotations
+// (with the gravity a foldable feels), the slider its hinge angle, and switch size
+// modes, statistics and help; a lost connection shows its reason and R reconnects. The window lives
+// on the GUI thread; its stream client lives on a queue of its own ("stream"), and what the client
+// reports comes back through the window's main queue.
 class StreamWindow : public QWidget {
-public:
+  public:
     explicit StreamWindow(StreamWindowOptions options);
     ~StreamWindow() override;
 
@@ -65,16 +66,21 @@ public:
     // Problems and outcomes shown, the newest last.
     const std::deque<std::string>& notes() const { return notes_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void buildMenu();
     void send(Kind kind, Bytes payload);
     void setSizeMode(SizeMode mode);
     void showHello(const Hello& hello);
+    void fitHello();  // the window to the latest hello's picture
+    // The angle wanted, unless one sent is still unanswered: a picture, or the
+    // host's report of its angle, answers it.
+    void sendHinge();
+    void hingeAnswered();
     void showHinge(float degrees);
     void problem(const std::string& what);
     void statistics(const std::string& streamLine);
@@ -85,15 +91,21 @@ private:
     StreamWindowOptions options_;
     MonitorCalibration calibration_ = MonitorCalibration::standard();
     QtMainQueue main_;
-    QueuedClient<StreamClient> stream_{"stream", main_.poster()};  // after main_, whose poster it takes
-    StreamView* view_ = nullptr;            // in viewBox_
-    QWidget* viewBox_ = nullptr;            // a child
-    QSlider* hinge_ = nullptr;              // a child
+    QueuedClient<StreamClient> stream_{"stream",
+                                       main_.poster()};  // after main_, whose poster it takes
+    StreamView* view_ = nullptr;                         // in viewBox_
+    QWidget* viewBox_ = nullptr;                         // a child
+    QSlider* hinge_ = nullptr;                           // a child
     std::optional<Hello> hello_;
     std::optional<headset::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;
-    bool foldable_ = false;  // its host reports a hinge angle: it feels gravity too
-    std::set<SimButton> held_;  // pressed with a key, not yet released
+    // A drag asks for an angle at every pointer move; each one the host takes
+    // makes it check its screens, and may switch them.
+    std::optional<int> hingeWanted_;  // not yet sent
+    bool hingeAwaited_ = false;       // an angle was sent and not yet answered
+    bool sizeOwed_ = false;           // a hello's size came while the slider was held
+    bool foldable_ = false;           // its host reports a hinge angle: it feels gravity too
+    std::set<SimButton> held_;        // pressed with a key, not yet released
     std::string status_;
     std::deque<std::string> notes_;  // problems and outcomes, the newest last
     std::string streamLine_;

@@ -1,6 +1,7 @@
 #include "streaming/FramePipeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/Log.h"
@@ -144,7 +145,10 @@ void FramePipeline::encoded(const SurfaceSink& from, std::optional<Payload> conf
 
 void FramePipeline::reportRoundTrip(float milliseconds) {
     queue_->assertCurrent();
-    if (milliseconds > statistics_.roundTrip) statistics_.roundTrip = milliseconds;
+    // The headset's figure: an infinite one is none (nor is a negative one, or not a number).
+    if (std::isfinite(milliseconds) && milliseconds > statistics_.roundTrip) {
+        statistics_.roundTrip = milliseconds;
+    }
 }
 
 void FramePipeline::reportStatistics() {

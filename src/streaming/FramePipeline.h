@@ -66,7 +66,8 @@ public:
     std::pair<int, int> videoSize() const;
     const Display& display() const { return display_; }
 
-    // A round trip a headset reported, in milliseconds; the period keeps the worst.
+    // A round trip a headset reported, in milliseconds; the period keeps the worst
+    // finite one.
     void reportRoundTrip(float milliseconds);
     Statistics statistics() const { return statistics_; }
     // The statistics timer's work: logs the period's line when it has something to

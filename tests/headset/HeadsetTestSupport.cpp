@@ -113,6 +113,9 @@ void TestHost::accept(std::shared_ptr<Connection> connection) {
     wire->onMessage = [this, weak](Kind kind, Bytes payload) {
         if (kind == Kind::ping) {
             if (auto self = weak.lock()) self->send(Kind::ping, payload);
+        } else if (auto self = weak.lock(); self && options_.answer) {
+            for (const auto& [answerKind, answer] : options_.answer({kind, payload}))
+                self->send(answerKind, answer);
         }
         received_.emplace_back(kind, std::move(payload));
     };

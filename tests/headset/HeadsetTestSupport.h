@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ public:
         std::optional<std::string> rawVersion = {};
         std::optional<TransportListener::Service> service = {};  // announced in the local registry
         PreSharedKey key = documentedKey();
+        // What it sends back for each message a client sends but pings; nothing when unset.
+        std::function<std::vector<Message>(const Message&)> answer = {};
     };
 
     explicit TestHost(Options options);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "HostFixture.h"
 #include "app/FakeTool.h"
@@ -350,6 +351,24 @@ TEST(HostPipeline, StatisticsStartOverOnlyAfterAPeriodWithSomethingToSay) {
                 HasSubstr(" 0 fps, 0.0 Mbit/s, skipped: 0 encoder 0 network, worst encode 7 ms, "
                           "worst round trip 150 ms\n"));
     EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().roundTrip; }), 0);
+}
+
+// A headset's report is a figure only when it is one.
+TEST(HostPipeline, ARoundTripThatIsNoNumberIsNotKept) {
+    HostRig rig;
+    auto headset = rig.connect();
+    ASSERT_TRUE(rig.received(headset, 3));
+    rig.sync([&] {
+        headset->peerSends(Kind::ping, pingReporting(std::numeric_limits<float>::infinity()));
+        headset->peerSends(Kind::ping, pingReporting(std::numeric_limits<float>::quiet_NaN()));
+        headset->peerSends(Kind::ping, pingReporting(-5.0f));
+        headset->peerSends(Kind::ping, pingReporting(40.0f));
+    });
+    ASSERT_TRUE(rig.received(headset, 7));
+    EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().roundTrip; }), 40.0f);
+    testing::internal::CaptureStdout();
+    rig.sync([&] { rig.host->pipeline().reportStatistics(); });
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(", worst round trip 40 ms\n"));
 }
 
 TEST(HostPipeline, TheStatisticsTimerReportsEachPeriod) {

@@ -7,7 +7,13 @@ namespace {
 
 SimDevice device(std::string id, std::string os, std::string state, bool busy = false,
                  std::optional<std::string> problem = std::nullopt) {
-    return {.id = id, .name = "Sim " + id, .os = os, .model = "", .state = state, .isBusy = busy, .problem = problem};
+    return {.id = id,
+            .name = "Sim " + id,
+            .os = os,
+            .model = "",
+            .state = state,
+            .isBusy = busy,
+            .problem = problem};
 }
 
 const Build app{.bundleID = "com.example.app", .name = "App", .source = "source"};
@@ -36,12 +42,27 @@ TEST(DeviceListModel, EachRowEnablesWhatTheHubWouldTake) {
     };
     const std::vector<Case> cases = {
         {device("a", "iOS 18.2", "Booted"), app, {true, true, true}, "a booted, free iPhone"},
-        {device("a", "iOS 18.2", "Booted"), std::nullopt, {true, true, false}, "nothing offered to deploy"},
+        {device("a", "iOS 18.2", "Booted"),
+         std::nullopt,
+         {true, true, false},
+         "nothing offered to deploy"},
         {device("a", "iOS 18.2", "Shutdown"), app, {true, false, false}, "shut down: only opened"},
-        {device("a", "iOS 18.2", "Booted", true), app, {false, false, false}, "busy: the hub ignores it"},
-        {device("a", "iOS 18.2", "Booted", false, "It failed."), app, {true, true, true}, "a problem does not lock it"},
-        {device("a", "watchOS 11.2", "Booted"), app, {true, true, false}, "a watch runs no iOS build"},
-        {device("source", "iOS 18.2", "Booted"), app, {true, true, false}, "the build's own source"},
+        {device("a", "iOS 18.2", "Booted", true),
+         app,
+         {false, false, false},
+         "busy: the hub ignores it"},
+        {device("a", "iOS 18.2", "Booted", false, "It failed."),
+         app,
+         {true, true, true},
+         "a problem does not lock it"},
+        {device("a", "watchOS 11.2", "Booted"),
+         app,
+         {true, true, false},
+         "a watch runs no iOS build"},
+        {device("source", "iOS 18.2", "Booted"),
+         app,
+         {true, true, false},
+         "the build's own source"},
     };
     for (const Case& each : cases) {
         DeviceListModel model;
@@ -52,7 +73,8 @@ TEST(DeviceListModel, EachRowEnablesWhatTheHubWouldTake) {
 
 TEST(DeviceListModel, RowsShowTheStateBusyMarkProblemAndOfferedBuildPrintably) {
     DeviceListModel model;
-    model.take(with({device("source", "iOS 18.2", "Booted"), device("b", "iOS 18.2", "Shutdown", true, "Bad\x1b[31m")}));
+    model.take(with({device("source", "iOS 18.2", "Booted"),
+                     device("b", "iOS 18.2", "Shutdown", true, "Bad\x1b[31m")}));
     ASSERT_EQ(model.rows().size(), 2u);
     const auto& row = model.rows()[1];
     EXPECT_EQ(row.name, "Sim b");
@@ -68,12 +90,13 @@ TEST(DeviceListModel, RowsShowTheStateBusyMarkProblemAndOfferedBuildPrintably) {
 TEST(DeviceListModel, AnOpenIsFollowedUntilTheSimulatorCanStream) {
     DeviceListModel model;
     model.take(with({device("a", "iOS 18.2", "Shutdown", false, "Streaming stopped (exit 1).")}));
-    ASSERT_TRUE(model.open("a"));
+    ASSERT_EQ(model.open("a"), DeviceListModel::Opened::followed);
     EXPECT_EQ(model.row("a")->doing, "Opening…");
     EXPECT_FALSE(model.row("a")->canOpen) << "one request at a time";
-    EXPECT_FALSE(model.open("a"));
+    EXPECT_EQ(model.open("a"), DeviceListModel::Opened::refused);
     // The old problem is not the outcome: the hub clears it when it takes the open.
-    auto update = model.take(with({device("a", "iOS 18.2", "Shutdown", false, "Streaming stopped (exit 1).")}));
+    auto update = model.take(
+        with({device("a", "iOS 18.2", "Shutdown", false, "Streaming stopped (exit 1).")}));
     EXPECT_TRUE(update.notes.empty());
     EXPECT_TRUE(update.streaming.empty());
     update = model.take(with({device("a", "iOS 18.2", "Shutdown", true)}));
@@ -81,22 +104,55 @@ TEST(DeviceListModel, AnOpenIsFollowedUntilTheSimulatorCanStream) {
     update = model.take(with({device("a", "iOS 18.2", "Booted")}));
     EXPECT_EQ(update.streaming, std::vector<std::string>{"a"});
     EXPECT_EQ(model.row("a")->doing, "");
-    EXPECT_TRUE(model.take(with({device("a", "iOS 18.2", "Booted")})).streaming.empty()) << "settled once";
+    EXPECT_TRUE(model.take(with({device("a", "iOS 18.2", "Booted")})).streaming.empty())
+        << "settled once";
+}
+
+// A simulator that is booted, free and without a problem is what an open would
+// make it, streaming already or once the hub takes the open: no state may
+// follow, so nothing waits for one.
+TEST(DeviceListModel, AnOpenOfABootedFreeSimulatorIsWatchedAtOnce) {
+    using Opened = DeviceListModel::Opened;
+    struct Case {
+        SimDevice device;
+        Opened expected;
+        const char* doing;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {device("a", "iOS 18.2", "Booted"), Opened::watchable, "", "booted and free"},
+        {device("a", "iOS 18.2", "Booted", false, "Streaming stopped (exit 1)."), Opened::followed,
+         "Opening…", "its stream failed: the hub starts another"},
+        {device("a", "iOS 18.2", "Shutdown"), Opened::followed, "Opening…", "shut down: it boots"},
+        {device("a", "iOS 18.2", "Booted", true), Opened::refused, "", "busy"},
+    };
+    for (const Case& each : cases) {
+        DeviceListModel model;
+        model.take(with({each.device}));
+        EXPECT_EQ(model.open("a"), each.expected) << each.what;
+        EXPECT_EQ(model.row("a")->doing, each.doing) << each.what;
+        if (each.expected == Opened::watchable) {
+            EXPECT_TRUE(model.row("a")->canOpen && model.row("a")->canShutDown) << each.what;
+            EXPECT_EQ(model.open("a"), Opened::watchable) << "and again";
+        }
+    }
 }
 
 TEST(DeviceListModel, FailuresShutdownsAndVanishedSimulatorsAreNotes) {
     DeviceListModel model;
-    model.take(with({device("a", "iOS 18.2", "Shutdown"), device("b", "iOS 18.2", "Booted"), device("c", "iOS 18.2", "Booted")}));
-    ASSERT_TRUE(model.open("a"));
+    model.take(with({device("a", "iOS 18.2", "Shutdown"), device("b", "iOS 18.2", "Booted"),
+                     device("c", "iOS 18.2", "Booted")}));
+    ASSERT_EQ(model.open("a"), DeviceListModel::Opened::followed);
     ASSERT_TRUE(model.shutDown("b"));
     ASSERT_TRUE(model.shutDown("c"));
     EXPECT_FALSE(model.shutDown("a")) << "not booted";
-    EXPECT_FALSE(model.open("nowhere"));
+    EXPECT_EQ(model.open("nowhere"), DeviceListModel::Opened::refused);
     auto update = model.take(with({device("a", "iOS 18.2", "Shutdown", false, "Unable to boot."),
                                    device("b", "iOS 18.2", "Shutdown")}));
     EXPECT_TRUE(update.streaming.empty());
-    EXPECT_EQ(update.notes, (std::vector<std::string>{"Sim a: Unable to boot.", "Sim b is shut down.",
-                                                      "A simulator that was asked for is no longer in the hub's list."}));
+    EXPECT_EQ(update.notes, (std::vector<std::string>{
+                                "Sim a: Unable to boot.", "Sim b is shut down.",
+                                "A simulator that was asked for is no longer in the hub's list."}));
     EXPECT_TRUE(model.row("a")->canOpen) << "settled: it can be asked again";
 }
 
@@ -111,12 +167,14 @@ TEST(DeviceListModel, ADeployGoesToOneSimulatorAndItsOutcomesAreNotes) {
     EXPECT_FALSE(model.deploy("c")) << "one deployment at a time";
     EXPECT_FALSE(model.row("c")->canDeploy);
     EXPECT_FALSE(model.deploy("source"));
-    model.take(with({device("source", "iOS 18.2", "Booted", true), device("b", "iOS 18.2", "Booted", true),
-                     device("c", "iOS 18.2", "Booted")}));
-    auto update = model.take(with({device("source", "iOS 18.2", "Booted"), device("b", "iOS 18.2", "Booted"),
-                                   device("c", "iOS 18.2", "Booted")}));
-    EXPECT_EQ(update.notes, (std::vector<std::string>{"Launched App again in Sim source, where it was built.",
-                                                      "Launched App on Sim b."}));
+    model.take(with({device("source", "iOS 18.2", "Booted", true),
+                     device("b", "iOS 18.2", "Booted", true), device("c", "iOS 18.2", "Booted")}));
+    auto update =
+        model.take(with({device("source", "iOS 18.2", "Booted"), device("b", "iOS 18.2", "Booted"),
+                         device("c", "iOS 18.2", "Booted")}));
+    EXPECT_EQ(update.notes,
+              (std::vector<std::string>{"Launched App again in Sim source, where it was built.",
+                                        "Launched App on Sim b."}));
     EXPECT_TRUE(model.row("c")->canDeploy);
 }
 

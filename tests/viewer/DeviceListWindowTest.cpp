@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "KeptPicture.h"
 #include "QtApp.h"
 #include "RunningHub.h"
 #include "SimkitFixture.h"
@@ -28,33 +27,10 @@ namespace kestrow::viewer {
 namespace {
 
 using namespace std::chrono_literals;
+using test::keepPicture;
+using test::Kept;
 
 const std::string phone = "iPhone 16 Pro";
-
-enum class Kept { test, readme };
-
-// The window as shown, to a PNG in the test's folder to look at; the README's
-// pictures also to the folder KESTROW_VIEWER_SCREENSHOTS names, when it is set.
-void keepPicture(const QImage& picture, const std::string& name, Kept kind = Kept::test) {
-    EXPECT_TRUE(picture.save(QString::fromStdString((test::testRoot() / name).string()), "PNG"));
-    const char* folder = std::getenv("KESTROW_VIEWER_SCREENSHOTS");
-    if (kind == Kept::readme && folder) {
-        EXPECT_TRUE(picture.save(QString::fromStdString((std::filesystem::path(folder) / name).string()), "PNG"));
-    }
-}
-
-void keepPicture(QWidget& window, const std::string& name, Kept kind = Kept::test) {
-    QCoreApplication::processEvents();
-    keepPicture(window.grab().toImage(), name, kind);
-}
-
-// A widget's grab leaves out the stream window's picture, a window of its own.
-void keepPicture(StreamWindow& window, const std::string& name, Kept kind) {
-    QCoreApplication::processEvents();
-    QImage picture = window.grab().toImage();
-    QPainter(&picture).drawImage(QRectF(window.view().geometry()), window.view().grabFrame());
-    keepPicture(picture, name, kind);
-}
 
 std::string idOf(const DeviceListModel& model, const std::string& name) {
     for (const auto& row : model.rows()) {
@@ -63,16 +39,20 @@ std::string idOf(const DeviceListModel& model, const std::string& name) {
     return {};
 }
 
-std::string lastNote(const DeviceListWindow& window) { return window.notes().empty() ? "" : window.notes().back(); }
+std::string lastNote(const DeviceListWindow& window) {
+    return window.notes().empty() ? "" : window.notes().back();
+}
 
 class DeviceListWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start"; }
 
-    static std::unique_ptr<DeviceListWindow> open(const std::string& code, std::optional<std::string> askedFor = std::nullopt) {
+    static std::unique_ptr<DeviceListWindow> open(
+        const std::string& code, std::optional<std::string> askedFor = std::nullopt) {
         DeviceListOptions options;
         options.tls = Pairing::tls(Pairing::key(code));
-        if (askedFor) options.askForKey = [askedFor] { return std::optional(Pairing::key(*askedFor)); };
+        if (askedFor)
+            options.askForKey = [askedFor] { return std::optional(Pairing::key(*askedFor)); };
         auto window = std::make_unique<DeviceListWindow>(std::move(options));
         window->show();
         return window;
@@ -87,7 +67,7 @@ protected:
 
 // The list's buttons draw nothing of their own: the offscreen platform is enough.
 class DeviceListDeployTest : public DeviceListWindowTest {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         test::qtApp();
@@ -99,7 +79,8 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
     ASSERT_TRUE(hub.ready()) << hub.terminal();
     auto window = open(hub.code());
     ASSERT_TRUE(listed(*window)) << (window->ending() ? window->ending()->message : "no ending");
-    for (const char* name : {"iPhone 16 Pro", "iPad Pro 13-inch (M4)", "Apple Watch Series 10 (46mm)", "iPhone Duo"}) {
+    for (const char* name :
+         {"iPhone 16 Pro", "iPad Pro 13-inch (M4)", "Apple Watch Series 10 (46mm)", "iPhone Duo"}) {
         EXPECT_FALSE(idOf(window->model(), name).empty()) << name;
     }
     const std::string id = idOf(window->model(), phone);
@@ -110,7 +91,8 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
     ASSERT_TRUE(open && open->isEnabled());
     EXPECT_FALSE(window->button("shutdown", id)->isEnabled());
     QTest::mouseClick(open, Qt::LeftButton);
-    ASSERT_TRUE(test::waitFor([&] { return window->stream(id) && window->stream(id)->view().current(); }, 100s))
+    ASSERT_TRUE(test::waitFor(
+        [&] { return window->stream(id) && window->stream(id)->view().current(); }, 100s))
         << (window->notes().empty() ? "" : window->notes().back());
     StreamWindow& stream = *window->stream(id);
     EXPECT_EQ(stream.windowTitle().toStdString(), phone);
@@ -118,12 +100,31 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
     keepPicture(stream, "viewer-stream-window.png", Kept::readme);
     keepPicture(*window, "viewer-device-list.png", Kept::readme);
 
+    // Open again while it streams: its window comes to the front at once, and the
+    // row stays free.
+    window->activateWindow();
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == window.get(); }));
+    QTest::mouseClick(window->button("open", id), Qt::LeftButton);
+    EXPECT_EQ(window->model().row(id)->doing, "");
+    EXPECT_TRUE(window->button("open", id)->isEnabled());
+    EXPECT_TRUE(window->button("shutdown", id)->isEnabled());
+    EXPECT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == &stream; }))
+        << "the stream window is not in front";
+    EXPECT_EQ(window->stream(id), &stream);
+    EXPECT_FALSE(stream.ending()) << "the stream went on";
+    keepPicture(*window, "device-list-opened-again.png");
+
     ASSERT_TRUE(test::waitFor([&] { return window->button("shutdown", id)->isEnabled(); }, 30s));
     QTest::mouseClick(window->button("shutdown", id), Qt::LeftButton);
-    ASSERT_TRUE(test::waitFor([&] { return !window->notes().empty() && window->notes().back() == phone + " is shut down."; }, 60s))
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return !window->notes().empty() && window->notes().back() == phone + " is shut down.";
+        },
+        60s))
         << (window->notes().empty() ? "" : window->notes().back());
     EXPECT_NE(window->model().row(id)->state, "Booted");
-    EXPECT_TRUE(test::waitFor([&] { return stream.ending().has_value(); }, 30s)) << "the stream ended with it";
+    EXPECT_TRUE(test::waitFor([&] { return stream.ending().has_value(); }, 30s))
+        << "the stream ended with it";
 }
 
 TEST_F(DeviceListWindowTest, AWrongCodeShowsTheHeadsetsRefusalAndReconnectAsksForAnother) {
@@ -132,7 +133,8 @@ TEST_F(DeviceListWindowTest, AWrongCodeShowsTheHeadsetsRefusalAndReconnectAsksFo
     const std::string wrong = hub.code() == "AAAAAAAA" ? "BBBBBBBB" : "AAAAAAAA";
     auto window = open(wrong, hub.code());
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 60s));
-    EXPECT_EQ(window->ending()->message, headset::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
+    EXPECT_EQ(window->ending()->message,
+              headset::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
     EXPECT_TRUE(window->model().rows().empty());
     QPushButton* reconnect = window->findChild<QPushButton*>("reconnect");
     ASSERT_TRUE(reconnect->isVisible());
@@ -148,7 +150,8 @@ TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndReconnectFindsItAgain) {
     ASSERT_TRUE(listed(*window));
     hub.reset();
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 60s));
-    EXPECT_EQ(window->ending()->message.rfind(std::string(Wire::otherSideEnded), 0), 0u) << window->ending()->message;
+    EXPECT_EQ(window->ending()->message.rfind(std::string(Wire::otherSideEnded), 0), 0u)
+        << window->ending()->message;
     QPushButton* reconnect = window->findChild<QPushButton*>("reconnect");
     ASSERT_TRUE(reconnect->isVisible());
 
@@ -163,10 +166,11 @@ TEST_F(DeviceListDeployTest, DeployCopiesTheBuildTheHubOffersToTheSimulatorOfIts
     const std::string pad = "iPad Pro 13-inch (M4)";
     const std::string phoneId = test::device(phone).folder.udid();
     const std::string padId = test::device(pad).folder.udid();
-    for (const std::string& name : {phone, pad}) ASSERT_EQ(test::xcrun({"simctl", "boot", name}).status, 0) << name;
+    for (const std::string& name : {phone, pad})
+        ASSERT_EQ(test::xcrun({"simctl", "boot", name}).status, 0) << name;
     // What a developer does in the phone: build and run Notes there.
-    const auto built = test::xcrun(
-        {"simkit", "build-and-run", "--device", phoneId, "--bundle-id", "com.example.Notes", "--name", "Notes"});
+    const auto built = test::xcrun({"simkit", "build-and-run", "--device", phoneId, "--bundle-id",
+                                    "com.example.Notes", "--name", "Notes"});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
     test::RunningHub hub;
     ASSERT_TRUE(hub.ready()) << hub.terminal();
@@ -180,13 +184,17 @@ TEST_F(DeviceListDeployTest, DeployCopiesTheBuildTheHubOffersToTheSimulatorOfIts
     EXPECT_EQ(window->model().row(padId)->doing, "Deploying…");
     EXPECT_FALSE(window->button("deploy", padId)->isEnabled()) << "one deployment at a time";
     const std::string launched = "Launched Notes on " + pad + ".";
-    ASSERT_TRUE(test::waitFor([&] {
-        const auto& notes = window->notes();
-        return std::find(notes.begin(), notes.end(), launched) != notes.end();
-    }, 100s)) << lastNote(*window);
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            const auto& notes = window->notes();
+            return std::find(notes.begin(), notes.end(), launched) != notes.end();
+        },
+        100s))
+        << lastNote(*window);
     const auto apps = simkit::installedApps(test::device(pad).folder);
-    EXPECT_TRUE(std::any_of(apps.begin(), apps.end(), [](const auto& app) { return app.bundleId == "com.example.Notes"; }))
-        << "the build was copied into the iPad";
+    EXPECT_TRUE(std::any_of(apps.begin(), apps.end(), [](const auto& app) {
+        return app.bundleId == "com.example.Notes";
+    })) << "the build was copied into the iPad";
     EXPECT_TRUE(test::waitFor([&] { return window->model().row(padId)->doing.empty(); }, 30s));
     keepPicture(*window, "device-list-deployed.png");
 }

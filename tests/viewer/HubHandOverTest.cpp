@@ -48,7 +48,7 @@ TEST(HubHandOver, StatesReachTheListsModelAndItsRequestsReachTheHub) {
     ASSERT_TRUE(model.row("A"));
     EXPECT_EQ(model.row("A")->state, "Booting");
 
-    ASSERT_TRUE(model.open("A"));
+    ASSERT_EQ(model.open("A"), DeviceListModel::Opened::followed);
     EXPECT_EQ(model.row("A")->doing, "Opening…");
     client.post([](headset::HubClient& hubClient) { hubClient.request(Kind::open, "A"); });
     EXPECT_TRUE(test::eventually([&] {

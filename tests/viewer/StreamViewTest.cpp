@@ -9,6 +9,7 @@ extern "C" {
 
 #include <cstring>
 
+#include "KeptPicture.h"
 #include "QtApp.h"
 #include "ShownPicture.h"
 #include "ViewerDisplay.h"
@@ -41,7 +42,8 @@ std::shared_ptr<const Picture> ramps(int width, int height, bool alongWidth) {
         for (int y = 0; y < planeHeight; ++y) {
             for (int x = 0; x < planeWidth; ++x) {
                 const double position = along ? double(x) / planeWidth : double(y) / planeHeight;
-                frame->data[plane][y * frame->linesize[plane] + x] = std::uint8_t(from + span * position);
+                frame->data[plane][y * frame->linesize[plane] + x] =
+                    std::uint8_t(from + span * position);
             }
         }
     };
@@ -58,7 +60,8 @@ std::shared_ptr<Surface> sourceOf(const Picture& picture) {
     std::uint8_t* pixels = surface->mutableData();
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            std::uint8_t* pixel = pixels + std::size_t(y) * surface->bytesPerRow() + std::size_t(x) * 4;
+            std::uint8_t* pixel =
+                pixels + std::size_t(y) * surface->bytesPerRow() + std::size_t(x) * 4;
             std::memcpy(pixel, bgr.data() + (std::size_t(y) * picture.width() + x) * 3, 3);
             pixel[3] = 255;
         }
@@ -67,7 +70,7 @@ std::shared_ptr<Surface> sourceOf(const Picture& picture) {
 }
 
 class StreamViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start"; }
 };
 
@@ -108,8 +111,53 @@ TEST_F(StreamViewTest, DrawsEachPictureWhateverItsSizeAndTheWindows) {
             ASSERT_TRUE(test::waitFor([&] { return view.current() == picture; }, 30s)) << what;
         }
         const auto source = sourceOf(*picture);
-        EXPECT_GT(test::psnr(test::shownPicture(view, picture->width(), picture->height()), *source), 35) << what;
+        EXPECT_GT(
+            test::psnr(test::shownPicture(view, picture->width(), picture->height()), *source), 35)
+            << what;
     }
+}
+
+// Text over a picture (statistics, help, messages) is drawn by Qt's painter in
+// the view's own context, after the picture: the painter's glyphs look as they
+// do in a view that never drew a picture. A picture narrower than the window
+// leaves the text on the bars, so the two views differ in nothing else.
+TEST_F(StreamViewTest, TextOverAPictureLooksAsOverNone) {
+    const std::vector<std::string> lines = {"Saved /home/someone/Pictures/iPhone 16 Pro.png",
+                                            "drawn 59 fps, draw 1.2 ms (worst 2.0 ms), replaced 3",
+                                            "Q: quit    R: reconnect    ?: shortcuts"};
+    const auto picture = ramps(16, 160, true);
+    ASSERT_TRUE(picture);
+    auto textAfter = [&](std::shared_ptr<const Picture> first) {
+        StreamView view([](Kind, Bytes) {});
+        view.resize(720, 120);
+        view.setVisible(true);
+        if (first) {
+            view.show(first);
+            EXPECT_TRUE(test::waitFor([&] { return view.current() == first; }, 30s));
+        }
+        view.setText(lines);
+        QCoreApplication::processEvents();
+        const QImage frame = view.grabFrame();
+        // Left of the picture's place, also in the view that was given none.
+        view.show(picture);
+        const int bar =
+            screenPixels(view.layout().place(SizeMode::fit), view.devicePixelRatio()).x;
+        return frame.copy(0, 0, bar, frame.height())
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage overPicture = textAfter(picture);
+    const QImage overNone = textAfter(nullptr);
+    test::keepPicture(overPicture, "text-over-picture.png");
+    test::keepPicture(overNone, "text-over-none.png");
+    ASSERT_FALSE(overNone.isNull());
+    ASSERT_EQ(overPicture.size(), overNone.size());
+    int differing = 0;
+    for (int y = 0; y < overNone.height(); ++y) {
+        for (int x = 0; x < overNone.width(); ++x) {
+            if (overPicture.pixel(x, y) != overNone.pixel(x, y)) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << overNone.width() * overNone.height() << " pixels";
 }
 
 // A picture taller than the renderer's largest texture is not drawn, and the view
@@ -133,7 +181,8 @@ TEST_F(StreamViewTest, SaysWhyAPictureIsNotDrawnUntilOneIs) {
     ASSERT_TRUE(tooTall);
     view.show(tooTall);
     ASSERT_TRUE(test::waitFor([&] { return view.problem().has_value(); }, 30s));
-    EXPECT_NE(view.problem()->find("pixels is larger than this graphics card draws."), std::string::npos)
+    EXPECT_NE(view.problem()->find("pixels is larger than this graphics card draws."),
+              std::string::npos)
         << *view.problem();
     EXPECT_EQ(view.current(), first);
 

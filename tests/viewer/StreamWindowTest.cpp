@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <filesystem>
 
 #include "HeadsetTestSupport.h"
+#include "KeptPicture.h"
 #include "QtApp.h"
 #include "ShownPicture.h"
 #include "ViewerDisplay.h"
@@ -26,24 +30,28 @@ namespace {
 
 using namespace std::chrono_literals;
 using headset::payload::TouchPhase;
+using test::keepPicture;
 
 std::vector<test::Message> greeting() {
     const auto& stream = test::recordedStream();
-    return {{Kind::hello, test::helloPayload(stream)}, {Kind::config, stream.config}, {Kind::frame, stream.firstKey}};
+    return {{Kind::hello, test::helloPayload(stream)},
+            {Kind::config, stream.config},
+            {Kind::frame, stream.firstKey}};
 }
 
 class StreamWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
-    }
+  protected:
+    void SetUp() override { ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start"; }
 
     std::unique_ptr<StreamWindow> open(const test::TestHost& host, SizeMode mode = SizeMode::fit) {
         headset::Target target;
         target.to = headset::endpointArgument(host.address());
         auto window = std::make_unique<StreamWindow>(
-            StreamWindowOptions{.target = std::move(target), .tls = Pairing::tls(test::documentedKey()), .mode = mode,
-                                .printFps = false, .settings = {.pingPeriod = 50ms, .statisticsPeriod = 100ms}});
+            StreamWindowOptions{.target = std::move(target),
+                                .tls = Pairing::tls(test::documentedKey()),
+                                .mode = mode,
+                                .printFps = false,
+                                .settings = {.pingPeriod = 50ms, .statisticsPeriod = 100ms}});
         window->show();
         return window;
     }
@@ -60,13 +68,15 @@ TEST_F(StreamWindowTest, DrawsTheStreamedPictureInEachSizeMode) {
         SizeMode mode;
         double threshold;  // dB; scaling there and back costs some
     };
-    for (const auto& [mode, threshold] : {Case{SizeMode::fit, 25}, Case{SizeMode::actual, 32}, Case{SizeMode::physical, 25}}) {
+    for (const auto& [mode, threshold] :
+         {Case{SizeMode::fit, 25}, Case{SizeMode::actual, 32}, Case{SizeMode::physical, 25}}) {
         auto window = open(host, mode);
         ASSERT_TRUE(drawn(*window)) << int(mode);
         if (mode == SizeMode::fit) window->resize(300, 420);  // bars left and right
         ASSERT_TRUE(test::waitFor([&] { return window->view().layout().place(mode).width > 0; }));
         QCoreApplication::processEvents();
-        const auto shown = test::shownPicture(window->view(), stream.first->width(), stream.first->height());
+        const auto shown =
+            test::shownPicture(window->view(), stream.first->width(), stream.first->height());
         EXPECT_GT(test::psnr(shown, *stream.first), threshold) << int(mode);
         ASSERT_TRUE(window->hello());
         EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
@@ -85,12 +95,14 @@ TEST_F(StreamWindowTest, TheRulersMeasurementIsKeptForTheMonitorAndTrueSizeKeeps
     ASSERT_TRUE(layout.logicalPerInch && layout.inchesWide);
     EXPECT_NEAR(*layout.logicalPerInch, perInch, 1e-9);
     EXPECT_NEAR(layout.place(SizeMode::physical).width, *layout.inchesWide * perInch, 1e-6);
-    EXPECT_TRUE(test::waitFor([&] { return window->view().width() == int(std::ceil(*layout.inchesWide * perInch)); }))
-        << "the window took the picture's true size";
+    EXPECT_TRUE(test::waitFor([&] {
+        return window->view().width() == int(std::ceil(*layout.inchesWide * perInch));
+    })) << "the window took the picture's true size";
 
     auto next = open(host, SizeMode::physical);
     ASSERT_TRUE(next->view().layout().logicalPerInch);
-    EXPECT_NEAR(*next->view().layout().logicalPerInch, perInch, 1e-9) << "read back for the same monitor";
+    EXPECT_NEAR(*next->view().layout().logicalPerInch, perInch, 1e-9)
+        << "read back for the same monitor";
 }
 
 TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
@@ -107,9 +119,11 @@ TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
     EXPECT_GT(test::psnr(*picture, *test::recordedStream().first), 32);
 }
 
-void mouse(QWindow& view, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-    QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &event);
+// To a window or a widget, as the pointer does.
+template <class Target>
+void mouse(Target& target, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &event);
 }
 
 struct Touch {
@@ -121,7 +135,8 @@ std::vector<Touch> touchesOf(const std::vector<test::Message>& messages) {
     std::vector<Touch> touches;
     for (const auto& [kind, payload] : messages) {
         if (kind != Kind::touch || payload.size() != 9) continue;
-        touches.push_back({TouchPhase(payload[0]), headset::payload::float32(payload, 1), headset::payload::float32(payload, 5)});
+        touches.push_back({TouchPhase(payload[0]), headset::payload::float32(payload, 1),
+                           headset::payload::float32(payload, 5)});
     }
     return touches;
 }
@@ -138,13 +153,17 @@ TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars
     }
     const ViewRect place = view.layout().place(SizeMode::fit);
     ASSERT_GT(place.x, 50) << "bars left and right";
-    auto at = [&](double x, double y) { return QPointF(place.x + x * place.width, place.y + y * place.height); };
+    auto at = [&](double x, double y) {
+        return QPointF(place.x + x * place.width, place.y + y * place.height);
+    };
 
-    mouse(view, QEvent::MouseButtonPress, QPointF(place.x / 2, 100), Qt::LeftButton);  // on the bar: no touch
+    mouse(view, QEvent::MouseButtonPress, QPointF(place.x / 2, 100),
+          Qt::LeftButton);  // on the bar: no touch
     mouse(view, QEvent::MouseButtonRelease, QPointF(place.x / 2, 100), Qt::NoButton);
     mouse(view, QEvent::MouseButtonPress, at(0.25, 0.25), Qt::LeftButton);
     mouse(view, QEvent::MouseMove, at(0.5, 0.6), Qt::LeftButton);
-    mouse(view, QEvent::MouseMove, at(1.2, 0.75), Qt::LeftButton);  // past the edge: the host clamps
+    mouse(view, QEvent::MouseMove, at(1.2, 0.75),
+          Qt::LeftButton);  // past the edge: the host clamps
     mouse(view, QEvent::MouseButtonRelease, at(1.2, 0.75), Qt::NoButton);
 
     ASSERT_TRUE(test::eventually([&] { return touchesOf(host.input()).size() >= 4; }));
@@ -166,13 +185,16 @@ TEST_F(StreamWindowTest, TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars
 TEST_F(StreamWindowTest, TheMouseAndTheDrawingAreRightAtAPixelRatioOfTwo) {
     if (std::getenv("QT_SCALE_FACTOR")) GTEST_SKIP() << "this is the scaled run";
     const auto output = test::testRoot() / "scaled.out";
-    test::Child scaled({.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
-                                      "--gtest_filter=StreamWindowTest.TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars:"
-                                      "StreamViewTest.DrawsEachPictureWhateverItsSizeAndTheWindows"},
-                        .environment = {"QT_SCALE_FACTOR=2"},
-                        .output = output});
+    test::Child scaled(
+        {.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                       "--gtest_filter=StreamWindowTest."
+                       "TheMouseIsTheFingerAtFractionsOfThePictureBesideTheBars:"
+                       "StreamViewTest.DrawsEachPictureWhateverItsSizeAndTheWindows"},
+         .environment = {"QT_SCALE_FACTOR=2"},
+         .output = output});
     EXPECT_EQ(scaled.wait(120s), 0) << test::readFile(output);
-    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 2 tests"), std::string::npos) << test::readFile(output);
+    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 2 tests"), std::string::npos)
+        << test::readFile(output);
 }
 
 // The keys are the window's whether it has the keyboard or the picture has it (a
@@ -184,7 +206,8 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
         ASSERT_TRUE(drawn(*window));
         if (toPicture) {
             window->view().requestActivate();
-            ASSERT_TRUE(test::waitFor([&] { return QGuiApplication::focusWindow() == &window->view(); }));
+            ASSERT_TRUE(
+                test::waitFor([&] { return QGuiApplication::focusWindow() == &window->view(); }));
         }
         auto click = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
             if (toPicture) {
@@ -204,7 +227,8 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
             {Kind::button, headset::payload::button(SimButton::volumeUp, false)},
             {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
         };
-        EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); })) << toPicture;
+        EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }))
+            << toPicture;
         EXPECT_EQ(host.input(), expected) << toPicture;
     }
 }
@@ -224,9 +248,114 @@ TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
     window->hinge().setSliderPosition(120);  // as a drag does
     EXPECT_TRUE(test::eventually([&] {
         const auto input = host.input();
-        return !input.empty() && input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
+        return !input.empty() &&
+               input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
     }));
     EXPECT_EQ(host.input().size(), 1u) << "the host's own report is not sent back";
+}
+
+// A foldable's host as it answers an angle: its outer screen below 90°, its inner
+// one (twice as wide) from there, each with its hello and picture, then the angle.
+Bytes duoHello(bool unfolded) {
+    const auto& stream = test::recordedStream();
+    const int screens = unfolded ? 2 : 1;
+    const Hello hello{.name = "iPhone Duo",
+                      .model = "iPhone-Duo",
+                      .display = std::uint32_t(screens),
+                      .width = stream.width * screens,
+                      .height = stream.height,
+                      .inches = {2.78 * screens, 5.81}};
+    return encodeJSON(hello);
+}
+
+std::vector<test::Message> unfolding(const test::Message& message) {
+    if (message.first != Kind::hinge) return {};
+    const float angle = headset::payload::float32(message.second, 0);
+    return {{Kind::hello, duoHello(angle >= 90)},
+            {Kind::frame, test::recordedStream().firstKey},
+            {Kind::hinge, message.second}};
+}
+
+std::vector<float> anglesSent(test::TestHost& host) {
+    std::vector<float> angles;
+    for (const auto& [kind, payload] : host.input()) {
+        if (kind == Kind::hinge) angles.push_back(headset::payload::float32(payload, 0));
+    }
+    return angles;
+}
+
+// Where the slider's handle is, in its own coordinates.
+QPoint handleOf(QSlider& slider) {
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.singleStep = slider.singleStep();
+    option.pageStep = slider.pageStep();
+    return slider.style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
+        .center();
+}
+
+// Dragging the hinge across 90° switches the host's screens once: the window keeps
+// its size while the slider is held, so the pointer stays on the angle it is at,
+// and takes the last screen's on release. One angle goes out per answer of the
+// host; the drag's latest is sent with the next.
+TEST_F(StreamWindowTest, DraggingTheHingeAcross90DegreesSwitchesScreensOnce) {
+    auto messages = greeting();
+    messages[0] = {Kind::hello, duoHello(false)};
+    messages.push_back({Kind::hinge, headset::payload::hinge(60)});
+    test::TestHost host({.greeting = messages, .answer = unfolding});
+    auto window = open(host);
+    QSlider& slider = window->hinge();
+    ASSERT_TRUE(test::waitFor([&] { return slider.isVisible() && slider.value() == 60; }, 30s));
+    const int outerWidth = test::recordedStream().width;
+    ASSERT_TRUE(test::waitFor([&] { return window->view().width() == outerWidth; }));
+    keepPicture(*window, "hinge-before-drag.png");
+
+    const QPoint start = handleOf(slider);
+    const double perDegree = double(slider.width()) / 180;
+    auto at = [&](double degrees) {
+        return QPointF(start.x() + (degrees - 60) * perDegree, start.y());
+    };
+    mouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    ASSERT_TRUE(slider.isSliderDown());
+    // A burst of moves before the host answers: one angle, then the latest.
+    for (double degrees = 62; degrees <= 70; degrees += 2)
+        mouse(slider, QEvent::MouseMove, at(degrees), Qt::LeftButton);
+    const float burstEnd = float(slider.sliderPosition());
+    ASSERT_TRUE(test::waitFor([&] { return anglesSent(host).size() >= 2; }));
+    QTest::qWait(200);
+    const auto burst = anglesSent(host);
+    EXPECT_EQ(burst.size(), 2u) << testing::PrintToString(burst);
+    EXPECT_LT(burst[0], burstEnd);
+    EXPECT_EQ(burst[1], burstEnd);
+
+    // On across 90° at a hand's pace, each move answered before the next.
+    for (double degrees = 72; degrees <= 120; degrees += 2) {
+        mouse(slider, QEvent::MouseMove, at(degrees), Qt::LeftButton);
+        QTest::qWait(30);
+    }
+    const float dragEnd = float(slider.sliderPosition());
+    EXPECT_GT(dragEnd, 110) << "the hand is on another angle";
+    ASSERT_TRUE(test::waitFor([&] { return anglesSent(host).back() == dragEnd; }))
+        << "the drag's last angle";
+    keepPicture(*window, "hinge-held.png");
+    EXPECT_EQ(window->view().width(), outerWidth) << "the window kept its size while held";
+    mouse(slider, QEvent::MouseButtonRelease, at(120), Qt::NoButton);
+
+    const auto angles = anglesSent(host);
+    int switches = 0;
+    for (std::size_t i = 1; i < angles.size(); ++i)
+        switches += (angles[i - 1] >= 90) != (angles[i] >= 90);
+    switches += angles.front() >= 90;  // from 60
+    EXPECT_EQ(switches, 1) << testing::PrintToString(angles);
+    EXPECT_TRUE(test::waitFor([&] { return window->view().width() == 2 * outerWidth; }))
+        << "the inner screen's window on release";
+    keepPicture(*window, "hinge-released.png");
 }
 
 TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
@@ -247,21 +376,26 @@ TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
 
 TEST_F(StreamWindowTest, MessagesItCannotUseAreReportedOnceAndTheStreamGoesOn) {
     const auto& stream = test::recordedStream();
-    test::TestHost host({.greeting = {{Kind::frame, stream.firstKey},
-                                      {Kind::frame, stream.firstKey},
-                                      {Kind::hello, toBytes("{\"name\":")},
-                                      {Kind::hello, toBytes(R"({"name":"Huge","model":"","display":1,"width":100000000,"height":2,"inches":[1,1]})")},
-                                      {Kind::config, toBytes("no parameter sets")},
-                                      {Kind::hello, test::helloPayload(stream)},
-                                      {Kind::config, stream.config},
-                                      {Kind::frame, stream.firstKey}}});
+    test::TestHost host(
+        {.greeting = {
+             {Kind::frame, stream.firstKey},
+             {Kind::frame, stream.firstKey},
+             {Kind::hello, toBytes("{\"name\":")},
+             {Kind::hello,
+              toBytes(
+                  R"({"name":"Huge","model":"","display":1,"width":100000000,"height":2,"inches":[1,1]})")},
+             {Kind::config, toBytes("no parameter sets")},
+             {Kind::hello, test::helloPayload(stream)},
+             {Kind::config, stream.config},
+             {Kind::frame, stream.firstKey}}});
     auto window = open(host);
     ASSERT_TRUE(drawn(*window));
     EXPECT_EQ(window->windowTitle().toStdString(), "iPhone 16 Pro");
     const auto& notes = window->notes();
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a frame before any config."), 1);
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a hello that does not decode."), 1);
-    EXPECT_EQ(std::count(notes.begin(), notes.end(), "Skipped a config without both parameter sets."), 1);
+    EXPECT_EQ(
+        std::count(notes.begin(), notes.end(), "Skipped a config without both parameter sets."), 1);
     EXPECT_FALSE(window->ending());
 }
 
@@ -269,10 +403,12 @@ TEST_F(StreamWindowTest, ALostConnectionShowsItsReasonAndTheWindowReconnects) {
     test::TestHost host({.greeting = greeting(), .endAfterGreeting = true});
     auto window = open(host);
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
-    EXPECT_NE(window->ending()->message.find("The other side ended the connection"), std::string::npos);
+    EXPECT_NE(window->ending()->message.find("The other side ended the connection"),
+              std::string::npos);
     QTest::keyClick(window.get(), Qt::Key_R);
     EXPECT_FALSE(window->ending());
-    EXPECT_TRUE(test::waitFor([&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
+    EXPECT_TRUE(test::waitFor(
+        [&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
         << "greeted a second time";
 }
 
@@ -281,13 +417,16 @@ TEST_F(StreamWindowTest, ARefusedCodeAndAVersionMismatchShowTheHeadsetsAdvice) {
         test::TestHost host({.greeting = greeting(), .key = PreSharedKey{}});
         auto window = open(host);
         ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
-        EXPECT_EQ(window->ending()->message, headset::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
+        EXPECT_EQ(window->ending()->message,
+                  headset::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
     }
     {
         test::TestHost host({.rawVersion = "3 9.9.9"});
         auto window = open(host);
         ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
-        EXPECT_NE(window->ending()->message.find("is too old for Kestrow on the Mac (the Mac has 9.9.9"), std::string::npos)
+        EXPECT_NE(
+            window->ending()->message.find("is too old for Kestrow on the Mac (the Mac has 9.9.9"),
+            std::string::npos)
             << window->ending()->message;
     }
 }
