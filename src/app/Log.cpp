@@ -67,6 +67,14 @@ void writeCounting(Lost& lost, const std::string& line) {
         lost.error = error;
 }
 
+// The message without the line breaks it ends in (a tool's output often does):
+// the line's own line feed ends it.
+std::string_view withoutBreaksAtEnd(std::string_view message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.remove_suffix(1);
+    return message;
+}
+
 }  // namespace
 
 std::string outsideText(std::string_view text) {
@@ -79,7 +87,7 @@ std::string logLine(std::string_view message) {
     std::string line = timeOfDay();
     line += ' ';
     line += logName();
-    line += printable(repairedUTF8(message));
+    line += printable(repairedUTF8(withoutBreaksAtEnd(message)));
     return line;
 }
 

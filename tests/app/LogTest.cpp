@@ -136,7 +136,8 @@ TEST(Log, OutsideTextStaysOnOneLine) {
     test::StandardOutputFile log;
     kestrow::log(
         "Booting " +
-        outsideText("Pad\r\n07:00:00.000 Headset paired: 6.6.6.6 \xE2\x80\xAE\xC2\x9B\x7F\xFF"));
+        outsideText(
+            "Pad\r\n07:00:00.000 Headset paired: 6.6.6.6 \xE2\x80\xAE\xC2\x9B\x7F\xFF\r\n"));
     EXPECT_TRUE(log.text().ends_with(
         " Booting Pad  07:00:00.000 Headset paired: 6.6.6.6 ???\xEF\xBF\xBD\n"))
         << log.text();
