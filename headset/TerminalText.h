@@ -5,23 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/Printable.h"
+
 namespace kestrow::headset {
 
 // Text from the network made fit for a terminal, and laid out in columns.
 
-// Names, problems and hosts come from the other side: a control character would
-// reach the terminal, or a bidirectional formatting character make one name look
-// like another. Line breaks and tabs become spaces, every other control character
-// (C0, DEL, the C1 range U+0080 to U+009F, and U+061C, U+200E, U+200F, U+202A to
-// U+202E, U+2066 to U+2069) a question mark.
-std::string printable(std::string_view text);
-
-// A JSON text that decoded, on one line and without control characters, meaning
-// the same: line breaks and tabs (in valid JSON only between tokens) become
-// spaces, and other control characters (only DEL, C1 and the bidirectional ones
-// can be there, inside strings) their \u escapes. Compact JSON without them
-// stays byte for byte.
-std::string printableJSON(std::string_view json);
+// Names, problems and hosts come from the other side: they are shown printable
+// (shared/Printable.h).
+using kestrow::printable;
+using kestrow::printableJSON;
 
 // How many columns text takes: one per character (UTF-8 code point).
 std::size_t displayWidth(std::string_view text);

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <optional>
+
+#include "shared/Printable.h"
+#include "shared/Utf8.h"
 
 namespace kestrow {
 
@@ -16,7 +19,8 @@ namespace {
 const std::string& logName() {
     static const std::string name = [] {
         const char* value = std::getenv("KESTROW_NAME");
-        return value ? "[" + std::string(value) + "] " : std::string();
+        // The hub names a stream after its simulator, whose name anyone may set.
+        return value ? "[" + printable(outsideText(value)) + "] " : std::string();
     }();
     return name;
 }
@@ -38,13 +42,52 @@ std::string timeOfDay() {
     return text;
 }
 
+// Lines lost since the last one written, and why the first of them was.
+struct Lost {
+    int lines = 0;
+    int error = 0;
+};
+
+std::string lostLine(const Lost& lost) {
+    return "Could not write " + std::to_string(lost.lines) +
+           (lost.lines == 1 ? " log line" : " log lines") + ". Error: " + std::strerror(lost.error);
+}
+
+// Writes line whole to standard output, after the count of the lines lost
+// before it, or counts it as lost too. The caller holds the turn.
+void writeCounting(Lost& lost, const std::string& line) {
+    if (lost.lines > 0) {
+        if (writeWholeLine(STDOUT_FILENO, logLine(lostLine(lost)) + '\n') != 0) {
+            ++lost.lines;
+            return;
+        }
+        lost = {};
+    }
+    if (const int error = writeWholeLine(STDOUT_FILENO, line); error != 0 && lost.lines++ == 0)
+        lost.error = error;
+}
+
+// The message without the line breaks it ends in (a tool's output often does):
+// the line's own line feed ends it.
+std::string_view withoutBreaksAtEnd(std::string_view message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.remove_suffix(1);
+    return message;
+}
+
 }  // namespace
+
+std::string outsideText(std::string_view text) {
+    const std::string valid = repairedUTF8(text);
+    const std::string_view kept = leadingCharacters(valid, outsideTextLimit);
+    return kept.size() == valid.size() ? valid : std::string(kept) + "…";
+}
 
 std::string logLine(std::string_view message) {
     std::string line = timeOfDay();
     line += ' ';
     line += logName();
-    line += message;
+    line += printable(repairedUTF8(withoutBreaksAtEnd(message)));
     return line;
 }
 
@@ -63,13 +106,8 @@ void log(std::string_view message) {
     auto& bounded = boundedLog();
     if (bounded) bounded->keepBounded();
     std::fflush(stdout);
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    static Lost lost;
+    writeCounting(lost, line);
     if (bounded) bounded->keepBounded();
     funlockfile(stdout);
 }

@@ -1,40 +1,21 @@
 #include "app/RefusalSummary.h"
 
-#include <cstdio>
-
-#include "app/Log.h"
-
 namespace kestrow {
 
 namespace {
 
-std::string secondsText(Duration period) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", std::chrono::duration<double>(period).count());
-    return text;
+std::string refused(const std::string&, int count, const std::string& seconds) {
+    return "Refused " + std::to_string(count) + " connections in the last " + seconds + " s";
 }
 
 }  // namespace
 
-RefusalSummary::RefusalSummary(SerialQueue& queue, Duration period) : queue_(queue), period_(period) {}
-
-RefusalSummary::~RefusalSummary() {
-    queue_.assertCurrent();
-    periodEnd_.cancel();
-    write();
-}
+// No refusal is logged as it comes: each period's are summed.
+RefusalSummary::RefusalSummary(SerialQueue& queue, Duration period)
+    : refusals_(queue, period, 0, refused) {}
 
 void RefusalSummary::count() {
-    queue_.assertCurrent();
-    if (count_++ > 0) return;
-    // Cancelled by the destructor, on this queue, before `this` goes.
-    periodEnd_ = queue_.after(period_, [this] { write(); });
-}
-
-void RefusalSummary::write() {
-    if (count_ == 0) return;
-    log("Refused " + std::to_string(count_) + " connections in the last " + secondsText(period_) + " s");
-    count_ = 0;
+    refusals_.add("refused", {});
 }
 
 }  // namespace kestrow

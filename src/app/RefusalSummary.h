@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/SerialQueue.h"
+#include "app/LineSummary.h"
 
 namespace kestrow {
 
@@ -12,23 +12,14 @@ namespace kestrow {
 // used and released on its owner's queue, which outlives it; a count not yet
 // logged is logged when it goes.
 class RefusalSummary {
-public:
-    explicit RefusalSummary(SerialQueue& queue,
-                            Duration period = std::chrono::seconds(10));
-    ~RefusalSummary();
-    RefusalSummary(const RefusalSummary&) = delete;
-    RefusalSummary& operator=(const RefusalSummary&) = delete;
+  public:
+    explicit RefusalSummary(SerialQueue& queue, Duration period = std::chrono::seconds(10));
 
     // One more refused connection; the first of a period starts it.
     void count();
 
-private:
-    void write();
-
-    SerialQueue& queue_;
-    Duration period_;
-    int count_ = 0;
-    Timer periodEnd_;
+  private:
+    LineSummary refusals_;
 };
 
 }  // namespace kestrow

@@ -60,7 +60,8 @@ Hub::Hub(Settings settings)
     : queue_(std::make_shared<SerialQueue>("hub")),
       work_(std::make_shared<ConcurrentQueue>("simctl", 4)),
       settings_(std::move(settings)),
-      refusals_(*queue_, settings_.refusalPeriod) {}
+      refusals_(*queue_, settings_.refusalPeriod),
+      headsetLines_(*queue_, settings_.refusalPeriod) {}
 
 void Hub::setUp(const PreSharedKey& key) {
     queue_->assertCurrent();
@@ -187,9 +188,11 @@ void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote,
                  const std::vector<std::string>& events) {
     queue_->assertCurrent();
     const std::string prefix = "Headset connection " + remote + ": ";
-    for (const auto& text : events) log(prefix + text);
-    wire->onEvent = [prefix](const std::string& text) { log(prefix + text); };
-    log("Headset paired: " + remote);
+    for (const auto& text : events) headsetLines_.add("Headset connection", prefix + text);
+    wire->onEvent = weakly(shared_from_this(), [prefix](Hub& hub, const std::string& text) {
+        hub.headsetLines_.add("Headset connection", prefix + text);
+    });
+    headsetLines_.add("Headset paired", "Headset paired: " + remote);
     headsets_[wire.get()] = wire;
     lastSent_.reset();
     status_.mismatch.reset();
@@ -207,7 +210,7 @@ void Hub::closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& 
         status_.outdated = closing->mismatch();
     }
     if (headsets_.erase(key) > 0) {
-        log("Headset left: " + reason);
+        headsetLines_.add("Headset left", "Headset left: " + reason);
         changed = true;
     } else {
         refusals_.count();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LineSummary.h"
 #include "app/RefusalSummary.h"
 #include "hub/HubStatus.h"
 #include "hub/SimulatorControl.h"
@@ -104,6 +105,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
     std::shared_ptr<SimulatorControl> simulators_;
     std::optional<Bytes> lastSent_;
     RefusalSummary refusals_;
+    LineSummary headsetLines_;  // a paired headset may connect and leave as often as it likes
     Timer timer_;
     Timer announceCheck_;
 };

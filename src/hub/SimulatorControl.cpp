@@ -18,7 +18,7 @@ namespace {
 const std::string booted = "Booted";
 
 std::string described(const SimDevice& device) {
-    return device.name + " (" + device.os + ")";
+    return outsideText(device.name) + " (" + outsideText(device.os) + ")";
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void SimulatorControl::open(const SimDevice& device) {
         stream(device);
         return;
     }
-    log("Booting " + described(device));
+    requests_.add("Booting", "Booting " + described(device));
     const std::string id = device.id;
     run(
         device,
@@ -60,7 +60,7 @@ void SimulatorControl::shutdown(const SimDevice& device) {
     queue_->assertCurrent();
     if (busy_.contains(device.id) || device.state != booted) return;
     problems_.erase(device.id);
-    log("Shutting down " + described(device));
+    requests_.add("Shutting down", "Shutting down " + described(device));
     if (auto found = streams_.find(device.id); found != streams_.end()) {
         auto process = std::move(found->second);
         streams_.erase(found);
@@ -81,7 +81,7 @@ void SimulatorControl::run(const SimDevice& device, Work work, std::function<voi
                            control.busy_.erase(device.id);
                            if (finally) finally();
                            if (error) {
-                               log(device.name + ": " + *error);
+                               log(outsideText(device.name) + ": " + *error);
                                control.problems_[device.id] = std::string(trimmed(*error));
                            } else if (then) {
                                then();
@@ -120,7 +120,7 @@ void SimulatorControl::streamEnded(const SimDevice& device, const ChildProcess& 
     if (found == streams_.end() || found->second.get() != &process) return;
     streams_.erase(found);
     const std::string code = std::to_string(status);
-    log(device.name + " stopped streaming (exit " + code + ")");
+    log(outsideText(device.name) + " stopped streaming (exit " + code + ")");
     problems_[device.id] =
         "Streaming stopped (exit " + code +
         "). Open it again. The menu bar app on your Mac has a Copy Report button.";
@@ -180,7 +180,8 @@ void SimulatorControl::deploy(const Deployment& deployment) {
         }
     }
     if (!found || !app) {
-        log("Nothing to copy: " + build.name + " is gone");
+        requests_.add("Nothing to copy",
+                      "Nothing to copy: " + outsideText(build.name) + " is gone");
         return;
     }
     const SimDevice source = *found;
@@ -188,8 +189,8 @@ void SimulatorControl::deploy(const Deployment& deployment) {
         problems_.erase(source.id);
         run(source, [source, app = *app]() -> std::optional<std::string> {
             const bool debugged = isBeingDebugged(app.bundleID, source.id);
-            log(std::string(debugged ? "Bringing forward" : "Restarting") + " " + app.name +
-                " in " + source.name + ", where it was built");
+            log(std::string(debugged ? "Bringing forward" : "Restarting") + " " +
+                outsideText(app.name) + " in " + outsideText(source.name) + ", where it was built");
             return simctl::launch(source.id, app.bundleID, !debugged).run().error;
         });
     }
@@ -213,7 +214,8 @@ void SimulatorControl::deployTo(const SimDevice& target, const SimDevice& source
         problems_[target.id] = *reason;
         return;
     }
-    log("Copying " + app.name + " from " + source.name + " to " + target.name);
+    requests_.add("Copying", "Copying " + outsideText(app.name) + " from " +
+                                 outsideText(source.name) + " to " + outsideText(target.name));
     const std::string key = target.id + app.bundleID;
     recordCopy(key, distantFuture());
     run(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LineSummary.h"
 #include "catalogue/InstalledApp.h"
 #include "hub/CopiedRecord.h"
 #include "platform/ChildProcess.h"
@@ -85,6 +86,8 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     std::optional<Build> build_;
     CopiedRecord copied_;
     bool isListing_ = false;
+    // The lines of what headsets ask for, which they may ask as often as they like.
+    LineSummary requests_{*queue_};
 };
 
 }  // namespace kestrow

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -32,7 +33,32 @@ std::optional<struct stat> statOf(int fd) {
     return info;
 }
 
+// Takes back the `written` bytes that one write ending at the descriptor's offset
+// left, unless another writer has appended since. Only a regular file can be cut.
+void takeBack(int fd, std::size_t written) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    const auto info = statOf(fd);
+    if (end < 0 || !info || !S_ISREG(info->st_mode) || info->st_size != end) return;
+    // When even that fails, the part stays: there is nothing else to try.
+    (void)!::ftruncate(fd, end - static_cast<off_t>(written));
+}
+
 }  // namespace
+
+int writeWholeLine(int fd, std::string_view line) {
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            if (done > 0) takeBack(fd, done);
+            return error;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
 
 LogFile::LogFile(fs::path file, std::uintmax_t limit)
     : file_(std::move(file)), old_(fs::path(file_).replace_extension("old.log")), limit_(limit) {}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 namespace kestrow {
 
@@ -9,7 +10,7 @@ namespace kestrow {
 // starts append to, kept to two files of bounded size: <name>.log and, moved
 // aside, <name>.old.log.
 class LogFile {
-public:
+  public:
     static constexpr std::uintmax_t defaultLimit = 10'000'000;
 
     explicit LogFile(std::filesystem::path file, std::uintmax_t limit = defaultLimit);
@@ -27,11 +28,17 @@ public:
     // caller holds the lock of standard output.
     void keepBounded();
 
-private:
+  private:
     std::filesystem::path file_;
     std::filesystem::path old_;
     std::uintmax_t limit_;
     bool wroteLog_ = false;  // standard output has been the log at some point
 };
+
+// Writes line to fd whole or not at all: when the file could take only part of
+// it (a full disk, a size limit), that part is taken back, as long as nothing
+// was appended after it meanwhile. Returns 0, or the system's error number when
+// the line is not there.
+int writeWholeLine(int fd, std::string_view line);
 
 }  // namespace kestrow

@@ -33,4 +33,13 @@ std::string repairedUTF8(std::string_view text) {
     return repaired;
 }
 
+std::string_view leadingCharacters(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size(); ++end) {
+        // Each character begins with a byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count) break;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace kestrow

@@ -61,6 +61,7 @@ Host::Host(std::unique_ptr<HostBridge> bridge, std::string model, Settings setti
       bridge_(std::move(bridge)),
       model_(std::move(model)),
       refusals_(*queue_, settings_.refusalPeriod),
+      headsetLines_(*queue_, settings_.refusalPeriod),
       posture_(std::make_shared<PostureLink>(queue_, *tools_, *bridge_, settings_,
                                            static_cast<PostureLink::Owner&>(*this))),
       pipeline_(std::make_shared<FramePipeline>(queue_, *bridge_, settings_, hasTwoScreens)),
@@ -137,7 +138,7 @@ void Host::connected(const std::shared_ptr<Wire>& wire, const std::string& remot
     // The newest headset wins, but only once it has shown it holds the key: a
     // connection that never gets through the handshake cannot end the stream.
     if (auto previous = client_) previous->close("Replaced by a newer connection");
-    log("Vision Pro connected: " + remote);
+    headsetLines_.add("Vision Pro connected", "Vision Pro connected: " + remote);
     client_ = wire;
     pipeline_->attach(wire);
     greet(*wire);
@@ -151,7 +152,7 @@ void Host::disconnected(const std::shared_ptr<Wire>& wire, const std::string& re
         if (!paired) refusals_.count();
         return;
     }
-    log("Disconnected: " + reason);
+    headsetLines_.add("Disconnected", "Disconnected: " + reason);
     client_.reset();
     pipeline_->attach(nullptr);
     // The simulator must not be left with a finger down or a button held.
@@ -199,7 +200,7 @@ void Host::dispatch(Wire& wire, Kind kind, ByteView payload) {
             break;
         case Kind::turn:
             if (auto orientation = hostMessages::turn(payload)) {
-                log("turn " + std::string(toText(*orientation)));
+                headsetLines_.add("turn", "turn " + std::string(toText(*orientation)));
                 input_->turnTo(*orientation);
             }
             break;

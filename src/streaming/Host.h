@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LineSummary.h"
 #include "app/RefusalSummary.h"
 #include "platform/SerialQueue.h"
 #include "shared/Bytes.h"
@@ -95,6 +96,7 @@ private:
     std::shared_ptr<TransportListener> listener_;
     std::shared_ptr<Wire> client_;
     RefusalSummary refusals_;
+    LineSummary headsetLines_;  // what a paired headset does as often as it likes
 
     const std::shared_ptr<PostureLink> posture_;
     const std::shared_ptr<FramePipeline> pipeline_;

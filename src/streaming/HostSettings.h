@@ -31,7 +31,7 @@ struct HostSettings {
     std::chrono::milliseconds hingeReset{2000};   // "angle 0" after a repaired input daemon
     std::chrono::milliseconds screenCheckFirst{1000};
     std::chrono::milliseconds screenCheckPeriod{4000};
-    std::chrono::milliseconds refusalPeriod{10000};  // connections ended before pairing: one sum each
+    std::chrono::milliseconds refusalPeriod{10000};  // refusals, a headset's repeated lines: one sum each
     WireSettings wire;
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
     // The Encoder; the host's tests give one whose frames they release by hand.

@@ -71,7 +71,8 @@ InputInjector::InputInjector(std::shared_ptr<SerialQueue> queue, SerialQueue& to
       bridge_(bridge),
       posture_(posture),
       settings_(settings),
-      model_(std::move(model)) {}
+      model_(std::move(model)),
+      lines_(*queue_, settings_.refusalPeriod) {}
 
 InputInjector::~InputInjector() {
     queue_->assertCurrent();
@@ -105,7 +106,7 @@ void InputInjector::send(TouchPhase phase, double x, double y) {
         char line[80];
         std::snprintf(line, sizeof line, "touch %s %.3f, %.3f",
                       phase == TouchPhase::down ? "down" : "up", x, y);
-        log(line);
+        lines_.add("touch", line);
     }
     touchIsDown_ = phase != TouchPhase::up;
     lastTouch_ = {x, y};
@@ -134,7 +135,7 @@ void InputInjector::press(SimButton button, bool pressed) {
     if (held_.contains(button) == pressed) return;  // a repeat, or a release of a button not held
     if (pressed) {
         held_.insert(button);
-        log(caseName(button));
+        lines_.add("button", caseName(button));
     } else {
         held_.erase(button);
     }

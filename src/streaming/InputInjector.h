@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/LineSummary.h"
 #include "app/Xcrun.h"
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
@@ -67,6 +68,7 @@ private:
     std::pair<double, double> lastTouch_{0.5, 0.5};
     std::set<SimButton> held_;
     std::optional<SimOrientation> wantedOrientation_;  // a command is running while set
+    LineSummary lines_;  // touches and presses, which a headset may send as often as it likes
 };
 
 }  // namespace kestrow

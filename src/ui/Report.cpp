@@ -15,8 +15,7 @@ std::string readLog(const std::filesystem::path& file) {
     if (!in) return {};
     std::ostringstream text;
     text << in.rdbuf();
-    std::string bytes = std::move(text).str();
-    return isValidUTF8(bytes) ? bytes : std::string();
+    return std::move(text).str();
 }
 
 }  // namespace
@@ -50,7 +49,10 @@ std::string composeReport(const ReportFacts& facts, const std::filesystem::path&
 
     return "Kestrow Mac report\nVersion " + facts.appVersion + ", " + facts.operatingSystem +
            "\nXcode: " + facts.developerDir.value_or("not found") + "\nStatus: " + facts.summary +
-           "\nProblems: " + problemText + "\n\n" + logTail(readLog(logFile));
+           "\nProblems: " + problemText + "\n\n" +
+           // A line of another writer (a tool, the platform) may not be UTF-8: it
+           // must not cost the rest of the tail. No line feed is part of a character.
+           repairedUTF8(logTail(readLog(logFile)));
 }
 
 }  // namespace kestrow

@@ -19,7 +19,8 @@ struct ReportFacts {
 
 // The text a user pastes into a message: title, version, Developer folder,
 // status and problems, an empty line, then the last 150 non-empty lines of the
-// log (nothing of it when the file cannot be read as UTF-8).
+// log (nothing of it when the file cannot be read), with every part that is not
+// UTF-8 replaced by U+FFFD.
 std::string composeReport(const ReportFacts& facts, const std::filesystem::path& logFile);
 
 // The last `count` non-empty lines of text, joined with line feeds.

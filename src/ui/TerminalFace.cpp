@@ -1,6 +1,10 @@
 #include "ui/TerminalFace.h"
 
+#include <algorithm>
+
+#include "shared/Printable.h"
 #include "shared/Trimmed.h"
+#include "shared/Utf8.h"
 
 namespace kestrow {
 
@@ -21,9 +25,24 @@ std::string joined(const std::vector<std::string>& items) {
     return text;
 }
 
-std::string codeText(const HubModel& model, std::optional<std::string_view> instead = std::nullopt) {
+std::string codeText(const HubModel& model,
+                     std::optional<std::string_view> instead = std::nullopt) {
     if (model.code().empty()) return "none yet";
     return instead ? std::string(*instead) : TerminalFace::grouped(model.code());
+}
+
+// What the face prints, with its own line feeds kept: names, problems and the
+// report's log tail come from outside, and only printable text reaches the terminal.
+std::string shown(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        result += printable(repairedUTF8(text.substr(start, end - start)));
+        if (end < text.size()) result += '\n';
+        start = end + 1;
+    }
+    return result;
 }
 
 }  // namespace
@@ -37,12 +56,13 @@ std::string TerminalFace::grouped(const std::string& code) {
 }
 
 std::string TerminalFace::block(const HubModel& model, std::optional<std::string_view> instead) {
-    std::string text = "Kestrow: " + model.summary() + "\n";
+    std::string text = "Kestrow: " + printable(model.summary()) + "\n";
     text += "  Pairing code: " + codeText(model, instead) + "\n";
     const HubStatus& status = model.status();
-    if (!status.open.empty()) text += "  Streaming: " + joined(status.open) + "\n";
-    if (auto problem = model.problem()) text += "  Problem: " + *problem + "\n";
-    for (const auto& line : status.problems) text += "  " + line + "\n";
+    // Names and problems hold outside text: a line break in one stays in its line.
+    if (!status.open.empty()) text += "  Streaming: " + printable(joined(status.open)) + "\n";
+    if (auto problem = model.problem()) text += "  Problem: " + printable(*problem) + "\n";
+    for (const auto& line : status.problems) text += "  " + printable(line) + "\n";
     return text;
 }
 
@@ -89,13 +109,12 @@ void TerminalFace::command(std::string line) {
 }
 
 void TerminalFace::say(const std::string& text) {
-    if (actions_.terminal) actions_.terminal(text);
-    if (actions_.write) actions_.write(text);
+    sayCode(text, text);
 }
 
 void TerminalFace::sayCode(const std::string& withCode, const std::string& without) {
-    if (actions_.terminal) actions_.terminal(withCode);
-    if (actions_.write) actions_.write(without);
+    if (actions_.terminal) actions_.terminal(shown(withCode));
+    if (actions_.write) actions_.write(shown(without));
 }
 
 std::string_view TerminalFace::codeElsewhere() const {

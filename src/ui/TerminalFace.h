@@ -15,7 +15,9 @@ namespace kestrow {
 // same block twice in a row) and carries out typed commands. Writes only through
 // its actions, never the log. The pairing code goes to the user's terminal only:
 // where the output is a file or pipe, which others may read or keep, the block
-// says where the code is instead. Used on the model's main thread.
+// says where the code is instead. Everything it prints is printable (see
+// shared/Printable.h) but for its line feeds: names and problems come from
+// outside. Used on the model's main thread.
 class TerminalFace {
   public:
     struct Actions {
@@ -41,7 +43,8 @@ class TerminalFace {
     void command(std::string line);
 
     // The block for the model as it is now, with the code or, in its place, `instead`.
-    static std::string block(const HubModel& model, std::optional<std::string_view> instead = std::nullopt);
+    static std::string block(const HubModel& model,
+                             std::optional<std::string_view> instead = std::nullopt);
     // "ABCDEFGH" as "ABCD-EFGH".
     static std::string grouped(const std::string& code);
 

@@ -451,6 +451,31 @@ TEST_F(HubTest, ABuildIsOfferedAndDeployedToCompatibleTargets) {
     EXPECT_TRUE(log.shows("Nothing to copy: Demo is gone"));
 }
 
+// A paired headset cannot push the log away with deploys: each build name is cut
+// to 200 characters, and past the first lines of a period the rest are only summed.
+TEST_F(HubTest, DeploysOfGoneBuildsWithHugeNamesKeepTheLogSmall) {
+    test::StandardOutputFile log;
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    const Build gone{
+        .bundleID = "com.example.gone", .name = std::string(900'000, 'x'), .source = "gone"};
+    const std::string deploy(asText(encodeJSON(Deployment{.build = gone, .targets = {}})));
+    for (int i = 0; i < 40; ++i) headset.send(Kind::deploy, deploy);
+    // Requests are handled in order: once this boot is logged, every deploy was.
+    headset.send(Kind::open, test::udidOf(*first, phone));
+    ASSERT_TRUE(log.shows("Booting " + phone));
+
+    EXPECT_EQ(test::findAll(log.text(), "Nothing to copy: ").size(), 20u);
+    EXPECT_EQ(test::findAll(log.text(), "Nothing to copy: x{200}\u2026 is gone\n").size(), 20u);
+    EXPECT_LT(log.text().size(), 20'000u);
+    hub.reset();
+    EXPECT_TRUE(log.shows("Left out 20 more \"Nothing to copy\" lines in the last 10 s\n", 60s))
+        << log.text();
+}
+
 // The installer's error is the target's problem; the launch is not tried, and the
 // copy counts as done from a second after the failure.
 TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {

@@ -31,5 +31,15 @@ TEST(Utf8, ReplacesEachMaximalIllFormedPart) {
         EXPECT_EQ(repairedUTF8(c.bytes), c.text) << testing::PrintToString(c.bytes);
 }
 
+// A cut counts characters, not bytes, and never splits one.
+TEST(Utf8, LeadingCharactersEndAtACharacter) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z
+    EXPECT_EQ(leadingCharacters(text, 0), "");
+    EXPECT_EQ(leadingCharacters(text, 2), "a\xC3\xA9");
+    EXPECT_EQ(leadingCharacters(text, 4), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(leadingCharacters(text, 5), text);
+    EXPECT_EQ(leadingCharacters(text, 99), text);
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -9,6 +9,7 @@
 
 #include "HostFixture.h"
 #include "app/FakeTool.h"
+#include "support/Patterns.h"
 #include "support/TestSupport.h"
 
 namespace kestrow::test {
@@ -326,6 +327,44 @@ TEST(HostInput, ConnectionsThatNeverPairAreOnlySummed) {
     }
     EXPECT_TRUE(log.shows("Refused 2 connections in the last 3600 s\n"));
     EXPECT_EQ(log.text().find("Refused "), log.text().rfind("Refused ")) << log.text();
+}
+
+// A headset cannot push the log away with input: past the first lines of each
+// kind in a period, its turns, touches and presses are only summed (here the
+// period ends when the host goes).
+TEST(HostInput, AHeadsetsRepeatedInputIsSummed) {
+    fakeXcrun("exit 0\n");  // rotations end at once
+    StandardOutputFile log;
+    {
+        HostRig::Options options;
+        options.settings.refusalPeriod = std::chrono::hours(1);
+        options.settings.minimumTouch = 0ms;
+        HostRig rig(options);
+        auto headset = rig.connect();
+        rig.sync([&] {
+            for (int i = 0; i < 1000; ++i) {
+                headset->peerSends(Kind::turn, toBytes(i % 2 ? "portrait" : "landscapeLeft"));
+                headset->peerSends(Kind::touch, touchPayload(TouchPhase::down, 0.5f, 0.5f));
+                headset->peerSends(Kind::touch, touchPayload(TouchPhase::up, 0.5f, 0.5f));
+                headset->peerSends(Kind::button, Bytes{2, 1});
+                headset->peerSends(Kind::button, Bytes{2, 0});
+            }
+            headset->peerSends(Kind::ping, Bytes{1});
+        });
+        ASSERT_TRUE(eventually(
+            [&] { return rig.sync([&] { return headset->kinds().back() == Kind::ping; }); }));
+        EXPECT_EQ(rig.events().size(), 4000u) << "every message still reaches the simulator";
+        EXPECT_EQ(findAll(log.text(), R"( turn (portrait|landscapeLeft)\n)").size(), 20u)
+            << log.text();
+        EXPECT_EQ(findAll(log.text(), R"( touch (down|up) 0\.500, 0\.500\n)").size(), 20u)
+            << log.text();
+        EXPECT_EQ(log.text().find("Left out"), std::string::npos) << log.text();
+    }
+    for (const auto& sum : {"Left out 980 more \"turn\" lines in the last 3600 s\n",
+                            "Left out 1980 more \"touch\" lines in the last 3600 s\n",
+                            "Left out 980 more \"button\" lines in the last 3600 s\n"}) {
+        EXPECT_TRUE(log.shows(sum)) << sum << log.text();
+    }
 }
 
 // The posture agent, run directly by a fake simulator tool: it writes every line

@@ -39,11 +39,18 @@ TEST(Report, ProblemsComeOneALineAndAMissingLogEndsTheReport) {
         "Kestrow Mac report\nVersion 1.2.3, Linux\nXcode: not found\nStatus: Needs attention\n"
         "Problems: Xcode isn't installed.\niPad: Streaming stopped (exit 1).\nWatch: boot "
         "failed\n\n");
+}
 
-    const fs::path notText = test::testRoot() / "binary.log";
-    std::ofstream(notText) << "ok\n\xff\xfe\n";
-    EXPECT_TRUE(composeReport(facts, notText).ends_with("boot failed\n\n"))
-        << "a log that is not UTF-8 is left out";
+// A line that is not UTF-8 (a tool's output on standard error) is repaired in
+// the tail; the lines around it stay.
+TEST(Report, TheTailSurvivesALogThatIsNotUTF8) {
+    const fs::path log = test::testRoot() / "binary.log";
+    std::ofstream(log) << "before\nbad \xff\xfe \xE2\x82\n\xC3\xA9 after\n";
+    ReportFacts facts{.appVersion = "1.2.3", .operatingSystem = "Linux", .summary = "Ready"};
+    EXPECT_TRUE(composeReport(facts, log)
+                    .ends_with("Problems: none\n\nbefore\nbad \xEF\xBF\xBD\xEF\xBF\xBD "
+                               "\xEF\xBF\xBD\n\xC3\xA9 after"))
+        << composeReport(facts, log);
 }
 
 TEST(Report, TheTailKeepsShortLogsWhole) {

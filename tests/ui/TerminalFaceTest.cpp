@@ -67,6 +67,39 @@ TEST_F(TerminalFaceTest, CommandsDoWhatTheySay) {
     EXPECT_EQ(quits, 1);
 }
 
+// Names, problems and the report's log tail come from outside: the terminal gets
+// them printable, with only the face's own line feeds.
+TEST(TerminalFace, ShowsOutsideTextPrintable) {
+    SerialQueue main("main");
+    HubModel::Services services;
+    services.postToMain = [&main](std::function<void()> work) { main.post(std::move(work)); };
+    services.checkSetup = [] {
+        return std::optional<std::string>("Xcode at \x1B]0;owned\x07/opt\nfake\xE2\x80\xAE");
+    };
+    services.pairingFile = test::testRoot() / "pairing-code";
+    services.defaults = Defaults(test::testRoot() / "defaults.json");
+    auto model = main.sync([&] { return HubModel::create(services); });
+    std::string terminal;
+    auto face = std::make_unique<TerminalFace>(
+        model, TerminalFace::Actions{
+                   .write = {},
+                   .terminal = [&](std::string_view text) { terminal += text; },
+                   .report = [] { return std::string("Status\n12:00:00.000 \x1B[2J\x9B\n"); },
+                   .quit = [] {}});
+    main.sync([&] { model->start(); });
+    ASSERT_TRUE(test::eventually(
+        [&] { return main.sync([&] { return model->setupProblem().has_value(); }); }));
+    main.sync([&] {
+        face->show();
+        face->command("report");
+        face.reset();
+        model.reset();
+    });
+    EXPECT_NE(terminal.find("  Problem: Xcode at ?]0;owned?/opt fake?\n"), std::string::npos)
+        << terminal;
+    EXPECT_TRUE(terminal.ends_with("Status\n12:00:00.000 ?[2J\xEF\xBF\xBD\n\n")) << terminal;
+}
+
 TEST_F(TerminalFaceTest, TheCodeIsShownInTwoGroups) {
     EXPECT_EQ(TerminalFace::grouped("ABCDEFGH"), "ABCD-EFGH");
     EXPECT_EQ(TerminalFace::grouped("ABC"), "ABC");
