@@ -63,9 +63,9 @@ HubModel::Services hubServices(HubModel::Post postToMain) {
         .postToMain = std::move(postToMain),
         .checkSetup = [] { return checkSetup(); },
         .pairingCode = [] { return pairingCode(); },
+        .newPairingCode = [] { return newPairingCode(); },
         .makeHub = makeHub,
         .beginActivity = [activities] { return beginActivity(activities); },
-        .pairingFile = globals.pairingFile,
         .logFile = globals.logFile,
         .defaults = loggedDefaults(),
     };

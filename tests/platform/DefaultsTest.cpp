@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include <fstream>
 #include <thread>
 #include <vector>
 
 #include "platform/Defaults.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -86,14 +83,10 @@ TEST(Defaults, FailedWriteLeavesThePreviousFileIntact) {
     std::string before = test::readFile(defaults.file());
 
     // A file size limit makes the write fail part-way, for root too.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    bool written = defaults.set("copied", std::string(1000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    bool written = [&] {
+        test::FileSizeLimit limit(64);
+        return defaults.set("copied", std::string(1000, 'x'));
+    }();
 
     EXPECT_FALSE(written);
     EXPECT_EQ(test::readFile(defaults.file()), before);
