@@ -490,5 +490,76 @@ TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {
     EXPECT_LE(done, seenFailed + 1s);
 }
 
+// A copy left in flight by a hub that quit counts as done when the next one
+// starts: the developer's later build in that simulator is offered again.
+TEST_F(HubTest, ACopyLeftInFlightCountsAsDoneWhenTheHubStarts) {
+    test::BootedDevice ipad("iPad Pro 13-inch (M4)");
+    Defaults defaults = Defaults::standard();
+    const std::string copy = ipad.udid() + "com.example.demo";
+    const Date done = std::chrono::system_clock::now() - 1h;
+    ASSERT_TRUE(recordCopy(defaults, copy, distantFuture()));
+    ASSERT_TRUE(recordCopy(defaults, "Bcom.example.other", done));
+    const Date before =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    auto hub = startHub();
+    ASSERT_EQ(test::xcrun({"simctl", "install", ipad.udid(),
+                           appBundle("com.example.demo", "Demo").string()})
+                  .status,
+              0);
+
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto offered = headset.stateWhere(
+        0, [](const HubState& s) { return s.build.has_value(); }, 20s);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->build,
+              (Build{.bundleID = "com.example.demo", .name = "Demo", .source = ipad.udid()}));
+    const CopiedRecord copied = readCopied(defaults);
+    EXPECT_GE(copied.at(copy), before);
+    EXPECT_LT(copied.at(copy), installedApps(ipad.udid()).at(0).date);
+    EXPECT_EQ(copied.at("Bcom.example.other"), std::chrono::floor<std::chrono::milliseconds>(done));
+}
+
+// A copy still running when its hub is let go is recorded as done once it ends.
+TEST_F(HubTest, ACopyThatOutlivesItsHubIsRecordedAsDone) {
+    const std::string kit = (places::resourcesDir() / "xcrun").string();
+    const auto started = test::testRoot() / "install-started",
+               release = test::testRoot() / "install-released";
+    // The install waits until the hub has been let go.
+    test::fakeXcrun("if [ \"$2\" = install ]; then : > '" + started.string() +
+                    "'; i=0; while [ ! -e '" + release.string() +
+                    "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; fi\n"
+                    "exec '" +
+                    kit + "' \"$@\"\n");
+    test::BootedDevice source(phone), ipad("iPad Pro 13-inch (M4)");
+    ASSERT_EQ(test::xcrun({"simctl", "install", source.udid(),
+                           appBundle("com.example.demo", "Demo").string()})
+                  .status,
+              0);
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto offered = headset.stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    ASSERT_TRUE(offered);
+    headset.send(Kind::deploy,
+                 std::string(asText(encodeJSON(Deployment{*offered->build, {ipad.udid()}}))));
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(started); }, 20s));
+    const std::string copy = ipad.udid() + "com.example.demo";
+    EXPECT_EQ(readCopied(Defaults::standard()).at(copy), distantFuture());
+
+    // Let go on its own queue, which then waits there for the install: whatever the
+    // install hands back to that queue comes after the hub is gone.
+    ASSERT_EQ(hub.use_count(), 1);
+    const auto queue = hub->queue();
+    queue->post([held = std::move(hub)]() mutable { held.reset(); });
+    std::ofstream{release};
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            const CopiedRecord copied = readCopied(Defaults::standard());
+            return copied.contains(copy) && copied.at(copy) < distantFuture();
+        },
+        20s));
+}
+
 }  // namespace
 }  // namespace kestrow
