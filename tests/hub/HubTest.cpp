@@ -125,6 +125,15 @@ class HubTest : public ::testing::Test {
         return lines;
     }
 
+    // A new hub and a paired headset, which it offers the build of "Demo" that the
+    // developer installed in `source`; no build when it offers none.
+    struct DemoOffer {
+        std::shared_ptr<Hub> hub;
+        std::unique_ptr<HubClient> headset;
+        std::optional<Build> build;
+    };
+    DemoOffer offerDemo(const std::string& source);
+
     test::KitCleanup cleanup;  // declared first: devices shut down after the hub is gone
     const PreSharedKey key = test::keyOf(7);
     const std::filesystem::path record = test::testRoot() / "starts";
@@ -404,26 +413,34 @@ std::filesystem::path appBundle(const std::string& bundleID, const std::string& 
     return bundle;
 }
 
+HubTest::DemoOffer HubTest::offerDemo(const std::string& source) {
+    EXPECT_EQ(
+        test::xcrun({"simctl", "install", source, appBundle("com.example.demo", "Demo").string()})
+            .status,
+        0);
+    DemoOffer offer;
+    offer.hub = startHub();
+    offer.headset = std::make_unique<HubClient>(offer.hub->port(), key);
+    if (!offer.headset->paired()) return offer;
+    auto state =
+        offer.headset->stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    if (state) offer.build = state->build;
+    return offer;
+}
+
 TEST_F(HubTest, ABuildIsOfferedAndDeployedToCompatibleTargets) {
     const std::string pad = "iPad Pro 13-inch (M4)", watch = "Apple Watch Series 10 (46mm)";
     test::BootedDevice source(phone), ipad(pad), wrist(watch);
-    ASSERT_EQ(test::xcrun({"simctl", "install", source.udid(),
-                           appBundle("com.example.demo", "Demo").string()})
-                  .status,
-              0);
-    auto hub = startHub();
-    HubClient headset(hub->port(), key);
-    ASSERT_TRUE(headset.paired());
-    auto offered = headset.stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    auto [hub, headset, offered] = offerDemo(source.udid());
     ASSERT_TRUE(offered);
     const Build build{.bundleID = "com.example.demo", .name = "Demo", .source = source.udid()};
-    EXPECT_EQ(offered->build, build);
+    EXPECT_EQ(offered, build);
 
-    const std::size_t seen = headset.stateCount();
+    const std::size_t seen = headset->stateCount();
     Deployment deployment{.build = build,
                           .targets = {ipad.udid(), wrist.udid(), source.udid(), "gone"}};
-    headset.send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
-    auto served = headset.stateWhere(seen, [&](const HubState& s) {
+    headset->send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
+    auto served = headset->stateWhere(seen, [&](const HubState& s) {
         return std::none_of(s.devices.begin(), s.devices.end(),
                             [](const SimDevice& d) { return d.isBusy; }) &&
                test::deviceOf(s, watch)->problem.has_value();
@@ -441,13 +458,13 @@ TEST_F(HubTest, ABuildIsOfferedAndDeployedToCompatibleTargets) {
     ASSERT_TRUE(copied.contains(ipad.udid() + "com.example.demo"));
     EXPECT_GT(copied[ipad.udid() + "com.example.demo"], copies[0].date);
     EXPECT_EQ(
-        headset.stateWhere(seen, [](const HubState& s) { return s.build.has_value(); })->build,
+        headset->stateWhere(seen, [](const HubState& s) { return s.build.has_value(); })->build,
         build);
 
     // A deployment whose build is gone changes nothing.
     test::StandardOutputFile log;
     deployment.build.bundleID = "com.example.other";
-    headset.send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
+    headset->send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
     EXPECT_TRUE(log.shows("Nothing to copy: Demo is gone"));
 }
 
@@ -459,18 +476,15 @@ TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {
         "[ \"$2\" = install ] && { printf '  This app could not be installed: disk full\\n\\n' >&2; exit 1; }\n"
         "exec '" + kit + "' \"$@\"\n");
     test::BootedDevice source(phone), ipad("iPad Pro 13-inch (M4)");
-    ASSERT_EQ(test::xcrun({"simctl", "install", source.udid(), appBundle("com.example.demo", "Demo").string()}).status, 0);
-    auto hub = startHub();
-    HubClient headset(hub->port(), key);
-    ASSERT_TRUE(headset.paired());
-    auto offered = headset.stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    auto [hub, headset, offered] = offerDemo(source.udid());
     ASSERT_TRUE(offered);
 
-    const std::size_t seen = headset.stateCount();
+    const std::size_t seen = headset->stateCount();
     const auto sent = std::chrono::system_clock::now();
-    headset.send(Kind::deploy, std::string(asText(encodeJSON(Deployment{*offered->build, {ipad.udid()}}))));
+    headset->send(Kind::deploy,
+                  std::string(asText(encodeJSON(Deployment{*offered, {ipad.udid()}}))));
     // Until the source's launch is done too: the hub is not released with a tool run in flight.
-    auto failed = headset.stateWhere(seen, [&](const HubState& s) {
+    auto failed = headset->stateWhere(seen, [&](const HubState& s) {
         return std::none_of(s.devices.begin(), s.devices.end(), [](const SimDevice& d) { return d.isBusy; }) &&
                test::deviceOf(s, "iPad Pro 13-inch (M4)")->problem.has_value();
     });
@@ -532,17 +546,10 @@ TEST_F(HubTest, ACopyThatOutlivesItsHubIsRecordedAsDone) {
                     "exec '" +
                     kit + "' \"$@\"\n");
     test::BootedDevice source(phone), ipad("iPad Pro 13-inch (M4)");
-    ASSERT_EQ(test::xcrun({"simctl", "install", source.udid(),
-                           appBundle("com.example.demo", "Demo").string()})
-                  .status,
-              0);
-    auto hub = startHub();
-    HubClient headset(hub->port(), key);
-    ASSERT_TRUE(headset.paired());
-    auto offered = headset.stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    auto [hub, headset, offered] = offerDemo(source.udid());
     ASSERT_TRUE(offered);
-    headset.send(Kind::deploy,
-                 std::string(asText(encodeJSON(Deployment{*offered->build, {ipad.udid()}}))));
+    headset->send(Kind::deploy,
+                  std::string(asText(encodeJSON(Deployment{*offered, {ipad.udid()}}))));
     ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(started); }, 20s));
     const std::string copy = ipad.udid() + "com.example.demo";
     EXPECT_EQ(readCopied(Defaults::standard()).at(copy), distantFuture());
