@@ -232,7 +232,8 @@ TEST_F(HubProcess, SettingsItCannotUseAreSetAsideOnceAndItStartsWithout) {
     const std::size_t first = log.find(line);
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "told once";
-    EXPECT_EQ(test::readFile(settings.string() + ".bad"), deep);
+    EXPECT_TRUE(test::readFile(settings.string() + ".bad") == deep)
+        << "the file found is the one set aside";
 }
 
 // What a developer does in a simulator: build and run Notes there.

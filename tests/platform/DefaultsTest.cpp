@@ -67,7 +67,7 @@ TEST(Defaults, AFileThatCannotBeUsedIsSetAsideOnceAndReadsEmpty) {
                                                  "); it was moved aside as defaults.json.bad"});
         EXPECT_FALSE(fs::exists(file));
         if (c.content) {
-            EXPECT_EQ(test::readFile(bad), *c.content);
+            EXPECT_TRUE(test::readFile(bad) == *c.content) << "the file found is the one set aside";
         } else {
             EXPECT_TRUE(fs::is_directory(bad / "inside"));
         }
