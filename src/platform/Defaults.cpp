@@ -24,7 +24,7 @@ std::mutex& fileMutex() {
 
 // Files that could not be moved aside, told once per process rather than at
 // every read; under fileMutex().
-std::set<fs::path>& toldStuck() {
+std::set<fs::path>& stuckFiles() {
     static std::set<fs::path> files;
     return files;
 }
@@ -62,17 +62,19 @@ void Defaults::setAside(const std::string& reason) const {
     fs::path bad = file_;
     bad += ".bad";
     std::error_code error;
-    // A folder in the way is removed first: rename replaces only a file or an empty folder.
-    if (fs::rename(file_, bad, error); error) {
+    fs::rename(file_, bad, error);
+    // rename replaces a file with a file and a folder with an empty folder only.
+    if (error == std::errc::is_a_directory || error == std::errc::not_a_directory ||
+        error == std::errc::directory_not_empty || error == std::errc::file_exists) {
         fs::remove_all(bad, error);
-        fs::rename(file_, bad, error);
+        if (!error) fs::rename(file_, bad, error);
     }
     const std::string line =
         "The settings file " + file_.string() + " could not be used (" + reason + ")";
     if (!error) {
-        toldStuck().erase(file_);
+        stuckFiles().erase(file_);
         if (report_) report_(line + "; it was moved aside as " + bad.filename().string());
-    } else if (toldStuck().insert(file_).second && report_) {
+    } else if (stuckFiles().insert(file_).second && report_) {
         report_(line + " nor moved aside (" + error.message() + ")");
     }
 }
@@ -80,7 +82,9 @@ void Defaults::setAside(const std::string& reason) const {
 bool Defaults::write(const nlohmann::json& settings) const {
     std::error_code error;
     fs::create_directories(file_.parent_path(), error);
-    return replaceFile(file_, settings.dump()) == 0;
+    // Text that is not UTF-8 is repaired rather than failing the write.
+    return replaceFile(
+               file_, settings.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) == 0;
 }
 
 std::optional<nlohmann::json> Defaults::value(const std::string& key) const {

@@ -25,6 +25,8 @@ TEST(Defaults, LivesInTheConfigFolderAndRoundTrips) {
     EXPECT_EQ(again.value("copied")->at("udid"), "A");
     ASSERT_TRUE(again.remove("copied"));
     EXPECT_FALSE(Defaults::standard().value("copied"));
+    ASSERT_TRUE(again.set("name", "caf\xe9")) << "text that is not UTF-8 is repaired";
+    EXPECT_EQ(Defaults::standard().value("name"), "caf\uFFFD");
 }
 
 // What cannot be used is moved aside once, told in one line, and read as no
