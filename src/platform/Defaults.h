@@ -11,11 +11,12 @@ namespace kestrow {
 
 // The user's settings ("hasPaired", "copied"): one JSON object in a file,
 // replaced atomically on every write, compact. A missing file reads as no
-// settings. A file that cannot be read, or that is larger or nested deeper than
-// the JSON records may be, is not parsed: it is moved aside once, as
-// "<name>.bad" beside it (replacing an older one), the owner is told one line
-// that names the file and the reason, and it reads as no settings. A failed
-// write leaves the previous file intact. Safe to use from any thread.
+// settings. A file that cannot be read, that is larger or nested deeper than the
+// JSON records may be (it is then not parsed at all), or that holds no JSON
+// object is moved aside once, as "<name>.bad" beside it (replacing an older
+// one); the owner is told one line that names the file and the reason, and it
+// reads as no settings. A failed write leaves the previous file intact. Safe to
+// use from any thread.
 class Defaults {
   public:
     using Report = std::function<void(const std::string& line)>;
