@@ -1,5 +1,6 @@
 #include "app/PairingCodeStore.h"
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -35,28 +36,43 @@ std::optional<std::string> storedCode(const fs::path& file) {
 // foreign one and replace.
 void store(const fs::path& file, const std::string& code) {
     if (int failure = replaceFile(file, code)) {
-        throw Error("PairingCode", failure, "The pairing code could not be saved.");
+        throw Error("PairingCode", failure,
+                    "The pairing code could not be saved in " + file.string() +
+                        ". Error: " + std::strerror(failure) + ".");
     }
+}
+
+fs::path globalPairingFile() {
+    const fs::path& file = processGlobals().pairingFile;
+    return file.empty() ? defaultPairingFile() : file;
 }
 
 }  // namespace
 
-std::string pairingCode(const fs::path& file) {
-    if (auto code = storedCode(file)) return *code;
+std::string newPairingCode(const fs::path& file) {
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (error) {
         throw Error("PairingCode", error.value(),
-                    "The folder " + file.parent_path().string() + " could not be created: " + error.message() + ".");
+                    "The folder " + file.parent_path().string() +
+                        " could not be created. Error: " + error.message() + ".");
     }
     std::string code = Pairing::newCode();
     store(file, code);
     return code;
 }
 
+std::string pairingCode(const fs::path& file) {
+    if (auto code = storedCode(file)) return *code;
+    return newPairingCode(file);
+}
+
 std::string pairingCode() {
-    const fs::path& file = processGlobals().pairingFile;
-    return pairingCode(file.empty() ? defaultPairingFile() : file);
+    return pairingCode(globalPairingFile());
+}
+
+std::string newPairingCode() {
+    return newPairingCode(globalPairingFile());
 }
 
 }  // namespace kestrow

@@ -45,23 +45,55 @@ std::optional<Date> dateFromText(std::string_view text) {
     return sys_days(calendar) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
 }
 
-CopiedRecord readCopied(const Defaults& defaults) {
-    auto stored = defaults.value(key);
-    if (!stored || !stored->is_object()) return {};
+namespace {
+
+// Nothing unless every entry is a date.
+std::optional<CopiedRecord> decoded(const nlohmann::json& stored) {
+    if (!stored.is_object()) return std::nullopt;
     CopiedRecord copied;
-    for (const auto& [name, value] : stored->items()) {
-        if (!value.is_string()) return {};
+    for (const auto& [name, value] : stored.items()) {
+        if (!value.is_string()) return std::nullopt;
         auto date = dateFromText(value.get<std::string>());
-        if (!date) return {};
+        if (!date) return std::nullopt;
         copied[name] = *date;
     }
     return copied;
 }
 
-bool writeCopied(Defaults& defaults, const CopiedRecord& copied) {
+nlohmann::json encoded(const CopiedRecord& copied) {
     nlohmann::json record = nlohmann::json::object();
     for (const auto& [name, date] : copied) record[name] = dateText(date);
-    return defaults.set(key, std::move(record));
+    return record;
+}
+
+}  // namespace
+
+CopiedRecord readCopied(const Defaults& defaults) {
+    auto stored = defaults.value(key);
+    if (!stored) return {};
+    return decoded(*stored).value_or(CopiedRecord{});
+}
+
+bool recordCopy(Defaults& defaults, const std::string& name, Date date) {
+    return defaults.update(key, [&](nlohmann::json& stored) {
+        CopiedRecord copied = decoded(stored).value_or(CopiedRecord{});
+        copied[name] = date;
+        stored = encoded(copied);
+    });
+}
+
+bool settleCopies(Defaults& defaults, Date now) {
+    return defaults.update(key, [&](nlohmann::json& stored) {
+        auto copied = decoded(stored);
+        if (!copied) return;
+        bool settled = false;
+        for (auto& [name, date] : *copied) {
+            if (date < distantFuture()) continue;
+            date = now;
+            settled = true;
+        }
+        if (settled) stored = encoded(*copied);
+    });
 }
 
 }  // namespace kestrow

@@ -25,8 +25,14 @@ Date distantFuture();
 // The record in the defaults; a missing entry, or one that is not entirely a
 // dictionary of dates, reads as an empty record.
 CopiedRecord readCopied(const Defaults& defaults);
-// False when the defaults could not be written.
-bool writeCopied(Defaults& defaults, const CopiedRecord& copied);
+// Sets one entry in the defaults' record, keeping the others as they are there
+// now (another hub's copy may have finished since this one read it). False when
+// the defaults could not be written.
+bool recordCopy(Defaults& defaults, const std::string& key, Date date);
+// Copies left in flight by a hub that is gone (quit, or replaced by a new code,
+// in mid-copy) count as done at `now`, so that the target's own later builds are
+// offered again. False when the defaults could not be written.
+bool settleCopies(Defaults& defaults, Date now);
 
 // Dates as the defaults hold them: ISO 8601 in UTC with milliseconds,
 // "2026-12-14T09:30:05.250Z".

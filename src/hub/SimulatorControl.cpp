@@ -21,15 +21,21 @@ std::string described(const SimDevice& device) {
     return outsideText(device.name) + " (" + outsideText(device.os) + ")";
 }
 
+void logUnsaved(bool saved) {
+    if (!saved) log("Could not save the record of copied builds");
+}
+
 }  // namespace
 
-SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue, std::shared_ptr<ConcurrentQueue> work,
+SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue,
+                                   std::shared_ptr<ConcurrentQueue> work,
                                    std::filesystem::path streamProgram, Defaults defaults)
     : queue_(std::move(queue)),
       work_(std::move(work)),
       streamProgram_(std::move(streamProgram)),
-      defaults_(std::move(defaults)),
-      copied_(readCopied(defaults_)) {}
+      defaults_(std::move(defaults)) {
+    logUnsaved(settleCopies(defaults_, std::chrono::system_clock::now()));
+}
 
 SimulatorControl::~SimulatorControl() {
     queue_->assertCurrent();
@@ -70,16 +76,14 @@ void SimulatorControl::shutdown(const SimDevice& device) {
     run(device, [id] { return simctl::shutdown(id).run().error; });
 }
 
-void SimulatorControl::run(const SimDevice& device, Work work, std::function<void()> then,
-                           std::function<void()> finally) {
+void SimulatorControl::run(const SimDevice& device, Work work, std::function<void()> then) {
     queue_->assertCurrent();
     busy_.insert(device.id);
     changed();
     auto done = weakly(shared_from_this(),
-                       [device, then = std::move(then), finally = std::move(finally)](
-                           SimulatorControl& control, std::optional<std::string> error) {
+                       [device, then = std::move(then)](SimulatorControl& control,
+                                                        std::optional<std::string> error) {
                            control.busy_.erase(device.id);
-                           if (finally) finally();
                            if (error) {
                                log(outsideText(device.name) + ": " + *error);
                                control.problems_[device.id] = std::string(trimmed(*error));
@@ -135,9 +139,9 @@ void SimulatorControl::refresh() {
         shared_from_this(),
         [](SimulatorControl& control, std::optional<std::vector<SimDevice>> listing,
            std::optional<Build> build) { control.listed(std::move(listing), std::move(build)); });
-    work_->post([queue = queue_, copied = copied_, done = std::move(done)]() mutable {
+    work_->post([queue = queue_, defaults = defaults_, done = std::move(done)]() mutable {
         auto listing = simulators();
-        auto build = listing ? newestBuild(*listing, copied) : std::nullopt;
+        auto build = listing ? newestBuild(*listing, readCopied(defaults)) : std::nullopt;
         queue->post(
             [done = std::move(done), listing = std::move(listing),
              build = std::move(build)]() mutable { done(std::move(listing), std::move(build)); });
@@ -217,22 +221,16 @@ void SimulatorControl::deployTo(const SimDevice& target, const SimDevice& source
     requests_.add("Copying", "Copying " + outsideText(app.name) + " from " +
                                  outsideText(source.name) + " to " + outsideText(target.name));
     const std::string key = target.id + app.bundleID;
-    recordCopy(key, distantFuture());
-    run(
-        target,
-        [target, app]() -> std::optional<std::string> {
-            if (auto error = simctl::install(target.id, app.url).run().error) return error;
-            return simctl::launch(target.id, app.bundleID, true).run().error;
-        },
-        {}, weakly(shared_from_this(), [key](SimulatorControl& control) {
-            control.recordCopy(key, std::chrono::system_clock::now() + std::chrono::seconds(1));
-        }));
-}
-
-void SimulatorControl::recordCopy(const std::string& key, Date date) {
-    queue_->assertCurrent();
-    copied_[key] = date;
-    if (!writeCopied(defaults_, copied_)) log("Could not save the record of copied builds");
+    logUnsaved(recordCopy(defaults_, key, distantFuture()));
+    run(target, [target, app, defaults = defaults_, key]() mutable -> std::optional<std::string> {
+        auto error = simctl::install(target.id, app.url).run().error;
+        if (!error) error = simctl::launch(target.id, app.bundleID, true).run().error;
+        // Done whether it worked or not, and here rather than back on the hub's queue:
+        // by now the hub may be gone, and its queue with it.
+        logUnsaved(
+            recordCopy(defaults, key, std::chrono::system_clock::now() + std::chrono::seconds(1)));
+        return error;
+    });
 }
 
 void SimulatorControl::stopStreams() {

@@ -32,7 +32,8 @@ namespace kestrow {
 class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
   public:
     // streamProgram is started in the host role for each opened simulator; the
-    // record of copied builds is read from and written to defaults.
+    // record of copied builds is kept in defaults, where copies left in flight by
+    // an earlier hub count as done from now on.
     SimulatorControl(std::shared_ptr<SerialQueue> queue, std::shared_ptr<ConcurrentQueue> work,
                      std::filesystem::path streamProgram, Defaults defaults);
     ~SimulatorControl();
@@ -65,12 +66,10 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
 
   private:
     using Work = std::function<std::optional<std::string>()>;
-    void run(const SimDevice& device, Work work, std::function<void()> then = {},
-             std::function<void()> finally = {});
+    void run(const SimDevice& device, Work work, std::function<void()> then = {});
     void stream(const SimDevice& device);
     void streamEnded(const SimDevice& device, const ChildProcess& process, int status);
     void deployTo(const SimDevice& target, const SimDevice& source, const InstalledApp& app);
-    void recordCopy(const std::string& key, Date date);
     void listed(std::optional<std::vector<SimDevice>> listing, std::optional<Build> build);
     void changed();
 
@@ -84,7 +83,6 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     std::map<std::string, std::string> problems_;
     std::map<std::string, std::shared_ptr<ChildProcess>> streams_;
     std::optional<Build> build_;
-    CopiedRecord copied_;
     bool isListing_ = false;
     // The lines of what headsets ask for, which they may ask as often as they like.
     LineSummary requests_{*queue_};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/Log.h"
 #include "platform/OperatingSystem.h"
 #include "shared/AppVersion.h"
 #include "shared/Pairing.h"
@@ -101,18 +102,33 @@ void HubModel::update(const HubStatus& status, const std::weak_ptr<Hub>& from) {
 }
 
 void HubModel::newCode() {
+    const std::uint64_t attempt = ++attempt_;
+    worker_->post([weak = weak_from_this(), attempt, services = services_] {
+        std::function<void()> step;
+        try {
+            services.newPairingCode();
+            step = [weak, attempt] {
+                if (auto self = weak.lock()) self->codeChanged(attempt);
+            };
+        } catch (const std::exception& error) {
+            std::string problem = std::string("Could not change the code: ") + error.what();
+            log(problem);
+            step = [weak, attempt, problem = std::move(problem)] {
+                if (auto self = weak.lock()) self->failed(attempt, problem);
+            };
+        }
+        // Held weakly, as in start(): the model may be waiting in its destructor.
+        if (!weak.expired()) services.postToMain(std::move(step));
+    });
+}
+
+void HubModel::codeChanged(std::uint64_t attempt) {
+    if (attempt != attempt_) return;
     if (hub_) hub_->stop();
     hub_.reset();
     status_ = HubStatus{};
     changed();
-    std::error_code error;
-    if (std::filesystem::remove(services_.pairingFile, error)) {
-        start();
-        return;
-    }
-    const std::string reason =
-        error ? error.message() : "the file " + services_.pairingFile.string() + " does not exist";
-    setSetupProblem("Could not change the code: " + reason);
+    start();
 }
 
 std::shared_ptr<Hub> HubModel::stop() {

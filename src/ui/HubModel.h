@@ -33,9 +33,9 @@ class HubModel : public std::enable_shared_from_this<HubModel> {
         Post postToMain;
         std::function<std::optional<std::string>()> checkSetup;
         std::function<std::string()> pairingCode;                          // throws kestrow::Error
+        std::function<std::string()> newPairingCode;                       // throws kestrow::Error
         std::function<std::shared_ptr<Hub>(const PreSharedKey&)> makeHub;  // throws kestrow::Error
         std::function<Activity()> beginActivity;
-        std::filesystem::path pairingFile;
         std::filesystem::path logFile;
         Defaults defaults = Defaults::standard();
     };
@@ -51,7 +51,9 @@ class HubModel : public std::enable_shared_from_this<HubModel> {
 
     // Begins (or retries) bringing up a hub; returns at once.
     void start();
-    // Stops the hub, discards the pairing code and starts again with a new one.
+    // Stores a new pairing code in place of the old one, then stops the hub and
+    // starts again with it. When the new code cannot be stored, the old one and
+    // its hub stay, and the setup problem says why.
     void newCode();
     // Stops the hub for good (the process is quitting) and hands it over, so that
     // the caller can wait until it is gone.
@@ -78,6 +80,7 @@ class HubModel : public std::enable_shared_from_this<HubModel> {
     explicit HubModel(Services services);
     void started(std::uint64_t attempt, std::string code, const PreSharedKey& key);
     void failed(std::uint64_t attempt, std::string problem);
+    void codeChanged(std::uint64_t attempt);
     void update(const HubStatus& status, const std::weak_ptr<Hub>& from);
     void setSetupProblem(std::optional<std::string> problem);
     void changed();

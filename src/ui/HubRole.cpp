@@ -29,8 +29,14 @@ void setShowFace(std::function<void()> show) {
     showFace = std::move(show);
 }
 
+// The settings tell the log when they set a file aside.
+Defaults loggedDefaults() {
+    return Defaults::standard([](const std::string& line) { log(line); });
+}
+
 std::shared_ptr<Hub> makeHub(const PreSharedKey& key) {
     HubSettings settings;
+    settings.defaults = loggedDefaults();
     if (std::string name = computerName(); !name.empty()) settings.serviceName = name;
     return Hub::create(key, std::move(settings));
 }
@@ -57,11 +63,11 @@ HubModel::Services hubServices(HubModel::Post postToMain) {
         .postToMain = std::move(postToMain),
         .checkSetup = [] { return checkSetup(); },
         .pairingCode = [] { return pairingCode(); },
+        .newPairingCode = [] { return newPairingCode(); },
         .makeHub = makeHub,
         .beginActivity = [activities] { return beginActivity(activities); },
-        .pairingFile = globals.pairingFile,
         .logFile = globals.logFile,
-        .defaults = Defaults::standard(),
+        .defaults = loggedDefaults(),
     };
 }
 

@@ -9,6 +9,7 @@
 #include "app/ProcessGlobals.h"
 #include "shared/Error.h"
 #include "shared/Pairing.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,8 @@ TEST(PairingCodeStore, WithoutAFileMakesACodeAndStoresExactlyItsBytesPrivately) 
     EXPECT_EQ(test::readFile(file), code);
     EXPECT_EQ(mode(file), 0600u);
     EXPECT_EQ(pairingCode(), code);  // kept from then on
-    EXPECT_EQ(fs::directory_iterator(file.parent_path())->path(), file);  // no temporary left behind
+    EXPECT_EQ(fs::directory_iterator(file.parent_path())->path(),
+              file);  // no temporary left behind
 }
 
 TEST(PairingCodeStore, AFileThatNormalisesToEightIsUsedAndLeftAlone) {
@@ -56,9 +58,13 @@ TEST(PairingCodeStore, AFileThatNormalisesToEightIsUsedAndLeftAlone) {
 
 TEST(PairingCodeStore, AnUnusableFileIsReplacedByANewCode) {
     const fs::path file = test::testRoot() / "pairing-code";
-    for (const std::string content : {"ABCD234", "", "\xff\xfe" "ABCD2345", "O0I1L1O0I1L"}) {
+    for (const std::string content : {"ABCD234", "",
+                                      "\xff\xfe"
+                                      "ABCD2345",
+                                      "O0I1L1O0I1L"}) {
         write(file, content);
-        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        fs::permissions(file,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
         std::string code = pairingCode(file);
         EXPECT_EQ(code.size(), 8u);
         EXPECT_EQ(test::readFile(file), code) << content;
@@ -74,19 +80,58 @@ TEST(PairingCodeStore, AFolderThatCannotBeMadeFailsAndWritesNothing) {
         FAIL() << "expected an error";
     } catch (const Error& error) {
         EXPECT_EQ(error.domain(), "PairingCode");
-        EXPECT_NE(std::string(error.what()).find(blocker.string()), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(blocker.string()), std::string::npos)
+            << error.what();
     }
     EXPECT_EQ(test::readFile(blocker), "not a folder");
-    EXPECT_EQ(std::distance(fs::directory_iterator(blocker.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(blocker.parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST(PairingCodeStore, AFileThatCannotBeWrittenFailsWithAGenericError) {
+TEST(PairingCodeStore, AFileThatCannotBeWrittenFailsNamingItAndTheReason) {
     const fs::path dir = test::testRoot() / "locked";
-    fs::create_directories(dir);
-    fs::create_directories(dir / "pairing-code");  // a folder where the file belongs
-    write(dir / "pairing-code" / "inside", "x");
-    EXPECT_THROW(pairingCode(dir / "pairing-code"), Error);
+    fs::create_directories(dir / "pairing-code" / "inside");  // a folder where the file belongs
+    try {
+        pairingCode(dir / "pairing-code");
+        FAIL() << "expected an error";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), "The pairing code could not be saved in " +
+                                                 (dir / "pairing-code").string() +
+                                                 ". Error: Is a directory.");
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A full disk: the first code fails naming the file; a new one fails the same way
+// and leaves the old code in its place, still the stored one.
+TEST(PairingCodeStore, ACodeThatCannotBeSavedLeavesTheFileAsItWas) {
+    const fs::path file = test::testRoot() / "kestrow" / "pairing-code";
+    const std::string failure =
+        "The pairing code could not be saved in " + file.string() + ". Error: File too large.";
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first code" : "new code");
+        if (!first) write(file, "ABCD2345");
+        try {
+            test::FileSizeLimit full(4);
+            first ? pairingCode(file) : newPairingCode(file);
+            FAIL() << "expected an error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), "PairingCode");
+            EXPECT_EQ(std::string(error.what()), failure);
+        }
+        EXPECT_EQ(fs::exists(file), !first);
+        if (!first) {
+            EXPECT_EQ(pairingCode(file), "ABCD2345");
+        }
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+            first ? 0 : 1)
+            << "nothing left beside it";
+    }
+    const std::string code = newPairingCode(file);
+    EXPECT_NE(code, "ABCD2345");
+    EXPECT_EQ(test::readFile(file), code);
+    EXPECT_EQ(mode(file), 0600u);
 }
 
 }  // namespace

@@ -36,7 +36,6 @@ class DesktopFaceTest : public ::testing::Test {
         HubModel::Services services;
         services.postToMain = main->poster();
         services.checkSetup = [] { return std::optional<std::string>(notInstalled); };
-        services.pairingFile = test::testRoot() / "pairing-code";
         services.logFile = test::testRoot() / "Kestrow.log";
         services.defaults = Defaults(test::testRoot() / "defaults.json");
         if (hasPaired) services.defaults.set("hasPaired", true);

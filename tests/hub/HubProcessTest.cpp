@@ -214,6 +214,28 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }, 30s)) << "the stream saw the end of its input";
 }
 
+// Settings the hub cannot use (here nested 85,000 deep) are set aside with one
+// log line, and the hub starts with none.
+TEST_F(HubProcess, SettingsItCannotUseAreSetAsideOnceAndItStartsWithout) {
+    const fs::path settings = test::testRoot() / "config" / "kestrow" / "defaults.json";
+    fs::create_directories(settings.parent_path());
+    const std::string deep =
+        "{\"hasPaired\":" + std::string(85'000, '[') + std::string(85'000, ']') + "}";
+    std::ofstream(settings) << deep;
+    test::RunningHub hub;
+    ASSERT_TRUE(hub.ready()) << hub.terminal();
+    const std::string line =
+        "The settings file " + settings.string() +
+        " could not be used (not a JSON object of at most 32 levels); it was moved aside as "
+        "defaults.json.bad";
+    const std::string log = test::readFile(logFile());
+    const std::size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "told once";
+    EXPECT_TRUE(test::readFile(settings.string() + ".bad") == deep)
+        << "the file found is the one set aside";
+}
+
 // What a developer does in a simulator: build and run Notes there.
 test::ToolResult buildAndRun(const std::string& udid, bool waitForDebugger = false) {
     std::vector<std::string> arguments = {"simkit", "build-and-run", "--device", udid, "--bundle-id", "com.example.Notes",

@@ -125,6 +125,15 @@ class HubTest : public ::testing::Test {
         return lines;
     }
 
+    // A new hub and a paired headset, which it offers the build of "Demo" that the
+    // developer installed in `source`; no build when it offers none.
+    struct DemoOffer {
+        std::shared_ptr<Hub> hub;
+        std::unique_ptr<HubClient> headset;
+        std::optional<Build> build;
+    };
+    DemoOffer offerDemo(const std::string& source);
+
     test::KitCleanup cleanup;  // declared first: devices shut down after the hub is gone
     const PreSharedKey key = test::keyOf(7);
     const std::filesystem::path record = test::testRoot() / "starts";
@@ -404,26 +413,34 @@ std::filesystem::path appBundle(const std::string& bundleID, const std::string& 
     return bundle;
 }
 
+HubTest::DemoOffer HubTest::offerDemo(const std::string& source) {
+    EXPECT_EQ(
+        test::xcrun({"simctl", "install", source, appBundle("com.example.demo", "Demo").string()})
+            .status,
+        0);
+    DemoOffer offer;
+    offer.hub = startHub();
+    offer.headset = std::make_unique<HubClient>(offer.hub->port(), key);
+    if (!offer.headset->paired()) return offer;
+    auto state =
+        offer.headset->stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    if (state) offer.build = state->build;
+    return offer;
+}
+
 TEST_F(HubTest, ABuildIsOfferedAndDeployedToCompatibleTargets) {
     const std::string pad = "iPad Pro 13-inch (M4)", watch = "Apple Watch Series 10 (46mm)";
     test::BootedDevice source(phone), ipad(pad), wrist(watch);
-    ASSERT_EQ(test::xcrun({"simctl", "install", source.udid(),
-                           appBundle("com.example.demo", "Demo").string()})
-                  .status,
-              0);
-    auto hub = startHub();
-    HubClient headset(hub->port(), key);
-    ASSERT_TRUE(headset.paired());
-    auto offered = headset.stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    auto [hub, headset, offered] = offerDemo(source.udid());
     ASSERT_TRUE(offered);
     const Build build{.bundleID = "com.example.demo", .name = "Demo", .source = source.udid()};
-    EXPECT_EQ(offered->build, build);
+    EXPECT_EQ(offered, build);
 
-    const std::size_t seen = headset.stateCount();
+    const std::size_t seen = headset->stateCount();
     Deployment deployment{.build = build,
                           .targets = {ipad.udid(), wrist.udid(), source.udid(), "gone"}};
-    headset.send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
-    auto served = headset.stateWhere(seen, [&](const HubState& s) {
+    headset->send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
+    auto served = headset->stateWhere(seen, [&](const HubState& s) {
         return std::none_of(s.devices.begin(), s.devices.end(),
                             [](const SimDevice& d) { return d.isBusy; }) &&
                test::deviceOf(s, watch)->problem.has_value();
@@ -441,13 +458,13 @@ TEST_F(HubTest, ABuildIsOfferedAndDeployedToCompatibleTargets) {
     ASSERT_TRUE(copied.contains(ipad.udid() + "com.example.demo"));
     EXPECT_GT(copied[ipad.udid() + "com.example.demo"], copies[0].date);
     EXPECT_EQ(
-        headset.stateWhere(seen, [](const HubState& s) { return s.build.has_value(); })->build,
+        headset->stateWhere(seen, [](const HubState& s) { return s.build.has_value(); })->build,
         build);
 
     // A deployment whose build is gone changes nothing.
     test::StandardOutputFile log;
     deployment.build.bundleID = "com.example.other";
-    headset.send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
+    headset->send(Kind::deploy, std::string(asText(encodeJSON(deployment))));
     EXPECT_TRUE(log.shows("Nothing to copy: Demo is gone"));
 }
 
@@ -484,18 +501,15 @@ TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {
         "[ \"$2\" = install ] && { printf '  This app could not be installed: disk full\\n\\n' >&2; exit 1; }\n"
         "exec '" + kit + "' \"$@\"\n");
     test::BootedDevice source(phone), ipad("iPad Pro 13-inch (M4)");
-    ASSERT_EQ(test::xcrun({"simctl", "install", source.udid(), appBundle("com.example.demo", "Demo").string()}).status, 0);
-    auto hub = startHub();
-    HubClient headset(hub->port(), key);
-    ASSERT_TRUE(headset.paired());
-    auto offered = headset.stateWhere(0, [](const HubState& s) { return s.build.has_value(); });
+    auto [hub, headset, offered] = offerDemo(source.udid());
     ASSERT_TRUE(offered);
 
-    const std::size_t seen = headset.stateCount();
+    const std::size_t seen = headset->stateCount();
     const auto sent = std::chrono::system_clock::now();
-    headset.send(Kind::deploy, std::string(asText(encodeJSON(Deployment{*offered->build, {ipad.udid()}}))));
+    headset->send(Kind::deploy,
+                  std::string(asText(encodeJSON(Deployment{*offered, {ipad.udid()}}))));
     // Until the source's launch is done too: the hub is not released with a tool run in flight.
-    auto failed = headset.stateWhere(seen, [&](const HubState& s) {
+    auto failed = headset->stateWhere(seen, [&](const HubState& s) {
         return std::none_of(s.devices.begin(), s.devices.end(), [](const SimDevice& d) { return d.isBusy; }) &&
                test::deviceOf(s, "iPad Pro 13-inch (M4)")->problem.has_value();
     });
@@ -513,6 +527,70 @@ TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {
     const auto done = copied.at(ipad.udid() + "com.example.demo");
     EXPECT_GE(done, sent + 1s);
     EXPECT_LE(done, seenFailed + 1s);
+}
+
+// A copy left in flight by a hub that quit counts as done when the next one
+// starts: the developer's later build in that simulator is offered again.
+TEST_F(HubTest, ACopyLeftInFlightCountsAsDoneWhenTheHubStarts) {
+    test::BootedDevice ipad("iPad Pro 13-inch (M4)");
+    Defaults defaults = Defaults::standard();
+    const std::string copy = ipad.udid() + "com.example.demo";
+    const Date done = std::chrono::system_clock::now() - 1h;
+    ASSERT_TRUE(recordCopy(defaults, copy, distantFuture()));
+    ASSERT_TRUE(recordCopy(defaults, "Bcom.example.other", done));
+    const Date before =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    auto hub = startHub();
+    ASSERT_EQ(test::xcrun({"simctl", "install", ipad.udid(),
+                           appBundle("com.example.demo", "Demo").string()})
+                  .status,
+              0);
+
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto offered = headset.stateWhere(
+        0, [](const HubState& s) { return s.build.has_value(); }, 20s);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->build,
+              (Build{.bundleID = "com.example.demo", .name = "Demo", .source = ipad.udid()}));
+    const CopiedRecord copied = readCopied(defaults);
+    EXPECT_GE(copied.at(copy), before);
+    EXPECT_LT(copied.at(copy), installedApps(ipad.udid()).at(0).date);
+    EXPECT_EQ(copied.at("Bcom.example.other"), std::chrono::floor<std::chrono::milliseconds>(done));
+}
+
+// A copy still running when its hub is let go is recorded as done once it ends.
+TEST_F(HubTest, ACopyThatOutlivesItsHubIsRecordedAsDone) {
+    const std::string kit = (places::resourcesDir() / "xcrun").string();
+    const auto started = test::testRoot() / "install-started",
+               release = test::testRoot() / "install-released";
+    // The install waits until the hub has been let go.
+    test::fakeXcrun("if [ \"$2\" = install ]; then : > '" + started.string() +
+                    "'; i=0; while [ ! -e '" + release.string() +
+                    "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; fi\n"
+                    "exec '" +
+                    kit + "' \"$@\"\n");
+    test::BootedDevice source(phone), ipad("iPad Pro 13-inch (M4)");
+    auto [hub, headset, offered] = offerDemo(source.udid());
+    ASSERT_TRUE(offered);
+    headset->send(Kind::deploy,
+                  std::string(asText(encodeJSON(Deployment{*offered, {ipad.udid()}}))));
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(started); }, 20s));
+    const std::string copy = ipad.udid() + "com.example.demo";
+    EXPECT_EQ(readCopied(Defaults::standard()).at(copy), distantFuture());
+
+    // Let go on its own queue, which then waits there for the install: whatever the
+    // install hands back to that queue comes after the hub is gone.
+    ASSERT_EQ(hub.use_count(), 1);
+    const auto queue = hub->queue();
+    queue->post([held = std::move(hub)]() mutable { held.reset(); });
+    std::ofstream{release};
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            const CopiedRecord copied = readCopied(Defaults::standard());
+            return copied.contains(copy) && copied.at(copy) < distantFuture();
+        },
+        20s));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(CopiedRecord, SurvivesTheDefaultsAndReadsAnythingElseAsEmpty) {
     Defaults defaults(test::testRoot() / "defaults.json");
     EXPECT_TRUE(readCopied(defaults).empty());
     const CopiedRecord copied = {{"Acom.one", distantFuture()}, {"Bcom.two", t0 + 1500ms}};
-    ASSERT_TRUE(writeCopied(defaults, copied));
+    for (const auto& [name, date] : copied) ASSERT_TRUE(recordCopy(defaults, name, date));
     EXPECT_EQ(readCopied(defaults), copied);
     EXPECT_EQ(dateText(t0 + 1500ms), "2026-12-14T00:00:01.500Z");
     EXPECT_EQ(dateText(distantFuture()), "2200-01-01T00:00:00.000Z");
@@ -87,6 +87,18 @@ TEST(CopiedRecord, SurvivesTheDefaultsAndReadsAnythingElseAsEmpty) {
         defaults.set("copied", nlohmann::json::parse(stored));
         EXPECT_TRUE(readCopied(defaults).empty()) << stored;
     }
+}
+
+// Settled once: a later start does not move a settled copy's date on.
+TEST(CopiedRecord, CopiesLeftInFlightAreDoneFromWhenTheyAreSettled) {
+    Defaults defaults(test::testRoot() / "defaults.json");
+    ASSERT_TRUE(recordCopy(defaults, "Acom.one", distantFuture()));
+    ASSERT_TRUE(recordCopy(defaults, "Bcom.two", t0 + 1500ms));
+    ASSERT_TRUE(settleCopies(defaults, t0 + 1h));
+    const CopiedRecord settled = {{"Acom.one", t0 + 1h}, {"Bcom.two", t0 + 1500ms}};
+    EXPECT_EQ(readCopied(defaults), settled);
+    ASSERT_TRUE(settleCopies(defaults, t0 + 2h));
+    EXPECT_EQ(readCopied(defaults), settled);
 }
 
 }  // namespace

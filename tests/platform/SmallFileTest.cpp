@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -32,18 +33,21 @@ TEST(SmallFile, ReadsOnlyARegularFileUpToTheLimit) {
     const struct {
         const char* name;
         std::optional<std::string> expected;
+        int failure;  // what the reader is told when nothing is read
     } cases[] = {
-        {"at-limit", atLimit},
-        {"empty", std::string()},
-        {"over-limit", std::nullopt},
-        {"link", std::nullopt},
-        {"fifo", std::nullopt},
-        {"folder", std::nullopt},
-        {"missing", std::nullopt},
+        {"at-limit", atLimit, 0},
+        {"empty", std::string(), 0},
+        {"over-limit", std::nullopt, EFBIG},
+        {"link", std::nullopt, ELOOP},
+        {"fifo", std::nullopt, EINVAL},
+        {"folder", std::nullopt, EISDIR},
+        {"missing", std::nullopt, ENOENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(readSmallFile(folder / c.name, limit), c.expected);
+        int failure = 0;
+        EXPECT_EQ(readSmallFile(folder / c.name, limit, &failure), c.expected);
+        EXPECT_EQ(failure, c.failure);
     }
 }
 

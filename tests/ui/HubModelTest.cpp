@@ -3,10 +3,12 @@
 #include <atomic>
 #include <fstream>
 
+#include "app/PairingCodeStore.h"
 #include "platform/Defaults.h"
 #include "platform/LocalRegistry.h"
 #include "platform/SerialQueue.h"
 #include "shared/Error.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "ui/HubModel.h"
 
@@ -64,6 +66,10 @@ class HubModelTest : public ::testing::Test {
             text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
             return text;
         };
+        services.newPairingCode = [this] {
+            std::ofstream(pairingFile, std::ios::trunc) << "JKMNPQRS";
+            return std::string("JKMNPQRS");
+        };
         services.makeHub = [this](const PreSharedKey& key) {
             HubSettings settings;
             settings.refreshPeriod = std::chrono::hours(1);
@@ -80,7 +86,6 @@ class HubModelTest : public ::testing::Test {
                 delete token;
             });
         };
-        services.pairingFile = pairingFile;
         services.logFile = test::testRoot() / "state" / "kestrow" / "Kestrow.log";
         services.defaults = Defaults(test::testRoot() / "config" / "kestrow" / "defaults.json");
     }
@@ -197,19 +202,29 @@ TEST_F(HubModelTest, ASnapshotFromAReplacedHubChangesNothing) {
     EXPECT_EQ(activitiesBegun, 0);
 }
 
-TEST_F(HubModelTest, NewCodeWithoutAPairingFileBlocksUntilTryAgain) {
+// On a full disk the old code stays stored, shown and served; the problem names
+// the file and the reason, and a later change goes through.
+TEST_F(HubModelTest, ANewCodeThatCannotBeSavedKeepsTheOldCodeAndItsHub) {
+    services.pairingCode = [this] { return pairingCode(pairingFile); };
+    services.newPairingCode = [this] { return newPairingCode(pairingFile); };
     readyModel();
-    fs::remove(pairingFile);
-    onMain([&] { model->newCode(); });
-    ASSERT_TRUE(eventually([](HubModel& m) { return m.setupProblem().has_value(); }));
-    EXPECT_TRUE(
-        onMain([&] { return model->setupProblem()->starts_with("Could not change the code: "); }));
-    EXPECT_FALSE(onMain([&] { return model->hasHub(); }));
-    EXPECT_EQ(onMain([&] { return model->status(); }), HubStatus{});
-    EXPECT_EQ(onMain([&] { return model->code(); }), "ABCDEFGH") << "the old code stays on screen";
+    {
+        test::FileSizeLimit full(4);
+        onMain([&] { model->newCode(); });
+        ASSERT_TRUE(eventually([](HubModel& m) { return m.setupProblem().has_value(); }));
+    }
+    EXPECT_EQ(onMain([&] { return *model->setupProblem(); }),
+              "Could not change the code: The pairing code could not be saved in " +
+                  pairingFile.string() + ". Error: File too large.");
+    EXPECT_EQ(test::readFile(pairingFile), "ABCD-EFGH");
+    EXPECT_EQ(onMain([&] { return model->code(); }), "ABCDEFGH");
+    EXPECT_TRUE(onMain([&] { return model->hasHub() && model->status().isReady; }));
+    EXPECT_EQ(hub(1), nullptr) << "the running hub was not replaced";
 
-    onMain([&] { model->start(); });
-    ASSERT_TRUE(eventually([](HubModel& m) { return m.hasHub() && m.code() == "JKMNPQRS"; }));
+    onMain([&] { model->newCode(); });
+    ASSERT_TRUE(
+        eventually([](HubModel& m) { return m.status().isReady && m.code() != "ABCDEFGH"; }));
+    EXPECT_EQ(onMain([&] { return model->code(); }), test::readFile(pairingFile));
     EXPECT_FALSE(onMain([&] { return model->setupProblem(); }));
 }
 

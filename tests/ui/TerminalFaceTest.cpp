@@ -14,7 +14,6 @@ class TerminalFaceTest : public ::testing::Test {
         HubModel::Services services;
         services.postToMain = [](std::function<void()>) {};
         services.checkSetup = [] { return std::optional<std::string>("Xcode isn't installed."); };
-        services.pairingFile = test::testRoot() / "pairing-code";
         services.defaults = Defaults(test::testRoot() / "defaults.json");
         model = HubModel::create(services);
         face = std::make_unique<TerminalFace>(
