@@ -75,7 +75,6 @@ TEST(TerminalFace, ShowsOutsideTextPrintable) {
     services.checkSetup = [] {
         return std::optional<std::string>("Xcode at \x1B]0;owned\x07/opt\nfake\xE2\x80\xAE");
     };
-    services.pairingFile = test::testRoot() / "pairing-code";
     services.defaults = Defaults(test::testRoot() / "defaults.json");
     auto model = main.sync([&] { return HubModel::create(services); });
     std::string terminal;
