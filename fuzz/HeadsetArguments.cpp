@@ -1,7 +1,9 @@
 // The headset tool's command line, one argument between NULs. A line that parses
 // keeps its options within their limits, reads the same when written again in one
-// plain form, and with a usable code hidden, shows the code in no argument.
+// plain form, and with a usable code hidden, shows the code in no argument. Each
+// argument read as a number is within what its reader promises.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -77,10 +79,36 @@ void checkHidden(std::vector<std::string> arguments, const std::string& code) {
     }
 }
 
+// A typed command's numbers ("tap 0.5 0.25", "hold 3"): within what they promise,
+// and written again they read the same.
+void checkNumbers(const std::string& word) {
+    try {
+        const float real = realArgument(word, "x");
+        char text[40];
+        std::snprintf(text, sizeof text, "%.9g", real);
+        require(std::isfinite(real) && realArgument(text, "x") == real,
+                "a finite real that reads the same");
+    } catch (const UsageError&) {
+    }
+    try {
+        const long whole = wholeArgument(word, "x", -1000, 1000);
+        require(whole >= -1000 && whole <= 1000 &&
+                    wholeArgument(std::to_string(whole), "x", -1000, 1000) == whole,
+                "a whole number within its limits");
+    } catch (const UsageError&) {
+    }
+    try {
+        const double seconds = secondsArgument(word, "x", false);
+        require(seconds > 0 && seconds <= 1e9, "seconds above 0");
+    } catch (const UsageError&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto arguments = argumentsOf(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const auto& word : arguments) checkNumbers(word);
     CommandLine line;
     try {
         line = CommandLine::parse(arguments);
