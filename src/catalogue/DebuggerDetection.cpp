@@ -16,7 +16,7 @@ std::optional<int> appProcessId(std::string_view serviceList, std::string_view b
         if (line.find(label) == std::string_view::npos) continue;
         auto columns = split(line, '\t');
         auto pid = columns.empty() ? std::nullopt : parseDecimal<int>(columns.front());
-        return pid > 0 ? pid : std::nullopt;
+        return pid && *pid > 0 ? pid : std::nullopt;
     }
     return std::nullopt;
 }
