@@ -15,7 +15,8 @@ std::optional<int> appProcessId(std::string_view serviceList, std::string_view b
     for (std::string_view line : split(serviceList, '\n')) {
         if (line.find(label) == std::string_view::npos) continue;
         auto columns = split(line, '\t');
-        return columns.empty() ? std::nullopt : parseDecimal<int>(columns.front());
+        auto pid = columns.empty() ? std::nullopt : parseDecimal<int>(columns.front());
+        return pid && *pid > 0 ? pid : std::nullopt;
     }
     return std::nullopt;
 }

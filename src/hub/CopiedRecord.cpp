@@ -42,6 +42,9 @@ std::optional<Date> dateFromText(std::string_view text) {
                                   day(static_cast<unsigned>(d)));
     if (!calendar.ok() || h > 23 || mi > 59 || s > 59 || ms < 0 || h < 0 || mi < 0 || s < 0)
         return std::nullopt;
+    // The clock's nanoseconds hold only the years 1678 to 2261; the record's dates
+    // lie from the epoch to the distant future's year.
+    if (calendar.year() < year(1970) || calendar.year() > year(2200)) return std::nullopt;
     return sys_days(calendar) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
 }
 

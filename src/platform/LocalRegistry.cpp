@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "platform/BrowsedNames.h"
@@ -19,23 +20,17 @@ namespace kestrow {
 
 namespace {
 
-struct Entry {
-    std::uint16_t port = 0;
-    pid_t pid = 0;
-};
+using Entry = LocalRegistry::Entry;
 
-// Entries are files any local process can put in the folder.
 std::optional<Entry> readEntry(const fs::path& file) {
     auto text = readSmallFile(file);
     if (!text) return std::nullopt;
-    std::istringstream in(*text);
-    long port = 0;
-    long pid = 0;
-    if (!(in >> port >> pid) || port <= 0 || port > 65535 || pid <= 0) return std::nullopt;
-    return Entry{static_cast<std::uint16_t>(port), static_cast<pid_t>(pid)};
+    return LocalRegistry::parseEntry(*text);
 }
 
-bool alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+bool alive(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 std::optional<Entry> liveEntry(const fs::path& file) {
     auto entry = readEntry(file);
@@ -45,8 +40,8 @@ std::optional<Entry> liveEntry(const fs::path& file) {
 
 // Names are file names here: no folder separators, nothing hidden.
 bool usableName(const std::string& name) {
-    return !name.empty() && name.size() <= 255 && name.find('/') == std::string::npos && name[0] != '.' &&
-           name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() <= 255 && name.find('/') == std::string::npos &&
+           name[0] != '.' && name.find('\0') == std::string::npos;
 }
 
 std::string nameWithNumber(const std::string& name, int number) {
@@ -54,7 +49,7 @@ std::string nameWithNumber(const std::string& name, int number) {
 }
 
 class FileRegistration final : public Announcer::Registration {
-public:
+  public:
     explicit FileRegistration(fs::path file) : file_(std::move(file)) {}
     ~FileRegistration() override {
         // Only our own file: after a crash-and-restart another process may hold the name.
@@ -62,11 +57,25 @@ public:
         if (entry && entry->pid == ::getpid()) ::unlink(file_.c_str());
     }
 
-private:
+  private:
     fs::path file_;
 };
 
 }  // namespace
+
+std::optional<Entry> LocalRegistry::parseEntry(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    long port = 0;
+    long pid = 0;
+    if (!(in >> port >> pid) || port <= 0 || port > 65535 || pid <= 0 ||
+        pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return Entry{static_cast<std::uint16_t>(port), static_cast<pid_t>(pid)};
+}
+
+std::string LocalRegistry::entryText(const Entry& entry) {
+    return std::to_string(entry.port) + " " + std::to_string(entry.pid) + "\n";
+}
 
 LocalRegistry::LocalRegistry(fs::path folder) : folder_(std::move(folder)) {}
 
@@ -74,21 +83,25 @@ std::shared_ptr<LocalRegistry> LocalRegistry::standard() {
     return std::make_shared<LocalRegistry>(places::runtimeDir() / "services");
 }
 
-std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& name, const std::string& type,
+std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& name,
+                                                            const std::string& type,
                                                             std::uint16_t port, SerialQueue& queue,
-                                                            AddedHandler added, FailedHandler failed) {
+                                                            AddedHandler added,
+                                                            FailedHandler failed) {
     auto fail = [&](int code, std::string text) {
-        queue.post([failed = std::move(failed), error = NetworkError::dnsService(code, std::move(text))] {
-            if (failed) failed(error);
-        });
+        queue.post(
+            [failed = std::move(failed), error = NetworkError::dnsService(code, std::move(text))] {
+                if (failed) failed(error);
+            });
         return nullptr;
     };
-    if (!usableName(name) || !usableName(type)) return fail(dnsServiceError::unknown, "Invalid service name");
+    if (!usableName(name) || !usableName(type))
+        return fail(dnsServiceError::unknown, "Invalid service name");
     const fs::path dir = folder_ / type;
     std::error_code error;
     fs::create_directories(dir, error);
     if (error) return fail(dnsServiceError::unknown, error.message());
-    const std::string content = std::to_string(port) + " " + std::to_string(::getpid()) + "\n";
+    const std::string content = entryText({port, ::getpid()});
     for (int number = 1; number < 1000; ++number) {
         const std::string candidate = nameWithNumber(name, number);
         const fs::path file = dir / candidate;
@@ -106,12 +119,13 @@ std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& n
     return fail(dnsServiceError::nameConflict, "No free name for " + name);
 }
 
-void LocalRegistry::browse(const std::string& type, std::shared_ptr<SerialQueue> queue, BrowseHandler found) {
+void LocalRegistry::browse(const std::string& type, std::shared_ptr<SerialQueue> queue,
+                           BrowseHandler found) {
     BrowsedNames names;
     std::error_code error;
     if (usableName(type)) {
-        for (fs::directory_iterator it(folder_ / type, error), end; !error && it != end && !names.full();
-             it.increment(error)) {
+        for (fs::directory_iterator it(folder_ / type, error), end;
+             !error && it != end && !names.full(); it.increment(error)) {
             const std::string name = it->path().filename().string();
             if (name[0] != '.' && liveEntry(it->path())) names.add(name);
         }
@@ -121,15 +135,16 @@ void LocalRegistry::browse(const std::string& type, std::shared_ptr<SerialQueue>
     });
 }
 
-void LocalRegistry::resolve(const std::string& name, const std::string& type, std::shared_ptr<SerialQueue> queue,
-                            ResolveHandler done) {
+void LocalRegistry::resolve(const std::string& name, const std::string& type,
+                            std::shared_ptr<SerialQueue> queue, ResolveHandler done) {
     std::optional<Entry> entry;
     if (usableName(name) && usableName(type)) entry = liveEntry(folder_ / type / name);
     queue->post([done = std::move(done), entry] {
         if (entry) {
             done(Endpoint{"127.0.0.1", entry->port}, std::nullopt);
         } else {
-            done(std::nullopt, NetworkError::dnsService(dnsServiceError::noSuchRecord, "No such record"));
+            done(std::nullopt,
+                 NetworkError::dnsService(dnsServiceError::noSuchRecord, "No such record"));
         }
     });
 }

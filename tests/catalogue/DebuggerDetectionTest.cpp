@@ -22,7 +22,9 @@ TEST(DebuggerDetection, FindsTheAppsProcessId) {
         "-\t0\tUIKitApplication:com.example.twice[5e6f]\n"
         "501\t0\tUIKitApplication:com.example.twice[7a8b]\n"
         "99999999999\t0\tUIKitApplication:com.example.huge[1]\n"
-        "+42\t0\tUIKitApplication:com.example.signed[1]\n";
+        "+42\t0\tUIKitApplication:com.example.signed[1]\n"
+        "-7\t0\tUIKitApplication:com.example.negative[1]\n"
+        "0\t0\tUIKitApplication:com.example.zero[1]\n";
     struct Case {
         std::string bundleID;
         std::optional<int> pid;
@@ -34,6 +36,8 @@ TEST(DebuggerDetection, FindsTheAppsProcessId) {
         {"com.example.twice", std::nullopt},  // only the first line is looked at
         {"com.example.huge", std::nullopt},   // beyond a 32-bit process id
         {"com.example.signed", 42},
+        {"com.example.negative", std::nullopt},  // not a process id, nor is 0
+        {"com.example.zero", std::nullopt},
         {"com.example", std::nullopt},
         {"com.apple.backboardd", std::nullopt},  // a service, not an app
     };

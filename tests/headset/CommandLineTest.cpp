@@ -8,7 +8,8 @@ namespace kestrow::headset {
 namespace {
 
 TEST(CommandLine, OptionsStandAnywhereAndTheRestIsTheCommand) {
-    auto line = CommandLine::parse({"watch", "--to=[::1]:50123", "UDID", "-v", "--png", "a.png", "--code", "x"});
+    auto line = CommandLine::parse(
+        {"watch", "--to=[::1]:50123", "UDID", "-v", "--png", "a.png", "--code", "x"});
     EXPECT_EQ(line.words, (std::vector<std::string>{"watch", "UDID", "--png", "a.png"}));
     EXPECT_EQ(line.code, "x");
     ASSERT_TRUE(line.to);
@@ -16,13 +17,14 @@ TEST(CommandLine, OptionsStandAnywhereAndTheRestIsTheCommand) {
     EXPECT_EQ(line.to->port, 50123);
     EXPECT_TRUE(line.verbose);
     // A negative number is an argument, not an option.
-    EXPECT_EQ(CommandLine::parse({"crown", "-0.5"}).words, (std::vector<std::string>{"crown", "-0.5"}));
+    EXPECT_EQ(CommandLine::parse({"crown", "-0.5"}).words,
+              (std::vector<std::string>{"crown", "-0.5"}));
 }
 
 // After deploy, --to names simulators; before it, the hub's address.
 TEST(CommandLine, DeploysToOptionsAfterTheCommandNameItsTargets) {
-    auto line = CommandLine::parse({"-v", "--to", "127.0.0.1:50123", "deploy", "--to", "iPad Air", "--hub", "deploy",
-                                    "--to=Watch"});
+    auto line = CommandLine::parse({"-v", "--to", "127.0.0.1:50123", "deploy", "--to", "iPad Air",
+                                    "--hub", "deploy", "--to=Watch"});
     EXPECT_EQ(line.words, (std::vector<std::string>{"deploy", "--hub", "deploy"}));
     EXPECT_EQ(line.targets, (std::vector<std::string>{"iPad Air", "Watch"}));
     ASSERT_TRUE(line.to);
@@ -70,6 +72,25 @@ TEST(CommandLine, WithoutACodeTheKeyItselfMayComeFromTheEnvironment) {
                             "g" + test::hex(documented).substr(1), std::string()}) {
         ::setenv("KESTROW_PAIRING_KEY", bad.c_str(), 1);
         EXPECT_THROW(CommandLine::parse({}).key(nullptr), UsageError) << bad;
+    }
+}
+
+// Wherever the code the line gives stands, the process list shows stars there.
+TEST(CommandLine, HidingTheCodeLeavesNoneOfItInTheArguments) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"--code", "ABCD2345", "list"}, {"--code", "********", "list"}},
+        {{"list", "--code=ABCD2345"}, {"list", "--code=********"}},
+        // The flag is taken out before the option's value is looked for.
+        {{"--code", "-v", "ABCD2345", "list"}, {"--code", "**", "********", "list"}},
+        {{"deploy", "--code", "--to", "iPad", "ABCD2345"},
+         {"deploy", "--code", "****", "iPad", "********"}},
+        {{"--code"}, {"--code"}},
+    };
+    for (auto [arguments, hidden] : cases) {
+        std::vector<char*> pointers;
+        for (auto& argument : arguments) pointers.push_back(argument.data());
+        hideCode(pointers);
+        EXPECT_EQ(arguments, hidden) << hidden[0];
     }
 }
 

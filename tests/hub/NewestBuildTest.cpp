@@ -83,7 +83,8 @@ TEST(CopiedRecord, SurvivesTheDefaultsAndReadsAnythingElseAsEmpty) {
 
     for (const char* stored :
          {R"([])", R"({"A": 3})", R"({"A": "2026-12-14T00:00:01.500Z", "B": "yesterday"})",
-          R"({"A": "2026-13-14T00:00:01.500Z"})", R"({"A": "2026-12-14T00:00:01.500Z "})"}) {
+          R"({"A": "2026-13-14T00:00:01.500Z"})", R"({"A": "2026-12-14T00:00:01.500Z "})",
+          R"({"A": "2263-01-01T00:00:00.000Z"})", R"({"A": "1600-01-01T00:00:00.000Z"})"}) {
         defaults.set("copied", nlohmann::json::parse(stored));
         EXPECT_TRUE(readCopied(defaults).empty()) << stored;
     }

@@ -14,21 +14,24 @@ namespace kestrow {
 namespace {
 
 class LocalRegistryTest : public ::testing::Test {
-protected:
+  protected:
     // Runs one registry call and waits for its handler's value.
     template <class T, class Call>
     T await(Call call) {
         std::optional<T> result;
         queue.sync([&] { call([&](T value) { result = std::move(value); }); });
-        EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return result.has_value(); }); }));
+        EXPECT_TRUE(
+            test::eventually([&] { return queue.sync([&] { return result.has_value(); }); }));
         return queue.sync([&] { return *result; });
     }
 
-    std::unique_ptr<Announcer::Registration> add(const std::string& name, std::uint16_t port, std::string& added) {
+    std::unique_ptr<Announcer::Registration> add(const std::string& name, std::uint16_t port,
+                                                 std::string& added) {
         std::unique_ptr<Announcer::Registration> registration;
         added = await<std::string>([&](auto done) {
-            registration = registry.add(name, "_kestrow-hub._tcp", port, queue, done,
-                                        [done](const NetworkError& error) { done("failed: " + details(error)); });
+            registration = registry.add(
+                name, "_kestrow-hub._tcp", port, queue, done,
+                [done](const NetworkError& error) { done("failed: " + details(error)); });
         });
         return registration;
     }
@@ -38,7 +41,8 @@ protected:
             [&](auto done) { registry.browse("_kestrow-hub._tcp", shared, done); });
     }
 
-    const std::shared_ptr<SerialQueue> shared = std::make_shared<SerialQueue>("registry");  // the lookups hold it
+    const std::shared_ptr<SerialQueue> shared =
+        std::make_shared<SerialQueue>("registry");  // the lookups hold it
     SerialQueue& queue = *shared;
     std::filesystem::path folder = test::testRoot() / "services";
     LocalRegistry registry{folder};
@@ -54,7 +58,9 @@ TEST_F(LocalRegistryTest, RegistersBrowsesResolvesAndRemoves) {
     using Result = std::pair<std::optional<Announcer::Endpoint>, std::optional<NetworkError>>;
     auto resolved = await<Result>([&](auto done) {
         registry.resolve("Studio Mac #2", "_kestrow-hub._tcp", shared,
-                         [done](auto endpoint, auto error) { done(Result{endpoint, error}); });
+                         [done](auto endpoint, auto error) {
+                             done(Result{endpoint, error});
+                         });
     });
     ASSERT_TRUE(resolved.first);
     EXPECT_EQ(resolved.first->port, 5002);
@@ -62,7 +68,9 @@ TEST_F(LocalRegistryTest, RegistersBrowsesResolvesAndRemoves) {
     EXPECT_EQ(browse(), (std::vector<std::string>{"Studio Mac #2"}));
     auto missing = await<Result>([&](auto done) {
         registry.resolve("Studio Mac", "_kestrow-hub._tcp", shared,
-                         [done](auto endpoint, auto error) { done(Result{endpoint, error}); });
+                         [done](auto endpoint, auto error) {
+                             done(Result{endpoint, error});
+                         });
     });
     EXPECT_FALSE(missing.first);
     EXPECT_EQ(missing.second->code, dnsServiceError::noSuchRecord);
@@ -74,6 +82,8 @@ TEST_F(LocalRegistryTest, AServiceLeftBehindByAnEndedProcessIsStale) {
     std::filesystem::create_directories(folder / "_kestrow-hub._tcp");
     std::ofstream(folder / "_kestrow-hub._tcp" / "Studio Mac") << "5009 " << ended.pid() << "\n";
     std::ofstream(folder / "_kestrow-hub._tcp" / "Garbage") << "not a port\n";
+    // Beyond a pid_t: cut to 32 bits it would name init, which never ends.
+    std::ofstream(folder / "_kestrow-hub._tcp" / "Wrapped") << "5010 4294967297\n";
     // Another user's process may leave a FIFO: reading it must not wait for a writer.
     ASSERT_EQ(::mkfifo((folder / "_kestrow-hub._tcp" / "Pipe").c_str(), 0600), 0);
     EXPECT_TRUE(browse().empty());
