@@ -17,6 +17,7 @@
 #include "Require.h"
 #include "ScratchFolder.h"
 #include "platform/LocalRegistry.h"
+#include "shared/Error.h"
 #include "shared/Trimmed.h"
 #include "ui/TerminalFace.h"
 
@@ -69,8 +70,10 @@ void startModel() {
         settings.defaults = Defaults(folder / "hub-defaults.json");
         return Hub::create(key, settings);
     };
-    // No such file: a new code typed and confirmed leaves the model's code as it is.
-    services.pairingFile = folder / "no-pairing-code";
+    // A new code typed and confirmed cannot be saved: the model keeps its code.
+    services.newPairingCode = []() -> std::string {
+        throw Error("PairingCode", 1, "The pairing code could not be saved.");
+    };
     services.logFile = folder / "Kestrow.log";
     services.defaults = Defaults(folder / "defaults.json");
     model = HubModel::create(services);
