@@ -16,7 +16,8 @@ std::string secondsText(Duration period) {
 
 }  // namespace
 
-RefusalSummary::RefusalSummary(SerialQueue& queue, Duration period) : queue_(queue), period_(period) {}
+RefusalSummary::RefusalSummary(SerialQueue& queue, Duration period)
+    : queue_(queue), period_(period) {}
 
 RefusalSummary::~RefusalSummary() {
     queue_.assertCurrent();
@@ -33,7 +34,8 @@ void RefusalSummary::count() {
 
 void RefusalSummary::write() {
     if (count_ == 0) return;
-    log("Refused " + std::to_string(count_) + " connections in the last " + secondsText(period_) + " s");
+    log("Refused " + std::to_string(count_) + (count_ == 1 ? " connection" : " connections") +
+        " in the last " + secondsText(period_) + " s");
     count_ = 0;
 }
 

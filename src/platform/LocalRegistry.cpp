@@ -83,11 +83,15 @@ std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& n
         });
         return nullptr;
     };
-    if (!usableName(name) || !usableName(type)) return fail(dnsServiceError::unknown, "Invalid service name");
+    if (!usableName(name) || !usableName(type))
+        return fail(dnsServiceError::badParam, "Invalid service name");
     const fs::path dir = folder_ / type;
     std::error_code error;
     fs::create_directories(dir, error);
-    if (error) return fail(dnsServiceError::unknown, error.message());
+    if (error) {
+        return fail(dnsServiceError::unknown,
+                    "Could not make the folder " + dir.string() + ": " + error.message());
+    }
     const std::string content = std::to_string(port) + " " + std::to_string(::getpid()) + "\n";
     for (int number = 1; number < 1000; ++number) {
         const std::string candidate = nameWithNumber(name, number);

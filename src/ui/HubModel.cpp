@@ -20,7 +20,7 @@ HubModel::HubModel(Services services)
 
 HubModel::~HubModel() {
     worker_.reset();
-    if (hub_) hub_->stop();
+    if (hub_) hub_->stop(Hub::stopped);
 }
 
 void HubModel::start() {
@@ -117,7 +117,7 @@ void HubModel::newCode() {
 
 std::shared_ptr<Hub> HubModel::stop() {
     ++attempt_;
-    if (hub_) hub_->stop();
+    if (hub_) hub_->stop(Hub::stopped);
     activity_.reset();
     return std::move(hub_);
 }

@@ -209,9 +209,18 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     EXPECT_EQ(second.wait(20s), 0);
     EXPECT_TRUE(test::eventually([&] { return hub.terminal().size() > before; }));
 
+    test::Child staying({.arguments = {bin("kestrow-headset"), "devices", "--follow"},
+                         .environment = {"KESTROW_CODE=" + newCode},
+                         .output = test::testRoot() / "staying"});
+    EXPECT_TRUE(test::eventually(
+        [] { return test::findAll(test::readFile(logFile()), "Headset paired: ").size() == 3; }));
     hub.type("quit");
     EXPECT_EQ(hub.wait(30s), 0);
     EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }, 30s)) << "the stream saw the end of its input";
+    EXPECT_EQ(staying.wait(30s), 1);
+    const std::string log = test::readFile(logFile());
+    EXPECT_THAT(log, HasSubstr("Headset left: The hub stopped\n"));
+    EXPECT_EQ(test::findAll(log, "Headset left: The pairing code was changed").size(), 1u) << log;
 }
 
 // What a developer does in a simulator: build and run Notes there.
