@@ -124,6 +124,7 @@ void Hub::start() {
         });
         listener_->serviceHandler =
             weakly(self, [](Hub& hub, const std::string&) { hub.announced(); });
+        listener_->troubleHandler = [](const std::string& line) { log(line); };
         listener_->start();
         timer_ = queue_->every(settings_.refreshPeriod, settings_.refreshPeriod,
                                weakly(self, [](Hub& hub) { hub.tick(); }));

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -31,12 +30,18 @@ fs::path folder() {
     return dir;
 }
 
-// A local connection to the instance's socket; -1 when there is none.
-Descriptor connectToSocket() {
+// The instance's socket.
+sockaddr_un socketAddress() {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = (folder() / "hub.sock").string();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// A local connection to the instance's socket; -1 when there is none.
+Descriptor connectToSocket() {
+    const sockaddr_un address = socketAddress();
     Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return {};
@@ -154,32 +159,21 @@ TEST_F(SingleInstanceTest, RunningOutOfDescriptorsIsLoggedOncePerEpisode) {
         log.lines.push_back(line);
     }});
     ASSERT_TRUE(instance);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit low = saved;
-    low.rlim_cur = openDescriptors() + 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-
     for (std::size_t episode = 1; episode <= 2; ++episode) {
         Descriptor client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        std::vector<Descriptor> fillers;
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            fillers.emplace_back(fd);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = (folder() / "hub.sock").string();
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        ASSERT_EQ(
-            ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
-            0);
-        EXPECT_TRUE(test::eventually([&] { return log.count() == episode; }));
-        std::this_thread::sleep_for(400ms);  // several tries to accept meanwhile
-        EXPECT_EQ(log.count(), episode);
-        fillers.clear();
+        const sockaddr_un address = socketAddress();
+        {
+            test::DescriptorsTaken taken;
+            ASSERT_EQ(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address),
+                                sizeof address),
+                      0);
+            EXPECT_TRUE(test::eventually([&] { return log.count() == episode; }));
+            std::this_thread::sleep_for(400ms);  // several tries to accept meanwhile
+            EXPECT_EQ(log.count(), episode);
+        }
         ASSERT_EQ(::write(client.get(), "show\n", 5), 5);
         EXPECT_TRUE(test::eventually([&] { return shown == static_cast<int>(episode); }));
     }
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(log.lines.front(),
               "Out of file descriptors: a second start of Kestrow cannot reach this hub until some "
               "are free");
