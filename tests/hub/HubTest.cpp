@@ -431,9 +431,9 @@ TEST_F(HubTest, AFailureToAnnounceSaysWhatToFix) {
         auto settings = quiet();
         settings.announcer = c.announcer;
         auto hub = startHub(std::nullopt, settings);
-        EXPECT_TRUE(statuses.eventually([&](const HubStatus& s) { return s.failure.has_value(); }));
-        EXPECT_EQ(statuses.last()->failure, c.failure);
-        EXPECT_FALSE(statuses.last()->isReady);
+        EXPECT_TRUE(statuses.eventually([&](const HubStatus& s) {
+            return s.failure == c.failure && !s.isReady;
+        })) << statuses.last()->failure.value_or("no failure");
     }
 }
 
