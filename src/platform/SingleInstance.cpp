@@ -31,6 +31,8 @@ namespace {
 
 constexpr std::string_view kShowRequest = "show\n";
 constexpr std::string_view kShownAnswer = "shown\n";
+constexpr std::string_view kOutOfDescriptors =
+    "Out of file descriptors: a second start of Kestrow cannot reach this hub until some are free";
 
 // The running hub may hold the lock a moment before its socket listens, and an
 // ending one lets go of the lock a moment after its socket closed.
@@ -153,10 +155,7 @@ struct SingleInstance::Server : std::enable_shared_from_this<Server> {
         if (outOfDescriptors(error) && !starved) {
             starved = true;
             if (settings.log) {
-                settings.log(
-                    "Out of file descriptors: a second start of Kestrow cannot reach this hub "
-                    "until some "
-                    "are free");
+                settings.log(std::string(kOutOfDescriptors));
             }
         }
         pause.expires_after(std::chrono::milliseconds(100));
