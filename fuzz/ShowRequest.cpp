@@ -54,7 +54,8 @@ void converse(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     queue = std::make_unique<SerialQueue>("hub");
-    instance = SingleInstance::claim(fuzz::scratchFolder(), *queue, [] { ++shows; });
+    instance = SingleInstance::claim(
+        fuzz::scratchFolder(), *queue, [] { ++shows; }, SingleInstance::Settings{});
     require(instance != nullptr, "the only instance");
     return 0;
 }

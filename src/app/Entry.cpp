@@ -16,6 +16,20 @@ namespace fs = std::filesystem;
 
 namespace kestrow {
 
+namespace {
+
+// The runtime folder that holds the single-instance lock, or the text for a
+// start that cannot use it.
+fs::path guardFolder() {
+    try {
+        return places::runtimeDir();
+    } catch (const Error& error) {
+        throw Error(error.domain(), error.code(), SingleInstance::unusableFolderText(error.what()));
+    }
+}
+
+}  // namespace
+
 int runEntry(int argc, const char* const* argv, const Roles& roles) {
     ProcessGlobals globals;
     globals.requested = parseRequested({argv + std::min(argc, 1), argv + argc});
@@ -28,11 +42,14 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
     int terminal = -1;
     if (!globals.requested) {
         instanceQueue = std::make_unique<SerialQueue>("instance");
+        // The guard fails closed: a start that cannot make sure it is the only hub runs none.
         try {
-            instance = SingleInstance::claim(places::runtimeDir(), *instanceQueue, roles.showPanel);
+            instance = SingleInstance::claim(guardFolder(), *instanceQueue, roles.showPanel,
+                                             {.log = [](const std::string& line) { log(line); }});
             if (!instance) return 0;  // the running hub shows its panel instead
-        } catch (const Error&) {
-            // No private runtime folder: run without the single-instance guard.
+        } catch (const Error& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
         }
         std::error_code ignored;
         fs::create_directories(globals.logFile.parent_path(), ignored);
@@ -52,7 +69,8 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
     setProcessGlobals(globals);
 
     if (globals.requested) {
-        if (std::getenv("KESTROW_HUB")) exitAtEndOfInput();  // the hub holds our input and never writes to it
+        if (std::getenv("KESTROW_HUB"))
+            exitAtEndOfInput();  // the hub holds our input and never writes to it
         roles.host(*globals.requested);
         return 1;  // the host role does not return
     }

@@ -22,7 +22,9 @@ struct Roles {
 // Picks the role from the command line and prepares the process for it: the
 // single hub instance, the log folder, its rotation and the redirected output
 // (hub role), line-buffered output and an ignored broken-pipe signal (both), and
-// the end-of-input watch of a host started by a hub (KESTROW_HUB).
+// the end-of-input watch of a host started by a hub (KESTROW_HUB). A hub start
+// that can neither be the only hub nor reach the running one says why on
+// standard error and returns 1.
 int runEntry(int argc, const char* const* argv, const Roles& roles);
 
 }  // namespace kestrow

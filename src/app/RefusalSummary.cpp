@@ -5,7 +5,8 @@ namespace kestrow {
 namespace {
 
 std::string refused(const std::string&, int count, const std::string& seconds) {
-    return "Refused " + std::to_string(count) + " connections in the last " + seconds + " s";
+    return "Refused " + std::to_string(count) + (count == 1 ? " connection" : " connections") +
+           " in the last " + seconds + " s";
 }
 
 }  // namespace

@@ -32,11 +32,13 @@ ToolCall listAvailable() {
 ToolCall list() {
     return simulatorTool({"list", "devices", "-j"}, Seconds(60));
 }
+// A first boot sets the simulator up and may take minutes; one that takes longer
+// has hung, and would keep the simulator busy for good.
 ToolCall boot(const std::string& udid) {
-    return simulatorTool({"boot", udid});
+    return simulatorTool({"boot", udid}, Seconds(180));
 }
 ToolCall bootStatus(const std::string& udid) {
-    return simulatorTool({"bootstatus", udid});
+    return simulatorTool({"bootstatus", udid}, Seconds(180));
 }
 ToolCall shutdown(const std::string& udid) {
     return simulatorTool({"shutdown", udid});

@@ -45,6 +45,9 @@ XcrunResult xcrun(std::string_view tool, const std::vector<std::string>& argumen
 
     ProcessOutcome outcome = runProcess(request);
     if (outcome.launchFailure) return {"", outcome.launchFailure};
+    if (outcome.stopped)
+        return {"", std::string(tool) + " " + (arguments.empty() ? "" : arguments.front()) +
+                        " was ended: Kestrow is stopping"};
     if (outcome.timedOut) return {"", noAnswer(tool, arguments, *limit)};
     std::string output = repairedUTF8(outcome.output);
     if (outcome.status == 0) return {std::move(output), std::nullopt};

@@ -25,6 +25,29 @@ const std::string notAnnouncedText =
     "network. "
     "Check that it runs (\"systemctl status avahi-daemon\"), then quit Kestrow and open it again.";
 
+// Why the listener cannot serve headsets, for the user; text is the error's details.
+std::string listenFailureText(const std::optional<NetworkError>& error, const std::string& text,
+                              bool avahi) {
+    const bool dnsService = error && error->domain == NetworkError::Domain::dnsService;
+    if (dnsService && error->code == dnsServiceError::policyDenied) {
+        // The daemon answers, and its configuration or the bus policy refuses.
+        return "Vision Pro can't find this computer yet: the Avahi daemon refuses to announce "
+               "Kestrow (" +
+               text +
+               "). Allow publishing in /etc/avahi/avahi-daemon.conf "
+               "(\"disable-user-service-publishing=no\") and restart it with \"sudo systemctl "
+               "restart avahi-daemon\", then quit Kestrow and open it again.";
+    }
+    if (dnsService && error->code == dnsServiceError::unknown && !avahi) {
+        // The local registry could not write its entry in the runtime folder; its text names
+        // the place.
+        return "Vision Pro can't find this computer. " + error->text +
+               ". Make that folder writable, or set XDG_RUNTIME_DIR to a folder of your own, then "
+               "quit Kestrow and open it again.";
+    }
+    return "Can't listen for Vision Pro. Quit Kestrow and open it again. Error: " + text;
+}
+
 // A headset with this many unfinished sends has stopped reading: it is dropped
 // rather than letting its backlog grow.
 constexpr int stalledSends = 32;
@@ -102,21 +125,22 @@ void Hub::start() {
         });
         listener_->serviceHandler =
             weakly(self, [](Hub& hub, const std::string&) { hub.announced(); });
+        listener_->troubleHandler = [](const std::string& line) { log(line); };
         listener_->start();
         timer_ = queue_->every(settings_.refreshPeriod, settings_.refreshPeriod,
                                weakly(self, [](Hub& hub) { hub.tick(); }));
     });
 }
 
-void Hub::stop() {
-    queue_->post([self = shared_from_this()] {
+void Hub::stop(std::string_view reason) {
+    queue_->post([self = shared_from_this(), reason = std::string(reason)] {
         self->onStatus = nullptr;
         self->timer_.cancel();
         self->announceCheck_.cancel();
         self->listener_->cancel();
         self->simulators_->stopStreams();
         auto headsets = self->headsets_;
-        for (auto& [key, wire] : headsets) wire->close("The pairing code was changed");
+        for (auto& [key, wire] : headsets) wire->close(reason);
     });
 }
 
@@ -128,11 +152,7 @@ void Hub::listenerChanged(TransportListener::State state,
         const std::string text = error ? details(*error) : std::string("unknown error");
         log("Hub can't listen: " + text);
         status_.isReady = false;
-        status_.failure =
-            error && error->domain == NetworkError::Domain::dnsService &&
-                    error->code == dnsServiceError::policyDenied
-                ? noAvahiText
-                : "Can't listen for Vision Pro. Quit Kestrow and open it again. Error: " + text;
+        status_.failure = listenFailureText(error, text, announcer_->reachesNetwork());
         report();
     } else if (state == State::ready) {
         announceCheck_.cancel();

@@ -65,9 +65,13 @@ class Hub : public std::enable_shared_from_this<Hub> {
 
     // Announces the service, listens and starts the refresh timer. Once.
     void start();
+    // Why the headsets' connections end when the hub does.
+    static constexpr std::string_view codeChanged = "The pairing code was changed";
+    static constexpr std::string_view stopped = "The hub stopped";
+
     // Ends the hub for good: no more status, the streams asked to terminate, every
-    // headset closed with "The pairing code was changed". Returns at once.
-    void stop();
+    // headset closed with the reason given. Returns at once.
+    void stop(std::string_view reason = codeChanged);
 
     // From any thread: the port is bound at create() and never changes.
     std::uint16_t port() const;

@@ -6,7 +6,9 @@ ConcurrentQueue::ConcurrentQueue(std::string label, std::size_t threads)
     : label_(std::move(label)), pool_(threads) {}
 
 ConcurrentQueue::~ConcurrentQueue() {
-    pool_.join();  // blocking work already started finishes; nothing outlives the pool
+    stop_.stop();
+    pool_.join();  // work already started finishes, its tool runs cut short; nothing outlives the
+                   // pool
 }
 
 }  // namespace kestrow

@@ -96,11 +96,14 @@ std::unique_ptr<Announcer::Registration> LocalRegistry::add(const std::string& n
         return nullptr;
     };
     if (!usableName(name) || !usableName(type))
-        return fail(dnsServiceError::unknown, "Invalid service name");
+        return fail(dnsServiceError::badParam, "Invalid service name");
     const fs::path dir = folder_ / type;
     std::error_code error;
     fs::create_directories(dir, error);
-    if (error) return fail(dnsServiceError::unknown, error.message());
+    if (error) {
+        return fail(dnsServiceError::unknown,
+                    "Could not make the folder " + dir.string() + ": " + error.message());
+    }
     const std::string content = entryText({port, ::getpid()});
     for (int number = 1; number < 1000; ++number) {
         const std::string candidate = nameWithNumber(name, number);

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ChildStop.h"
 #include "platform/Descriptor.h"
 #include "platform/Spawn.h"
 
@@ -87,14 +88,22 @@ void readSome(Descriptor& pipe, std::string& into) {
 }
 
 // The limit's two steps: the polite request when it runs out, and the kill
-// when the child still runs a grace period later.
+// when the child still runs a grace period later. A stop of the pool brings both
+// forward.
 class Termination {
 public:
     explicit Termination(const ProcessRequest& request)
         : requestAt_(request.limit ? Clock::now() + *request.limit : kNever),
           killGrace_(request.killGrace) {}
 
-    bool requested() const { return requested_; }
+    bool limitRanOut() const { return requested_ && !stopped_; }
+
+    void stop(Clock::time_point now) {
+        stopped_ = true;
+        requestAt_ = std::min(requestAt_, now);
+        killGrace_ = std::min<Clock::duration>(killGrace_, ChildStop::grace);
+        if (requested_) killAt_ = std::min(killAt_, now + killGrace_);
+    }
 
     // Sends what is due by now; returns when the next step is due.
     Clock::time_point advance(pid_t pid, Clock::time_point now) {
@@ -117,36 +126,47 @@ private:
     Clock::time_point killAt_ = kNever;
     bool requested_ = false;
     bool killed_ = false;
+    bool stopped_ = false;
 };
 
-// Reads both pipes until each ends, reaps the child, and applies the limit.
-void collect(const ProcessRequest& request, RunningChild& child, Descriptor& output,
-             Descriptor& error, ProcessOutcome& outcome) {
+// Reads both pipes until each ends, reaps the child, and applies the limit and
+// the pool's stop (which also leaves whatever output is still to come).
+void collect(const ProcessRequest& request, ChildStop* stop, RunningChild& child,
+             Descriptor& output, Descriptor& error, ProcessOutcome& outcome) {
     Descriptor exitNotice(exitNoticeOf(child.pid()));
     Termination termination(request);
     std::optional<Clock::time_point> exitedAt;
 
     while (true) {
         auto now = Clock::now();
+        if (stop && !outcome.stopped && stop->stopped()) {
+            outcome.stopped = true;
+            termination.stop(now);
+        }
         if (!child.reaped() && child.tryReap(outcome.status)) exitedAt = now;
         bool pipesOpen = output.isOpen() || error.isOpen();
-        if (exitedAt && (!pipesOpen || now >= *exitedAt + request.drainAfterExit)) return;
+        if (exitedAt &&
+            (!pipesOpen || outcome.stopped || now >= *exitedAt + request.drainAfterExit)) {
+            return;
+        }
 
         Clock::time_point wake = kNever;
         if (exitedAt) {
             wake = *exitedAt + request.drainAfterExit;
         } else {
             wake = termination.advance(child.pid(), now);
-            outcome.timedOut = termination.requested();
+            outcome.timedOut = termination.limitRanOut();
             if (!exitNotice.isOpen()) wake = std::min(wake, now + kExitCheckPeriod);
         }
 
-        pollfd fds[3];
+        pollfd fds[4];
         nfds_t count = 0;
         for (Descriptor* pipe : {&output, &error}) {
             if (pipe->isOpen()) fds[count++] = {pipe->get(), POLLIN, 0};
         }
         if (!exitedAt && exitNotice.isOpen()) fds[count++] = {exitNotice.get(), POLLIN, 0};
+        // Readable for good once stopped: watched only until then.
+        if (stop && !outcome.stopped) fds[count++] = {stop->notice(), POLLIN, 0};
         if (::poll(fds, count, pollTimeout(wake)) <= 0) continue;  // timeout or EINTR: look again
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
@@ -163,6 +183,13 @@ void collect(const ProcessRequest& request, RunningChild& child, Descriptor& out
 
 ProcessOutcome runProcess(const ProcessRequest& request) {
     ProcessOutcome outcome;
+    ChildStop* stop = ChildStop::current();
+    if (stop && stop->stopped()) {
+        outcome.stopped = true;
+        outcome.launchFailure =
+            "Did not run " + request.executable.string() + ": Kestrow is stopping.";
+        return outcome;
+    }
     auto output = makePipe();
     auto error = output ? makePipe() : std::nullopt;
     if (!error) {
@@ -183,7 +210,7 @@ ProcessOutcome runProcess(const ProcessRequest& request) {
     output->write.reset();
     error->write.reset();
     RunningChild child(pid);
-    collect(request, child, output->read, error->read, outcome);
+    collect(request, stop, child, output->read, error->read, outcome);
     return outcome;
 }
 

@@ -28,13 +28,16 @@ struct ProcessOutcome {
     std::string errorOutput;                   // standard error, byte for byte
     int status = -1;        // the exit status, or 128 + the signal that ended the child
     bool timedOut = false;  // the limit ran out while the child was running
+    bool stopped = false;   // the pool it ran on was stopping (ChildStop): ended or not started
 };
 
 // Runs the child with this process's standard input and environment, its standard
 // output and error on two pipes read together (a child filling one while the
 // other is unread never stalls), an empty signal mask, default handling of every
 // signal and no other inherited descriptor. Blocks until the child has exited and
-// has been reaped; never throws for a failure of the child or its launch.
+// has been reaped; never throws for a failure of the child or its launch. On a
+// pool that is stopping (ChildStop::current()) the child is ended at once, or not
+// started.
 ProcessOutcome runProcess(const ProcessRequest& request);
 
 }  // namespace kestrow

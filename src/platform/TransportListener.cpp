@@ -82,6 +82,11 @@ void TransportListener::accept() {
                 self->report(State::failed, networkError(error));
                 return;
             }
+            const bool starved = error == asio::error::no_descriptors || error.value() == ENFILE;
+            if (starved && !std::exchange(self->starved_, true) && self->troubleHandler) {
+                self->troubleHandler(
+                    "Out of file descriptors: headsets cannot connect until some are free");
+            }
             self->pause_.expires_after(std::chrono::milliseconds(100));
             self->pause_.async_wait([weak](const asio::error_code& cancelled) {
                 auto listener = weak.lock();
@@ -89,6 +94,7 @@ void TransportListener::accept() {
             });
             return;
         }
+        self->starved_ = false;
         TransportConnection::applySocketOptions(socket);
         asio::error_code unknown;
         const auto from = socket.remote_endpoint(unknown).address();

@@ -65,6 +65,9 @@ public:
     StateHandler stateHandler;
     ConnectionHandler newConnectionHandler;
     ServiceHandler serviceHandler;
+    // Told once per run of accepts that fail for want of descriptors (it accepts
+    // again every 100 ms meanwhile), for the log.
+    std::function<void(const std::string&)> troubleHandler;
     Admission admission;
 
     void start();
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<Announcer::Registration> registration_;
     std::uint16_t port_ = 0;
     bool cancelled_ = false;
+    bool starved_ = false;               // the last accept failed for want of descriptors
     std::deque<Unfinished> unfinished_;  // oldest first
 };
 

@@ -33,6 +33,7 @@ struct NetworkError {
 namespace dnsServiceError {
 inline constexpr int unknown = -65537;
 inline constexpr int noSuchName = -65538;
+inline constexpr int badParam = -65540;
 inline constexpr int nameConflict = -65548;
 inline constexpr int noSuchRecord = -65554;
 inline constexpr int serviceNotRunning = -65563;

@@ -21,7 +21,7 @@ HubModel::HubModel(Services services)
 
 HubModel::~HubModel() {
     worker_.reset();
-    if (hub_) hub_->stop();
+    if (hub_) hub_->stop(Hub::stopped);
 }
 
 void HubModel::start() {
@@ -133,7 +133,7 @@ void HubModel::codeChanged(std::uint64_t attempt) {
 
 std::shared_ptr<Hub> HubModel::stop() {
     ++attempt_;
-    if (hub_) hub_->stop();
+    if (hub_) hub_->stop(Hub::stopped);
     activity_.reset();
     return std::move(hub_);
 }

@@ -10,6 +10,7 @@
 #include "platform/LineReader.h"
 #include "platform/ProcessActivity.h"
 #include "platform/SerialQueue.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserTerminal.h"
 #include "platform/WriteAll.h"
@@ -98,12 +99,13 @@ int runHubRole(int terminal) {
     std::unique_ptr<LineReader> input;
     main->sync([&] {
         model = HubModel::create(std::move(services));
-        face = std::make_unique<TerminalFace>(model, TerminalFace::Actions{
-                                                         .write = writer(output),
-                                                         .terminal = writer(user.get()),
-                                                         .report = [&model] { return model->report(); },
-                                                         .quit = requestTermination,
-                                                     });
+        face = std::make_unique<TerminalFace>(model,
+                                              TerminalFace::Actions{
+                                                  .write = writer(output),
+                                                  .terminal = writer(user.get()),
+                                                  .report = [&model] { return model->report(); },
+                                                  .quit = requestTermination,
+                                              });
         model->onChange = [&face] { face->show(); };
         face->show();
         for (int fd : {user.get(), output}) {
@@ -121,6 +123,7 @@ int runHubRole(int terminal) {
 
     waitForTermination();
 
+    SingleInstance::stepAside();  // before anything slow: a start from now on gets a hub of its own
     setShowFace(nullptr);
     std::shared_ptr<Hub> hub = main->sync([&] {
         input.reset();

@@ -13,9 +13,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string kestrow() { return test::buildDir() / "bin" / "kestrow"; }
-fs::path logDir() { return test::testRoot() / "state" / "kestrow"; }
-fs::path hubSocket() { return test::testRoot() / "run" / "kestrow" / "hub.sock"; }
+std::string kestrow() {
+    return test::buildDir() / "bin" / "kestrow";
+}
+fs::path logDir() {
+    return test::testRoot() / "state" / "kestrow";
+}
+fs::path hubSocket() {
+    return test::testRoot() / "run" / "kestrow" / "hub.sock";
+}
 
 ino_t inode(const fs::path& file) {
     struct stat info {};
@@ -24,7 +30,8 @@ ino_t inode(const fs::path& file) {
 
 // A hub without a previous log is up once it serves its socket and has opened its log.
 void waitForHub() {
-    ASSERT_TRUE(test::eventually([] { return fs::exists(hubSocket()) && fs::exists(logDir() / "Kestrow.log"); }));
+    ASSERT_TRUE(test::eventually(
+        [] { return fs::exists(hubSocket()) && fs::exists(logDir() / "Kestrow.log"); }));
 }
 
 void stop(test::Child& child) {
@@ -38,7 +45,8 @@ TEST(Entry, HubStartRotatesToExactlyOneOldLog) {
     std::ofstream(logDir() / "Kestrow.old.log") << "the run before\n";
 
     test::Child hub({.arguments = {kestrow()}});
-    EXPECT_TRUE(test::eventually([] { return test::readFile(logDir() / "Kestrow.old.log") == "previous run\n"; }));
+    EXPECT_TRUE(test::eventually(
+        [] { return test::readFile(logDir() / "Kestrow.old.log") == "previous run\n"; }));
     waitForHub();
     EXPECT_TRUE(fs::exists(logDir() / "Kestrow.log"));
     EXPECT_EQ(std::distance(fs::directory_iterator(logDir()), {}), 2);
@@ -54,8 +62,39 @@ TEST(Entry, SecondHubStartHandsOverAndLeavesTheLogAlone) {
     test::Child second({.arguments = {kestrow()}});
     EXPECT_EQ(second.wait(10s), 0);
     EXPECT_EQ(inode(logDir() / "Kestrow.log"), before);
-    EXPECT_NE(test::readFile(logDir() / "Kestrow.log").find("first hub's line\n"), std::string::npos);
+    EXPECT_NE(test::readFile(logDir() / "Kestrow.log").find("first hub's line\n"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(logDir() / "Kestrow.old.log"));
+    EXPECT_FALSE(first.wait(0ms)) << "the first hub keeps running";
+    stop(first);
+}
+
+// Without the guard a second hub would run on the same home: a start that cannot
+// make sure it is the only one runs no hub, and says why.
+TEST(Entry, AHubStartThatCannotBeTheOnlyOneRunsNone) {
+    const fs::path said = test::testRoot() / "said";
+    const fs::path runtime = test::testRoot() / "run" / "kestrow";
+    fs::create_directories(
+        runtime / "hub.lock");  // root writes anywhere: this stands in for a read-only folder
+    test::Child blocked({.arguments = {kestrow()}, .output = said});
+    EXPECT_EQ(blocked.wait(20s), 1);
+    EXPECT_NE(test::readFile(said).find("Kestrow can't start: Could not open " +
+                                        (runtime / "hub.lock").string() +
+                                        ": Is a directory. It keeps its lock in that folder"),
+              std::string::npos)
+        << test::readFile(said);
+    EXPECT_FALSE(fs::exists(logDir())) << "no hub ran";
+    fs::remove(runtime / "hub.lock");
+
+    test::Child first({.arguments = {kestrow()}});
+    waitForHub();
+    fs::remove(hubSocket());  // the running hub can no longer be reached
+    test::Child second({.arguments = {kestrow()}, .output = said});
+    EXPECT_EQ(second.wait(20s), 1);
+    EXPECT_NE(test::readFile(said).find("Kestrow is already running, but it does not answer on " +
+                                        hubSocket().string() + "."),
+              std::string::npos)
+        << test::readFile(said);
     EXPECT_FALSE(first.wait(0ms)) << "the first hub keeps running";
     stop(first);
 }

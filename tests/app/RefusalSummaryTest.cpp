@@ -26,7 +26,7 @@ TEST(RefusalSummary, OneLinePerPeriodAndNothingLost) {
     });
     ASSERT_TRUE(log.shows("Refused 3 connections in the last 0.05 s\n"));
     queue->sync([&] { summary->count(); });
-    ASSERT_TRUE(log.shows("Refused 1 connections in the last 0.05 s\n"));
+    ASSERT_TRUE(log.shows("Refused 1 connection in the last 0.05 s\n"));
     EXPECT_EQ(occurrences(log.text(), "Refused "), 2u) << log.text();
 
     auto slow = queue->sync([&] { return std::make_shared<RefusalSummary>(*queue, std::chrono::hours(1)); });

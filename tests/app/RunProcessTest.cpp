@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <sstream>
+#include <vector>
 
 #include "app/FakeTool.h"
+#include "platform/ConcurrentQueue.h"
 #include "platform/RunProcess.h"
 #include "support/TestSupport.h"
 
@@ -89,6 +91,46 @@ TEST(RunProcess, PipesHeldByALeftoverProcessDoNotHoldTheCall) {
     EXPECT_EQ(outcome.status, 3);
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_LT(took, 20s);  // only guards against waiting for the leftover
+}
+
+// A pool that goes ends the tools its work runs rather than waiting for them, and
+// starts no more: a tool that ends on SIGTERM at once, one that ignores it a
+// second later; each reaped before the pool is gone.
+TEST(RunProcess, ToolsRunOnAPoolThatGoesAreEndedAndNoMoreStart) {
+    const fs::path pidFile = test::testRoot() / "tool.pid";
+    const struct {
+        std::string name;
+        std::string trap;
+        int status;
+    } cases[] = {
+        {"polite", "", 128 + SIGTERM},
+        {"stubborn", "trap '' TERM\n", 128 + SIGKILL},
+    };
+    for (const auto& c : cases) {
+        const fs::path tool = test::testRoot() / c.name;
+        test::writeScript(tool, c.trap + "echo $$ > '" + pidFile.string() + ".new'\nmv '" +
+                                    pidFile.string() + ".new' '" + pidFile.string() +
+                                    "'\nexec sleep 40");
+        std::vector<ProcessOutcome> outcomes;  // written on the pool, read once it has gone
+        {
+            ConcurrentQueue pool("simctl", 1);
+            pool.post([&] {
+                outcomes.push_back(runProcess({.executable = tool}));
+                outcomes.push_back(runProcess({.executable = tool}));
+            });
+            ASSERT_TRUE(test::eventually([&] { return fs::exists(pidFile); })) << c.name;
+        }
+        const pid_t pid = std::stoi(test::readFile(pidFile));
+        fs::remove(pidFile);
+        ASSERT_EQ(outcomes.size(), 2u) << c.name;
+        EXPECT_TRUE(outcomes[0].stopped) << c.name;
+        EXPECT_FALSE(outcomes[0].timedOut) << c.name;
+        EXPECT_EQ(outcomes[0].status, c.status) << c.name;
+        EXPECT_EQ(::kill(pid, 0), -1) << c.name << ": reaped";
+        EXPECT_EQ(outcomes[1].launchFailure,
+                  "Did not run " + tool.string() + ": Kestrow is stopping.");
+        EXPECT_FALSE(fs::exists(pidFile)) << c.name << ": not started again";
+    }
 }
 
 TEST(RunProcess, ChildEndedBySignalReportsIt) {

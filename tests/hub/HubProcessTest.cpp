@@ -16,8 +16,9 @@
 #include "HubTestSupport.h"
 #include "RunningHub.h"
 #include "SimkitFixture.h"
-#include "platform/ProcessTrace.h"
+#include "app/FakeTool.h"
 #include "hub/CopiedRecord.h"
+#include "platform/ProcessTrace.h"
 #include "shared/JsonCodec.h"
 #include "simkit/tools/RuntimeClient.h"
 #include "support/Patterns.h"
@@ -209,9 +210,46 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     EXPECT_EQ(second.wait(20s), 0);
     EXPECT_TRUE(test::eventually([&] { return hub.terminal().size() > before; }));
 
+    test::Child staying({.arguments = {bin("kestrow-headset"), "devices", "--follow"},
+                         .environment = {"KESTROW_CODE=" + newCode},
+                         .output = test::testRoot() / "staying"});
+    EXPECT_TRUE(test::eventually(
+        [] { return test::findAll(test::readFile(logFile()), "Headset paired: ").size() == 3; }));
     hub.type("quit");
     EXPECT_EQ(hub.wait(30s), 0);
     EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }, 30s)) << "the stream saw the end of its input";
+    EXPECT_EQ(staying.wait(30s), 1);
+    const std::string log = test::readFile(logFile());
+    EXPECT_THAT(log, HasSubstr("Headset left: The hub stopped\n"));
+    EXPECT_EQ(test::findAll(log, "Headset left: The pairing code was changed").size(), 1u) << log;
+}
+
+// Quitting does not wait for a tool: a boot that would take 40 s is ended and
+// reaped, and a start once the quit began runs a hub of its own.
+TEST_F(HubProcess, QuitEndsARunningToolAndAStartAfterItGetsAHub) {
+    const fs::path bootPid = test::testRoot() / "boot.pid";
+    const std::string kit = (test::buildDir() / "libexec" / "kestrow" / "xcrun").string();
+    test::fakeXcrun("[ \"$2\" = boot ] && { echo $$ > '" + bootPid.string() + ".new'; mv '" +
+                    bootPid.string() + ".new' '" + bootPid.string() +
+                    "'; exec sleep 40; }\nexec '" + kit + "' \"$@\"\n");
+    test::RunningHub hub;
+    ASSERT_TRUE(hub.ready()) << hub.terminal();
+    const std::string code = hub.code();
+    test::Child opener({.arguments = {bin("kestrow-headset"), "open", phone},
+                        .environment = {"KESTROW_CODE=" + code},
+                        .output = test::testRoot() / "opener"});
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(bootPid); }));
+    const pid_t boot = std::stoi(test::readFile(bootPid));
+
+    hub.type("quit");
+    EXPECT_TRUE(test::eventually([] {
+        return !fs::exists(test::testRoot() / "run" / "kestrow" / "hub.sock");
+    })) << "the ending hub lets go of its socket first";
+    test::RunningHub next(test::testRoot() / "next-terminal");
+    EXPECT_EQ(hub.wait(30s), 0) << "the hub waited for its boot";
+    EXPECT_TRUE(test::ended(boot)) << "the boot was ended and reaped before the hub exited";
+    EXPECT_EQ(headset({"devices"}, code).status, 0) << "the next start runs a hub";
+    EXPECT_FALSE(next.wait(0ms));
 }
 
 // Settings the hub cannot use (here nested 85,000 deep) are set aside with one

@@ -397,6 +397,55 @@ TEST_F(HubTest, AnnouncedOnThisComputerOnlyIsAFailureUnlessChosen) {
     }));
 }
 
+// Announces nothing: every registration fails with the error given.
+class RefusingAnnouncer final : public Announcer {
+  public:
+    explicit RefusingAnnouncer(NetworkError error) : error_(std::move(error)) {}
+    bool reachesNetwork() const override { return true; }
+    std::unique_ptr<Registration> add(const std::string&, const std::string&, std::uint16_t,
+                                      SerialQueue& queue, AddedHandler,
+                                      FailedHandler failed) override {
+        queue.post([failed = std::move(failed), error = error_] { failed(error); });
+        return nullptr;
+    }
+    void browse(const std::string&, std::shared_ptr<SerialQueue>, BrowseHandler) override {}
+    void resolve(const std::string&, const std::string&, std::shared_ptr<SerialQueue>,
+                 ResolveHandler) override {}
+
+  private:
+    NetworkError error_;
+};
+
+// Each failure to announce says what to fix.
+TEST_F(HubTest, AFailureToAnnounceSaysWhatToFix) {
+    const auto blocked = test::testRoot() / "blocked";
+    std::ofstream(blocked) << "a file where the runtime folder should be";
+    const auto folder = blocked / "services" / std::string(Hub::serviceType);
+    const struct {
+        std::shared_ptr<Announcer> announcer;
+        std::string failure;
+    } cases[] = {
+        {std::make_shared<RefusingAnnouncer>(
+             NetworkError::dnsService(dnsServiceError::policyDenied, "Not permitted")),
+         "Vision Pro can't find this computer yet: the Avahi daemon refuses to announce Kestrow "
+         "(DNS-SD -65570 (Not permitted)). Allow publishing in /etc/avahi/avahi-daemon.conf "
+         "(\"disable-user-service-publishing=no\") and restart it with \"sudo systemctl restart "
+         "avahi-daemon\", then quit Kestrow and open it again."},
+        {std::make_shared<LocalRegistry>(blocked / "services"),
+         "Vision Pro can't find this computer. Could not make the folder " + folder.string() +
+             ": Not a directory. Make that folder writable, or set XDG_RUNTIME_DIR to a folder of "
+             "your own, then quit Kestrow and open it again."},
+    };
+    for (const auto& c : cases) {
+        auto settings = quiet();
+        settings.announcer = c.announcer;
+        auto hub = startHub(std::nullopt, settings);
+        EXPECT_TRUE(statuses.eventually([&](const HubStatus& s) {
+            return s.failure == c.failure && !s.isReady;
+        })) << statuses.last()->failure.value_or("no failure");
+    }
+}
+
 // An app bundle as a developer's build leaves it: its Info.plist and executable.
 std::filesystem::path appBundle(const std::string& bundleID, const std::string& name) {
     const auto bundle = test::testRoot() / (name + ".app");

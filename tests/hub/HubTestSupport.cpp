@@ -117,7 +117,8 @@ std::string udidOf(const HubState& state, const std::string& name) {
 
 int refusedConnections(const std::string& log, const std::string& seconds) {
     int count = 0;
-    for (const auto& summary : findAll(log, R"(Refused (\d+) connections in the last )" + seconds + R"( s\n)"))
+    for (const auto& summary :
+         findAll(log, R"(Refused (\d+) connections? in the last )" + seconds + R"( s\n)"))
         count += std::stoi(summary[1]);
     return count;
 }

@@ -11,7 +11,9 @@
 #include <array>
 #include <atomic>
 #include <list>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/LocalRegistry.h"
 #include "platform/SerialQueue.h"
@@ -249,6 +251,53 @@ TEST(TransportListener, AHandshakeNotDoneInItsTimeIsEnded) {
     asio::error_code error;
     socket.read_some(asio::buffer(byte), error);
     EXPECT_EQ(error, asio::error::eof) << "the peer sees its connection closed";
+}
+
+// Accepting again every 100 ms while no descriptor is free is told once, and
+// once more for the next such episode.
+TEST(TransportListener, RunningOutOfDescriptorsIsToldOncePerEpisode) {
+    SerialQueue queue{"listener"};
+    std::mutex mutex;
+    std::vector<std::string> told;
+    auto toldCount = [&] {
+        std::lock_guard lock(mutex);
+        return told.size();
+    };
+    std::vector<std::shared_ptr<Connection>> accepted;  // on the queue
+    auto listener = queue.sync([&] {
+        auto listener = std::make_shared<TransportListener>(queue, someTls());
+        listener->troubleHandler = [&](const std::string& line) {
+            std::lock_guard lock(mutex);
+            told.push_back(line);
+        };
+        listener->newConnectionHandler = [&](std::shared_ptr<Connection> connection) {
+            accepted.push_back(std::move(connection));
+        };
+        listener->start();
+        return listener;
+    });
+    asio::io_context io;
+    std::list<asio::ip::tcp::socket> clients;
+    for (std::size_t episode = 1; episode <= 2; ++episode) {
+        auto& client = clients.emplace_back(io);
+        client.open(asio::ip::tcp::v4());
+        {
+            test::DescriptorsTaken taken;
+            client.connect({asio::ip::make_address("127.0.0.1"), listener->port()});
+            EXPECT_TRUE(test::eventually([&] { return toldCount() == episode; }));
+            std::this_thread::sleep_for(400ms);  // several tries to accept meanwhile
+            EXPECT_EQ(toldCount(), episode);
+        }
+        EXPECT_TRUE(test::eventually(
+            [&] { return queue.sync([&] { return accepted.size() == episode; }); }));
+    }
+    EXPECT_EQ(told.front(), "Out of file descriptors: headsets cannot connect until some are free");
+    queue.sync([&] {
+        listener->cancel();
+        for (auto& connection : accepted) connection->cancel();
+        accepted.clear();
+        listener.reset();
+    });
 }
 
 TEST(TransportListener, AnnouncesItsServiceWhenReadyAndRemovesItWhenCancelled) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -112,6 +113,22 @@ public:
 private:
     std::filesystem::path file_;
     int saved_ = -1;
+};
+
+// Takes every descriptor this process has left while it lives (its soft limit is
+// lowered to a few above those open now, and the rest filled), so that the next
+// accept fails for want of one; gives them back and restores the limit when it
+// goes. Make what the test itself needs meanwhile before it.
+class DescriptorsTaken {
+  public:
+    DescriptorsTaken();
+    ~DescriptorsTaken();
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+  private:
+    std::vector<int> taken_;
+    std::uint64_t savedLimit_ = 0;
 };
 
 }  // namespace kestrow::test

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <fstream>
 
 #include "app/PairingCodeStore.h"
 #include "platform/Defaults.h"
 #include "platform/LocalRegistry.h"
+#include "platform/RunProcess.h"
 #include "platform/SerialQueue.h"
 #include "shared/Error.h"
 #include "support/FileSizeLimit.h"
@@ -249,6 +252,24 @@ TEST_F(HubModelTest, AModelLetGoWhileItsWorkerReportsEndsOnTheMainQueue) {
     });
     EXPECT_TRUE(test::eventually([&] { return watched->expired(); }, 20s));
     main.sync([] {});  // the model's end on the main queue waits for its worker to finish
+}
+
+// Letting the model go ends a setup check's tool run rather than waiting for it.
+TEST_F(HubModelTest, AModelLetGoEndsTheToolItsSetupCheckRuns) {
+    const fs::path tool = test::testRoot() / "slow-tool";
+    const fs::path started = test::testRoot() / "started";
+    test::writeScript(tool, "touch '" + started.string() + "'\nexec sleep 40");
+    auto outcome = std::make_shared<std::optional<ProcessOutcome>>();
+    services.checkSetup = [tool, outcome]() -> std::optional<std::string> {
+        *outcome = runProcess({.executable = tool});
+        return "the check was cut short";
+    };
+    startModel();
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(started); }));
+    main.sync([&] { model.reset(); });
+    ASSERT_TRUE(*outcome) << "the check's run ended before the model did";
+    EXPECT_TRUE((*outcome)->stopped);
+    EXPECT_EQ((*outcome)->status, 128 + SIGTERM);
 }
 
 }  // namespace

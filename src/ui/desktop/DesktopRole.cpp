@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Log.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "ui/HubRole.h"
 #include "ui/desktop/DesktopFace.h"
@@ -78,6 +79,7 @@ std::optional<int> runDesktopRole() {
 
     QApplication::exec();
 
+    SingleInstance::stepAside();  // before anything slow: a start from now on gets a hub of its own
     setShowPanel(nullptr);
     main.close();
     model->onChange = nullptr;
