@@ -186,6 +186,14 @@ void Hub::accept(std::shared_ptr<Connection> connection) {
 void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote,
                  const std::vector<std::string>& events) {
     queue_->assertCurrent();
+    if (headsets_.size() >= maximumHeadsets) {
+        // Said once until a headset leaves: the refusals count the rest.
+        if (!saidFull_)
+            log("Headset refused: " + std::string(tooManyHeadsets) + " (" + remote + ")");
+        saidFull_ = true;
+        wire->close(std::string(tooManyHeadsets));
+        return;
+    }
     const std::string prefix = "Headset connection " + remote + ": ";
     for (const auto& text : events) log(prefix + text);
     wire->onEvent = [prefix](const std::string& text) { log(prefix + text); };
@@ -207,6 +215,7 @@ void Hub::closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& 
         status_.outdated = closing->mismatch();
     }
     if (headsets_.erase(key) > 0) {
+        saidFull_ = false;
         log("Headset left: " + reason);
         changed = true;
     } else {
