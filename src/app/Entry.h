@@ -19,10 +19,11 @@ struct Roles {
     std::function<void(const std::string& udid)> host;
 };
 
-// Picks the role from the command line and prepares the process for it: the
-// single hub instance, the log folder, its rotation and the redirected output
-// (hub role), line-buffered output and an ignored broken-pipe signal (both), and
-// the end-of-input watch of a host started by a hub (KESTROW_HUB).
+// Picks the role from the command line and prepares the process for it: no core
+// dumps and no pairing code or key in the environment (both roles), the single
+// hub instance, the log folder, its rotation and the redirected output (hub
+// role), line-buffered output and an ignored broken-pipe signal (both), and the
+// end-of-input watch of a host started by a hub (KESTROW_HUB).
 int runEntry(int argc, const char* const* argv, const Roles& roles);
 
 }  // namespace kestrow
