@@ -318,13 +318,6 @@ TEST_F(HubTest, WrongCodesAreSummedQuietlyAndLeaveNoHeadset) {
     EXPECT_EQ(described.size(), 1u) << text;
 }
 
-// Occurrences of line in text.
-std::size_t countOf(const std::string& text, const std::string& line) {
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
-}
-
 // Past the limit a headset is refused with the reason, logged once until a place
 // frees up; a freed place is taken again.
 TEST_F(HubTest, AtMostEightHeadsetsArePairedAtOnce) {
@@ -338,6 +331,7 @@ TEST_F(HubTest, AtMostEightHeadsetsArePairedAtOnce) {
     ASSERT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 8; }));
     const std::string refused =
         "Headset refused: " + std::string(Hub::tooManyHeadsets) + " (127.0.0.1:";
+    auto refusedLines = [&log] { return test::findAll(log.text(), "Headset refused: ").size(); };
     auto refuseOneMore = [&] {
         for (int i = 0; i < 2; ++i) {
             HubClient extra(hub->port(), key);
@@ -349,7 +343,7 @@ TEST_F(HubTest, AtMostEightHeadsetsArePairedAtOnce) {
     };
     refuseOneMore();
     EXPECT_TRUE(log.shows(refused)) << log.text();
-    EXPECT_EQ(countOf(log.text(), refused), 1u) << log.text();
+    EXPECT_EQ(refusedLines(), 1u) << log.text();
 
     headsets.front().reset();
     ASSERT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 7; }));
@@ -357,7 +351,7 @@ TEST_F(HubTest, AtMostEightHeadsetsArePairedAtOnce) {
     ASSERT_TRUE(another.paired());
     ASSERT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 8; }));
     refuseOneMore();
-    EXPECT_TRUE(test::eventually([&] { return countOf(log.text(), refused) == 2; }))
+    EXPECT_TRUE(test::eventually([&] { return refusedLines() == 2; }))
         << "said again once a place had freed up";
     EXPECT_FALSE(another.closeReason(0ms));
 }
