@@ -21,10 +21,9 @@ namespace kestrow {
 
 // How long a Wire waits and how much it holds for a peer; tests lower them.
 struct WireSettings {
-    std::chrono::steady_clock::duration handshakeLimit =
-        std::chrono::seconds(12);  // until versions agree
-    std::chrono::steady_clock::duration waitingLimit =
-        std::chrono::seconds(4);  // in the waiting state
+    // Until versions agree, and in the waiting state.
+    std::chrono::steady_clock::duration handshakeLimit = std::chrono::seconds(12);
+    std::chrono::steady_clock::duration waitingLimit = std::chrono::seconds(4);
     // Bytes of frames sent and not yet taken by the network. Above the largest
     // message, so one always fits in an empty queue; a peer that leaves more than
     // this unread has stopped reading and is closed.
