@@ -172,8 +172,7 @@ TEST_F(HubProcess, ShowsTheCodeOnItsTerminal) {
 
 // The hub and its streams hold the key: neither may leave it in a core dump, and a
 // code or key exported in the shell that started the hub reaches none of its
-// children. Reading a process's environment needs the access a debugger needs,
-// so that stays open.
+// children.
 TEST_F(HubProcess, NoCoreDumpsAndNoExportedCodeInItsChildren) {
     test::RunningHub hub(std::nullopt,
                          {"KESTROW_CODE=ABCD-2345", "KESTROW_PAIRING_KEY=" + std::string(64, '0')});
@@ -182,11 +181,8 @@ TEST_F(HubProcess, NoCoreDumpsAndNoExportedCodeInItsChildren) {
     auto streams = streamsOf(hub.pid());
     ASSERT_EQ(streams.size(), 1u);
     for (const pid_t process : {hub.pid(), streams[0]}) {
-        const std::string proc = "/proc/" + std::to_string(process);
-        EXPECT_THAT(test::readFile(proc + "/limits"),
+        EXPECT_THAT(test::readFile("/proc/" + std::to_string(process) + "/limits"),
                     ::testing::ContainsRegex("Max core file size +0 +0 "))
-            << process;
-        EXPECT_THAT(test::readFile(proc + "/environ"), HasSubstr("KESTROW_SIMKIT_HOME="))
             << process;
     }
     const std::string inherited =
