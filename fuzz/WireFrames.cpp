@@ -28,8 +28,13 @@ std::optional<std::size_t> frameLength(ByteView bytes) {
     return headerLength + uint32(bytes, 0);
 }
 
-bool isBadHeader(ByteView bytes) {
-    return bytes.size() >= headerLength && (uint32(bytes, 0) > Wire::maximumPayload || !kindFromByte(bytes[4]));
+// Whether bytes start with a header the Wire refuses as a bad message: after the
+// handshake a length past the largest payload or an invalid kind, before it a
+// `version` longer than the version limit.
+bool isBadHeader(ByteView bytes, bool matched) {
+    if (bytes.size() < headerLength) return false;
+    if (!matched) return bytes[4] == toByte(Kind::version) && uint32(bytes, 0) > Wire::versionLimit;
+    return uint32(bytes, 0) > Wire::maximumPayload || !kindFromByte(bytes[4]);
 }
 
 }  // namespace
@@ -41,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static SerialQueue queue("fuzz");
     auto connection = std::make_shared<fuzz::MemoryConnection>(input);
     // Long limits: only the end of the peer's bytes may end the connection.
-    auto wire = std::make_shared<Wire>(connection, queue,
-                                       WireSettings{std::chrono::hours(1), std::chrono::hours(1), 40'000'000});
+    auto wire = std::make_shared<Wire>(
+        connection, queue, WireSettings{std::chrono::hours(1), std::chrono::hours(1), 40'000'000});
     std::vector<Bytes> echoed;
     std::vector<std::string> closes;
     int readies = 0;
@@ -88,13 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const Bytes& frame : echoed) {
         require(input.size() - at >= frame.size(), "a message the stream held whole");
-        require(std::equal(frame.begin(), frame.end(), input.begin() + static_cast<std::ptrdiff_t>(at)),
-                "a message as its frame carried it");
+        require(
+            std::equal(frame.begin(), frame.end(), input.begin() + static_cast<std::ptrdiff_t>(at)),
+            "a message as its frame carried it");
         at += frame.size();
     }
     require(at <= connection->consumed(), "messages only from bytes read");
     if (closes.front() == Wire::badMessage) {
-        require(readies == 1 && isBadHeader(input.subspan(at)), "a bad message is a bad header after the last good one");
+        require(isBadHeader(input.subspan(at), readies == 1),
+                "a bad message is a bad header after the last good one");
     }
 
     // What went out: this end's version, then the echoes, unless the peer was
@@ -104,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto ownVersion = frameLength(sent);
         require(ownVersion && sent[4] == toByte(Kind::version), "this end's version goes first");
         Bytes expected(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(*ownVersion));
-        for (const Bytes& frame : echoed) expected.insert(expected.end(), frame.begin(), frame.end());
+        for (const Bytes& frame : echoed)
+            expected.insert(expected.end(), frame.begin(), frame.end());
         require(expected == connection->sent, "every message echoed as it came");
     }
     return 0;

@@ -67,7 +67,9 @@ constexpr std::string_view usageText =
     "\n"
     "Options:\n"
     "  --code CODE                the pairing code Kestrow shows on the Mac (or KESTROW_CODE);\n"
-    "                             - reads it from standard input, unechoed on a terminal\n"
+    "                             - reads it from standard input, unechoed on a terminal. A\n"
+    "                             CODE given here shows in the process list for a moment:\n"
+    "                             - or KESTROW_CODE keeps it out of there\n"
     "  --to HOST:PORT             connect there instead of looking the service (or hub) up\n"
     "  --udid UDID                the simulator input commands go to\n"
     "  --wait SECONDS             how long the service may take to appear (5)\n"
@@ -84,11 +86,14 @@ std::string usage() {
     return text;
 }
 
-std::chrono::milliseconds waitFor(double seconds) { return std::chrono::milliseconds(std::lround(seconds * 1000)); }
+std::chrono::milliseconds waitFor(double seconds) {
+    return std::chrono::milliseconds(std::lround(seconds * 1000));
+}
 
 // The streaming host a command goes to: the UDID given, or --to.
 Target hostTarget(const CommandLine& line, std::optional<std::string> udid) {
-    if (!udid && !line.to) throw UsageError(line.command() + " needs a simulator: give its UDID, or --to HOST:PORT");
+    if (!udid && !line.to)
+        throw UsageError(line.command() + " needs a simulator: give its UDID, or --to HOST:PORT");
     Target target;
     target.name = udid.value_or("");
     target.to = line.to;
@@ -109,7 +114,8 @@ int runOnQueue(const CommandLine& line, Target target, Arguments&&... arguments)
     // Made and started on its queue; what fails there is rethrown here.
     std::shared_ptr<Program> program = queue->sync([&] {
         setup.discovery = Discovery::standard(queue);
-        auto made = std::make_shared<Program>(*queue, std::move(setup), std::forward<Arguments>(arguments)...,
+        auto made = std::make_shared<Program>(*queue, std::move(setup),
+                                              std::forward<Arguments>(arguments)...,
                                               [&outcome](int status) { outcome.finish(status); });
         made->start();
         return made;
@@ -125,28 +131,33 @@ int watch(CommandLine& line) {
     if (line.words.size() > 2) throw UsageError("usage: kestrow-headset watch UDID [options]");
     std::optional<std::string> udid = line.udid;
     if (line.words.size() == 2) {
-        if (udid && *udid != line.words[1]) throw UsageError("watch got two simulators: " + line.words[1] + " and " + *udid);
+        if (udid && *udid != line.words[1])
+            throw UsageError("watch got two simulators: " + line.words[1] + " and " + *udid);
         udid = line.words[1];
         if (udid->empty()) throw UsageError("watch needs a simulator's UDID");
     }
-    return runOnQueue<Watcher>(line, hostTarget(line, udid), std::move(options), Watcher::Settings{});
+    return runOnQueue<Watcher>(line, hostTarget(line, udid), std::move(options),
+                               Watcher::Settings{});
 }
 
 int input(CommandLine& line) {
     InputCommand command = InputCommand::parse(line.words);
-    return runOnQueue<OneShot>(line, hostTarget(line, line.udid), std::move(command), OneShot::Settings{});
+    return runOnQueue<OneShot>(line, hostTarget(line, line.udid), std::move(command),
+                               OneShot::Settings{});
 }
 
 // The hub a hub command goes to: the one discovery finds (--hub NAME among
 // several), or --to.
 Target hubTarget(CommandLine& line) {
     if (line.udid) {
-        throw UsageError("--udid is not an option of " + line.command() + ": open and shutdown take the simulator as NAME or UDID");
+        throw UsageError("--udid is not an option of " + line.command() +
+                         ": open and shutdown take the simulator as NAME or UDID");
     }
     Target target;
     target.type = Discovery::hubType;
     target.name = takeOption(line.words, "hub").value_or("");
-    if (line.to && !target.name.empty()) throw UsageError("--hub and --to both say which hub: give one of them");
+    if (line.to && !target.name.empty())
+        throw UsageError("--hub and --to both say which hub: give one of them");
     target.to = line.to;
     if (line.wait) target.lookFor = waitFor(*line.wait);
     return target;
@@ -156,7 +167,8 @@ int devices(CommandLine& line) {
     Target target = hubTarget(line);
     DeviceList::Options options = DeviceList::Options::take(line.words);
     refuseOptions(line.words, "devices");
-    if (line.words.size() > 1) throw UsageError("usage: kestrow-headset devices [--hub NAME] [--json] [--follow]");
+    if (line.words.size() > 1)
+        throw UsageError("usage: kestrow-headset devices [--hub NAME] [--json] [--follow]");
     return runOnQueue<DeviceList>(line, std::move(target), options, HubClient::Settings{});
 }
 
@@ -172,7 +184,8 @@ int deploy(CommandLine& line) {
     DeployRequest::Settings settings;
     if (auto limit = limitOption(line)) settings.limit = *limit;
     refuseOptions(line.words, "deploy");
-    if (line.words.size() > 1) throw UsageError("usage: kestrow-headset deploy [--to NAME|UDID ...] [--limit SECONDS]");
+    if (line.words.size() > 1)
+        throw UsageError("usage: kestrow-headset deploy [--to NAME|UDID ...] [--limit SECONDS]");
     return runOnQueue<DeployRequest>(line, std::move(target), line.targets, settings);
 }
 
@@ -187,10 +200,12 @@ int simulatorRequest(CommandLine& line, SimulatorRequest::Action action) {
     }
     refuseOptions(line.words, command);
     if (line.words.size() != 2 || line.words[1].empty()) {
-        throw UsageError("usage: kestrow-headset " + command + " NAME|UDID" +
-                         (action == SimulatorRequest::Action::open ? " [--watch [watch options]]" : ""));
+        throw UsageError(
+            "usage: kestrow-headset " + command + " NAME|UDID" +
+            (action == SimulatorRequest::Action::open ? " [--watch [watch options]]" : ""));
     }
-    return runOnQueue<SimulatorRequest>(line, std::move(target), action, line.words[1], std::move(watch), settings);
+    return runOnQueue<SimulatorRequest>(line, std::move(target), action, line.words[1],
+                                        std::move(watch), settings);
 }
 
 }  // namespace
@@ -215,7 +230,8 @@ int runTool(std::vector<std::string> arguments) {
         if (command == "devices") return devices(line);
         if (command == "deploy") return deploy(line);
         if (command == "open") return simulatorRequest(line, SimulatorRequest::Action::open);
-        if (command == "shutdown") return simulatorRequest(line, SimulatorRequest::Action::shutdown);
+        if (command == "shutdown")
+            return simulatorRequest(line, SimulatorRequest::Action::shutdown);
         if (command == "watch") return watch(line);
         if (InputCommand::isInputCommand(command)) return input(line);
         throw UsageError("\"" + command + "\" is no command; try kestrow-headset --help");

@@ -9,9 +9,12 @@ namespace {
 
 constexpr int mostUnderWay = 2;
 
-Bytes frame(Kind kind, std::size_t length) {
-    Bytes bytes{static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-                static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), toByte(kind)};
+// A frame whose header announces `announced` bytes and which carries `length`.
+Bytes frame(Kind kind, std::size_t length, std::size_t announced) {
+    Bytes bytes{static_cast<std::uint8_t>(announced >> 24),
+                static_cast<std::uint8_t>(announced >> 16),
+                static_cast<std::uint8_t>(announced >> 8), static_cast<std::uint8_t>(announced),
+                toByte(kind)};
     bytes.resize(bytes.size() + length, 0x5A);
     return bytes;
 }
@@ -22,12 +25,14 @@ DeafPinger::DeafPinger(SerialQueue& queue, Plan plan)
     : queue_(queue), plan_(std::move(plan)), pace_(queue.context()), deadline_(queue.context()) {
     queue_.sync([this] {
         started_ = std::chrono::steady_clock::now();
-        ping_ = frame(Kind::ping, plan_.payload);
+        ping_ = frame(plan_.kind, plan_.payload, plan_.announced.value_or(plan_.payload));
         connection_ = TransportConnection::outgoing("127.0.0.1", plan_.port, plan_.tls);
-        connection_->setStateHandler([this](Connection::State state, const std::optional<NetworkError>&) {
-            if (state == Connection::State::ready) secured();
-            if (state == Connection::State::failed || state == Connection::State::cancelled) stop(true);
-        });
+        connection_->setStateHandler(
+            [this](Connection::State state, const std::optional<NetworkError>&) {
+                if (state == Connection::State::ready) secured();
+                if (state == Connection::State::failed || state == Connection::State::cancelled)
+                    stop(true);
+            });
         connection_->start(queue_);
         deadline_.expires_after(plan_.limit);
         deadline_.async_wait([this](const asio::error_code& error) {
@@ -44,10 +49,13 @@ DeafPinger::~DeafPinger() {
 }
 
 void DeafPinger::secured() {
-    const std::string version = std::to_string(Wire::wireVersion) + " " + appVersion();
-    Bytes bytes = frame(Kind::version, version.size());
-    std::copy(version.begin(), version.end(), bytes.end() - static_cast<std::ptrdiff_t>(version.size()));
-    connection_->send({bytes, {}, {}}, [](Bytes, const std::optional<NetworkError>&) {});
+    if (plan_.kind != Kind::version) {
+        const std::string version = std::to_string(Wire::wireVersion) + " " + appVersion();
+        Bytes bytes = frame(Kind::version, version.size(), version.size());
+        std::copy(version.begin(), version.end(),
+                  bytes.end() - static_cast<std::ptrdiff_t>(version.size()));
+        connection_->send({bytes, {}, {}}, [](Bytes, const std::optional<NetworkError>&) {});
+    }
     tick();
 }
 
@@ -55,7 +63,7 @@ void DeafPinger::tick() {
     if (!connection_) return;
     if (underWay_ < mostUnderWay && handed_ < plan_.count) sendOne();
     if (handed_ >= plan_.count && underWay_ == 0) {
-        stop(false);
+        if (!plan_.announced) stop(false);  // an unfinished frame is held until the limit
         return;
     }
     pace_.expires_after(plan_.every);
@@ -87,9 +95,11 @@ void DeafPinger::stop(bool ended) {
     connection->setStateHandler(nullptr);
     connection->cancel();
     std::lock_guard lock(mutex_);
-    outcome_ = Outcome{.sent = sent_,
-                       .ended = ended,
-                       .seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count()};
+    outcome_ = Outcome{
+        .sent = sent_,
+        .ended = ended,
+        .seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count()};
     over_.notify_all();
 }
 

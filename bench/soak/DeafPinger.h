@@ -12,6 +12,7 @@
 
 #include "platform/SerialQueue.h"
 #include "platform/TransportConnection.h"
+#include "shared/Kind.h"
 #include "shared/TlsSettings.h"
 
 namespace kestrow::bench {
@@ -22,8 +23,12 @@ namespace kestrow::bench {
 // has passed. Never reading, it leaves everything the other side sends (its
 // version, and the echoes of a streaming host) waiting there. Runs on the given
 // queue, which must outlive it; the caller waits from another thread.
+// With `announced`, each frame's header claims that many bytes and only
+// `payload` follow: the peer then holds its connection, its last frame
+// unfinished, until the other side ends it or `limit` passes. Frames of kind
+// `version` stand for its version: it never sends a real one.
 class DeafPinger {
-public:
+  public:
     struct Plan {
         std::uint16_t port = 0;
         std::shared_ptr<const TlsSettings> tls;
@@ -31,6 +36,8 @@ public:
         int count = 1000;
         std::chrono::microseconds every{1000};
         std::chrono::milliseconds limit{15'000};
+        Kind kind = Kind::ping;
+        std::optional<std::size_t> announced = std::nullopt;
     };
 
     struct Outcome {
@@ -47,7 +54,7 @@ public:
     // Waits for the end, which comes by `limit` at the latest.
     Outcome finish();
 
-private:
+  private:
     void secured();
     void tick();
     void sendOne();
@@ -56,12 +63,12 @@ private:
     SerialQueue& queue_;
     Plan plan_;
     std::shared_ptr<TransportConnection> connection_;  // on the queue
-    asio::steady_timer pace_;                           // on the queue
-    asio::steady_timer deadline_;                       // on the queue
-    Bytes ping_;                                        // the frame every ping sends, on the queue
-    int underWay_ = 0;                                  // on the queue
-    int handed_ = 0;                                    // on the queue
-    int sent_ = 0;                                      // on the queue
+    asio::steady_timer pace_;                          // on the queue
+    asio::steady_timer deadline_;                      // on the queue
+    Bytes ping_;                                       // the frame every ping sends, on the queue
+    int underWay_ = 0;                                 // on the queue
+    int handed_ = 0;                                   // on the queue
+    int sent_ = 0;                                     // on the queue
     // Held while the object lives: the connection's handlers may come after it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::chrono::steady_clock::time_point started_;

@@ -7,7 +7,9 @@
 
 #include "app/Log.h"
 #include "app/ProcessGlobals.h"
+#include "platform/CoreDumps.h"
 #include "platform/EndOfInput.h"
+#include "platform/Environment.h"
 #include "platform/Places.h"
 #include "platform/SingleInstance.h"
 #include "shared/Error.h"
@@ -31,6 +33,11 @@ fs::path guardFolder() {
 }  // namespace
 
 int runEntry(int argc, const char* const* argv, const Roles& roles) {
+    // Before anything holds the code or its key. Neither role reads a code from
+    // its environment: one exported there would only reach every child.
+    disableCoreDumps();
+    removeFromEnvironment("KESTROW_CODE");
+    removeFromEnvironment("KESTROW_PAIRING_KEY");
     ProcessGlobals globals;
     globals.requested = parseRequested({argv + std::min(argc, 1), argv + argc});
     globals.logFile = defaultLogFile();
@@ -69,8 +76,8 @@ int runEntry(int argc, const char* const* argv, const Roles& roles) {
     setProcessGlobals(globals);
 
     if (globals.requested) {
-        if (std::getenv("KESTROW_HUB"))
-            exitAtEndOfInput();  // the hub holds our input and never writes to it
+        // The hub holds our input and never writes to it.
+        if (std::getenv("KESTROW_HUB")) exitAtEndOfInput();
         roles.host(*globals.requested);
         return 1;  // the host role does not return
     }

@@ -19,12 +19,13 @@ struct Roles {
     std::function<void(const std::string& udid)> host;
 };
 
-// Picks the role from the command line and prepares the process for it: the
-// single hub instance, the log folder, its rotation and the redirected output
-// (hub role), line-buffered output and an ignored broken-pipe signal (both), and
-// the end-of-input watch of a host started by a hub (KESTROW_HUB). A hub start
-// that can neither be the only hub nor reach the running one says why on
-// standard error and returns 1.
+// Picks the role from the command line and prepares the process for it: no core
+// dumps and no pairing code or key in the environment (both roles), the single
+// hub instance, the log folder, its rotation and the redirected output (hub
+// role), line-buffered output and an ignored broken-pipe signal (both), and the
+// end-of-input watch of a host started by a hub (KESTROW_HUB). A hub start that
+// can neither be the only hub nor reach the running one says why on standard
+// error and returns 1.
 int runEntry(int argc, const char* const* argv, const Roles& roles);
 
 }  // namespace kestrow

@@ -207,6 +207,14 @@ void Hub::accept(std::shared_ptr<Connection> connection) {
 void Hub::paired(const std::shared_ptr<Wire>& wire, const std::string& remote,
                  const std::vector<std::string>& events) {
     queue_->assertCurrent();
+    if (headsets_.size() >= maximumHeadsets) {
+        // Said once until a headset leaves: the refusals count the rest.
+        if (!saidFull_)
+            log("Headset refused: " + std::string(tooManyHeadsets) + " (" + remote + ")");
+        saidFull_ = true;
+        wire->close(std::string(tooManyHeadsets));
+        return;
+    }
     const std::string prefix = "Headset connection " + remote + ": ";
     for (const auto& text : events) headsetLines_.add("Headset connection", prefix + text);
     wire->onEvent = weakly(shared_from_this(), [prefix](Hub& hub, const std::string& text) {
@@ -230,6 +238,7 @@ void Hub::closed(Wire* key, const std::weak_ptr<Wire>& wire, const std::string& 
         status_.outdated = closing->mismatch();
     }
     if (headsets_.erase(key) > 0) {
+        saidFull_ = false;
         headsetLines_.add("Headset left", "Headset left: " + reason);
         changed = true;
     } else {

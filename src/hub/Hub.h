@@ -19,6 +19,7 @@
 #include "platform/Timer.h"
 #include "platform/TransportListener.h"
 #include "shared/Bytes.h"
+#include "shared/JsonCodec.h"
 #include "shared/Kind.h"
 #include "shared/TlsSettings.h"
 #include "shared/Wire.h"
@@ -33,7 +34,8 @@ struct HubSettings {
         4000};                                 // a ready listener's service should be added by then
     std::filesystem::path streamProgram;       // empty: this executable
     Defaults defaults = Defaults::standard();  // keeps the record of copied builds
-    WireSettings wire;
+    // The largest message a headset sends the hub is a deploy's JSON.
+    WireSettings wire{.receiveLimit = jsonSizeLimit};
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
     // Connections ended before pairing are logged as one sum per period.
     std::chrono::milliseconds refusalPeriod{10000};
@@ -52,6 +54,11 @@ class Hub : public std::enable_shared_from_this<Hub> {
   public:
     using Settings = HubSettings;
     static constexpr std::string_view serviceType = "_kestrow-hub._tcp";
+    // Paired headsets at once; one more is closed with the text below, which its
+    // wearer sees.
+    static constexpr std::size_t maximumHeadsets = 8;
+    static constexpr std::string_view tooManyHeadsets =
+        "This computer already serves 8 headsets. Close Kestrow on one of them, then try again.";
 
     // Creates the listener. Throws kestrow::Error (the listener's) when it cannot.
     static std::shared_ptr<Hub> create(const PreSharedKey& key, Settings settings = {});
@@ -106,6 +113,7 @@ class Hub : public std::enable_shared_from_this<Hub> {
     std::shared_ptr<Announcer> announcer_;
     std::shared_ptr<TransportListener> listener_;
     std::map<Wire*, std::shared_ptr<Wire>> headsets_;
+    bool saidFull_ = false;  // a headset past maximumHeadsets was logged
     std::shared_ptr<SimulatorControl> simulators_;
     std::optional<Bytes> lastSent_;
     RefusalSummary refusals_;

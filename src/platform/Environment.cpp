@@ -9,6 +9,10 @@ void setEnvironment(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }
 
+void removeFromEnvironment(const std::string& name) {
+    ::unsetenv(name.c_str());
+}
+
 bool isExecutableFile(const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::is_regular_file(file, error) && ::access(file.c_str(), X_OK) == 0;

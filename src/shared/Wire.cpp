@@ -1,5 +1,6 @@
 #include "shared/Wire.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -33,7 +34,8 @@ struct PeerVersion {
 
 // "2 0.1.0": the wire version, then the app version. Only the first 40 bytes count.
 PeerVersion parseVersion(ByteView payload) {
-    std::string text = repairedUTF8(asText(payload.first(std::min(payload.size(), versionTextLimit))));
+    std::string text =
+        repairedUTF8(asText(payload.first(std::min(payload.size(), versionTextLimit))));
     std::vector<std::string> pieces;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find(' ', start);
@@ -61,7 +63,8 @@ void Wire::start() {
     queue_.assertCurrent();
     // The state handler keeps the Wire alive until it closes.
     connection_->setStateHandler(
-        [self = shared_from_this()](Connection::State state, const std::optional<NetworkError>& error) {
+        [self = shared_from_this()](Connection::State state,
+                                    const std::optional<NetworkError>& error) {
             self->stateChanged(state, error);
         });
     connection_->start(queue_);
@@ -95,17 +98,18 @@ void Wire::send(Kind kind, ByteView payload) {
     pendingBytes_ += size;
     // The payload goes to the network from the caller's buffer; only what the
     // network cannot take at once is copied, into a buffer from the pool.
-    connection_->send({header, payload, frames_.take()}, [weak = weak_from_this(), size](
-                                                             Bytes spare, const std::optional<NetworkError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        --self->pending_;
-        self->pendingBytes_ -= size;
-        self->frames_.give(std::move(spare));
-        if (!error) return;
-        self->emit("send failed, " + details(*error));
-        self->closeWith(*error);
-    });
+    connection_->send(
+        {header, payload, frames_.take()},
+        [weak = weak_from_this(), size](Bytes spare, const std::optional<NetworkError>& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            --self->pending_;
+            self->pendingBytes_ -= size;
+            self->frames_.give(std::move(spare));
+            if (!error) return;
+            self->emit("send failed, " + details(*error));
+            self->closeWith(*error);
+        });
 }
 
 void Wire::close(const std::string& reason) {
@@ -123,7 +127,9 @@ void Wire::close(const std::string& reason) {
 void Wire::stateChanged(Connection::State state, const std::optional<NetworkError>& reported) {
     const NetworkError error = reported.value_or(NetworkError::other("unknown error"));
     switch (state) {
-        case Connection::State::preparing: emit("preparing"); break;
+        case Connection::State::preparing:
+            emit("preparing");
+            break;
         case Connection::State::waiting:
             emit("waiting, " + details(error) + ", path " + pathDetails());
             lastError_ = error;
@@ -132,10 +138,11 @@ void Wire::stateChanged(Connection::State state, const std::optional<NetworkErro
             } else if (!isWaiting_) {
                 isWaiting_ = true;
                 waitingTimer_.expires_after(settings_.waitingLimit);
-                waitingTimer_.async_wait([self = shared_from_this()](const asio::error_code& cancelled) {
-                    if (cancelled || self->isReady_) return;
-                    self->closeWith(self->lastError_.value_or(NetworkError::posix(ETIMEDOUT)));
-                });
+                waitingTimer_.async_wait(
+                    [self = shared_from_this()](const asio::error_code& cancelled) {
+                        if (cancelled || self->isReady_) return;
+                        self->closeWith(self->lastError_.value_or(NetworkError::posix(ETIMEDOUT)));
+                    });
             }
             break;
         case Connection::State::ready: {
@@ -150,13 +157,17 @@ void Wire::stateChanged(Connection::State state, const std::optional<NetworkErro
             emit("failed, " + details(error));
             closeWith(error);
             break;
-        case Connection::State::cancelled: close(std::string(disconnected)); break;
-        case Connection::State::setup: break;
+        case Connection::State::cancelled:
+            close(std::string(disconnected));
+            break;
+        case Connection::State::setup:
+            break;
     }
 }
 
 void Wire::readHeader() {
-    connection_->receive(headerLength, [weak = weak_from_this()](Bytes header, const std::optional<NetworkError>& error) {
+    connection_->receive(headerLength, [weak = weak_from_this()](
+                                           Bytes header, const std::optional<NetworkError>& error) {
         if (auto self = weak.lock()) self->headerArrived(header, error);
     });
 }
@@ -168,12 +179,14 @@ void Wire::headerArrived(const Bytes& header, const std::optional<NetworkError>&
     }
     const std::uint32_t length = uint32(header, 0);
     const std::optional<Kind> kind = kindFromByte(header[4]);
-    if (length > maximumPayload || !kind) {
-        if (isMatched_) {
-            close(std::string(badMessage));
-        } else {
-            closeForVersion({}, peerTooOld);
-        }
+    // Judged on the header alone: no payload is read that would be refused.
+    if (!isMatched_ && kind != Kind::version) {
+        closeForVersion({}, peerTooOld);
+        return;
+    }
+    if (!kind ||
+        length > (isMatched_ ? std::min(settings_.receiveLimit, maximumPayload) : versionLimit)) {
+        close(std::string(badMessage));
         return;
     }
     if (length == 0) {
@@ -198,10 +211,8 @@ void Wire::handle(Kind kind, Bytes payload) {
     if (closed_) return;
     if (isMatched_) {
         if (auto callback = onMessage) callback(kind, std::move(payload));
-    } else if (kind != Kind::version) {
-        closeForVersion({}, peerTooOld);
     } else {
-        versionArrived(payload);
+        versionArrived(payload);  // the header check let nothing else through
     }
 }
 

@@ -21,12 +21,17 @@ namespace kestrow {
 
 // How long a Wire waits and how much it holds for a peer; tests lower them.
 struct WireSettings {
-    std::chrono::steady_clock::duration handshakeLimit = std::chrono::seconds(12);  // until versions agree
-    std::chrono::steady_clock::duration waitingLimit = std::chrono::seconds(4);     // in the waiting state
+    // Until versions agree, and in the waiting state.
+    std::chrono::steady_clock::duration handshakeLimit = std::chrono::seconds(12);
+    std::chrono::steady_clock::duration waitingLimit = std::chrono::seconds(4);
     // Bytes of frames sent and not yet taken by the network. Above the largest
     // message, so one always fits in an empty queue; a peer that leaves more than
     // this unread has stopped reading and is closed.
     std::size_t sendLimit = 40'000'000;
+    // The longest payload taken from the peer after the handshake: the largest
+    // message the owner acts on. A longer frame ends the connection as a bad
+    // message before its payload is read, so a peer cannot park memory here.
+    std::uint32_t receiveLimit = 32'000'000;
 };
 
 // A message connection over one TLS stream: frames of a 4-byte big-endian length,
@@ -36,13 +41,17 @@ struct WireSettings {
 // Wire lives until it closes; after that no callback runs again. The owner keeps
 // the queue alive until it has released the Wire.
 class Wire : public std::enable_shared_from_this<Wire> {
-public:
+  public:
     static constexpr int wireVersion = 2;
     static constexpr std::uint32_t maximumPayload = 32'000'000;
+    // The longest `version` payload taken before the handshake; only its first
+    // 40 bytes count.
+    static constexpr std::uint32_t versionLimit = 1024;
 
     // Reasons onClose receives.
     static constexpr std::string_view peerTooOld =
-        "Kestrow on your Vision Pro is too old for this Mac app. Update it from the App Store on Vision Pro.";
+        "Kestrow on your Vision Pro is too old for this Mac app. Update it from the App Store on "
+        "Vision Pro.";
     static constexpr std::string_view thisTooOld =
         "This Mac app is too old for Kestrow on your Vision Pro. Download the latest version.";
     static constexpr std::string_view noSecureConnection =
@@ -59,10 +68,10 @@ public:
     Wire(const Wire&) = delete;
     Wire& operator=(const Wire&) = delete;
 
-    std::function<void(Kind, Bytes)> onMessage;        // every message after the handshake
-    std::function<void(const std::string&)> onClose;   // once, with the reason
-    std::function<void()> onReady;                     // once, when both ends speak the same version
-    std::function<void(const std::string&)> onEvent;   // commentary for the owner's log
+    std::function<void(Kind, Bytes)> onMessage;       // every message after the handshake
+    std::function<void(const std::string&)> onClose;  // once, with the reason
+    std::function<void()> onReady;                    // once, when both ends speak the same version
+    std::function<void(const std::string&)> onEvent;  // commentary for the owner's log
 
     void start();
     // Never fails to the caller; the version message is always this end's first frame.
@@ -76,7 +85,7 @@ public:
     std::size_t pendingBytes() const { return pendingBytes_; }
     const std::optional<Mismatch>& mismatch() const { return mismatch_; }
 
-private:
+  private:
     void stateChanged(Connection::State state, const std::optional<NetworkError>& error);
     void readHeader();
     void headerArrived(const Bytes& header, const std::optional<NetworkError>& error);
@@ -109,8 +118,10 @@ private:
 // The 4 bytes at offset `at` as a big-endian unsigned integer; the caller
 // guarantees they exist.
 constexpr std::uint32_t uint32(ByteView bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
+    return static_cast<std::uint32_t>(bytes[at]) << 24 |
+           static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 3]);
 }
 
 }  // namespace kestrow

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/Log.h"
+#include "platform/FreedMemory.h"
 #include "platform/TransportListener.h"
 #include "platform/Weak.h"
 #include "shared/Error.h"
@@ -63,7 +64,7 @@ Host::Host(std::unique_ptr<HostBridge> bridge, std::string model, Settings setti
       refusals_(*queue_, settings_.refusalPeriod),
       headsetLines_(*queue_, settings_.refusalPeriod),
       posture_(std::make_shared<PostureLink>(queue_, *tools_, *bridge_, settings_,
-                                           static_cast<PostureLink::Owner&>(*this))),
+                                             static_cast<PostureLink::Owner&>(*this))),
       pipeline_(std::make_shared<FramePipeline>(queue_, *bridge_, settings_, hasTwoScreens)),
       input_(std::make_shared<InputInjector>(queue_, *tools_, *bridge_, *posture_, settings_,
                                              model_)) {}
@@ -73,8 +74,8 @@ void Host::setUp(const std::vector<Display>& displays, const PreSharedKey& key) 
     // The accepted sockets get no-delay, keep-alive after 5 idle seconds and the
     // interactive-video class, as the hub's do.
     listener_ = std::make_shared<TransportListener>(
-        *queue_, Pairing::tls(key),
-        TransportListener::Service{bridge_->udid(), serviceType}, settings_.announcer);
+        *queue_, Pairing::tls(key), TransportListener::Service{bridge_->udid(), serviceType},
+        settings_.announcer);
     auto active = std::find_if(displays.begin(), displays.end(),
                                [](const Display& d) { return d.active == true; });
     show(active != displays.end() ? *active : displays.front());
@@ -157,6 +158,8 @@ void Host::disconnected(const std::shared_ptr<Wire>& wire, const std::string& re
     pipeline_->attach(nullptr);
     // The simulator must not be left with a finger down or a button held.
     input_->releaseAll();
+    // After the Wire and what it had waiting for the headset are gone.
+    queue_->post([] { returnFreedMemory(); });
 }
 
 void Host::greet(Wire& wire) {

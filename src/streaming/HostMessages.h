@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "shared/Bytes.h"
@@ -11,6 +12,10 @@
 // payloads. Each reader gives nothing for a payload of the wrong length or with a
 // value out of its range; the host then ignores the message without a reply.
 namespace kestrow::hostMessages {
+
+// The longest payload the host takes from a headset. Every message it acts on
+// is far shorter; a ping, echoed at any length, is held to it too.
+inline constexpr std::uint32_t largestPayload = 1024;
 
 // touch, 9 bytes: the phase (0 to 2), then x and y as fractions of the picture (finite).
 struct Touch {

@@ -9,6 +9,7 @@
 #include "shared/Wire.h"
 #include "streaming/DuoHelper.h"
 #include "streaming/Encoder.h"
+#include "streaming/HostMessages.h"
 
 namespace kestrow {
 
@@ -31,12 +32,14 @@ struct HostSettings {
     std::chrono::milliseconds hingeReset{2000};   // "angle 0" after a repaired input daemon
     std::chrono::milliseconds screenCheckFirst{1000};
     std::chrono::milliseconds screenCheckPeriod{4000};
-    std::chrono::milliseconds refusalPeriod{10000};  // refusals, a headset's repeated lines: one sum each
-    WireSettings wire;
+    // Connections ended before pairing, a headset's repeated lines: one sum each.
+    std::chrono::milliseconds refusalPeriod{10000};
+    WireSettings wire{.receiveLimit = hostMessages::largestPayload};
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
     // The Encoder; the host's tests give one whose frames they release by hand.
-    EncoderFactory makeEncoder = [](int width, int height, std::shared_ptr<SerialQueue> queue,
-                                    std::weak_ptr<EncodedSink> sink) -> std::shared_ptr<SurfaceSink> {
+    EncoderFactory makeEncoder =
+        [](int width, int height, std::shared_ptr<SerialQueue> queue,
+           std::weak_ptr<EncodedSink> sink) -> std::shared_ptr<SurfaceSink> {
         return Encoder::create(width, height, std::move(queue), std::move(sink));
     };
     std::filesystem::path agent = DuoHelper::defaultAgent();  // the posture agent's program

@@ -33,8 +33,12 @@ namespace fs = std::filesystem;
 
 using test::phone;
 
-std::string bin(const std::string& program) { return (test::buildDir() / "bin" / program).string(); }
-fs::path logFile() { return test::testRoot() / "state" / "kestrow" / "Kestrow.log"; }
+std::string bin(const std::string& program) {
+    return (test::buildDir() / "bin" / program).string();
+}
+fs::path logFile() {
+    return test::testRoot() / "state" / "kestrow" / "Kestrow.log";
+}
 
 test::ToolResult headset(const std::vector<std::string>& arguments, const std::string& code) {
     std::vector<std::string> command{bin("kestrow-headset")};
@@ -62,17 +66,20 @@ std::optional<HubState> currentState(const std::string& code) {
 std::vector<pid_t> streamsOf(pid_t hub) {
     std::vector<pid_t> found;
     for (const auto& process : test::processes()) {
-        if (process.parent == hub && process.name == "kestrow" && process.state != 'Z') found.push_back(process.pid);
+        if (process.parent == hub && process.name == "kestrow" && process.state != 'Z')
+            found.push_back(process.pid);
     }
     return found;
 }
 
 // Refused connections as the log sums them, one line per 10 s.
-int refusals() { return test::refusedConnections(test::readFile(logFile()), "10"); }
+int refusals() {
+    return test::refusedConnections(test::readFile(logFile()), "10");
+}
 
 // A pseudo-terminal standing for the user's, whose screen the test reads.
 class PseudoTerminal {
-public:
+  public:
     PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) {
         EXPECT_GE(master_, 0);
         EXPECT_EQ(::grantpt(master_), 0);
@@ -87,18 +94,19 @@ public:
     // Everything shown so far.
     const std::string& screen() {
         char buffer[4096];
-        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) shown_.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+            shown_.append(buffer, static_cast<std::size_t>(n));
         return shown_;
     }
 
-private:
+  private:
     int master_;
     fs::path name_;
     std::string shown_;
 };
 
 class HubProcess : public ::testing::Test {
-protected:
+  protected:
     test::KitCleanup cleanup;  // first in, last out: simulators shut down after the hub is gone
 };
 
@@ -110,26 +118,33 @@ TEST_F(HubProcess, ListsOpensWatchesAndShutsDown) {
     // and neither the log nor the report has it.
     hub.type("code");
     hub.type("report");
-    EXPECT_TRUE(test::eventually([&] { return hub.terminal().find("Problems: ") != std::string::npos; }))
+    EXPECT_TRUE(test::eventually([&] {
+        return hub.terminal().find("Problems: ") != std::string::npos;
+    })) << hub.terminal();
+    EXPECT_NE(hub.terminal().find("  Pairing code: shown only on a terminal\n"), std::string::npos)
         << hub.terminal();
-    EXPECT_NE(hub.terminal().find("  Pairing code: shown only on a terminal\n"), std::string::npos) << hub.terminal();
-    EXPECT_NE(hub.terminal().find("\nPairing code: shown only on a terminal\n"), std::string::npos) << hub.terminal();
+    EXPECT_NE(hub.terminal().find("\nPairing code: shown only on a terminal\n"), std::string::npos)
+        << hub.terminal();
     for (const std::string& shown : {code, code.substr(0, 4) + "-" + code.substr(4)}) {
         EXPECT_EQ(hub.terminal().find(shown), std::string::npos) << hub.terminal();
-        EXPECT_EQ(test::readFile(logFile()).find(shown), std::string::npos) << "the code never goes to the log";
+        EXPECT_EQ(test::readFile(logFile()).find(shown), std::string::npos)
+            << "the code never goes to the log";
     }
 
     auto listed = headset({"devices"}, code);
     ASSERT_EQ(listed.status, 0) << listed.err;
-    for (const char* name : {"iPhone 16 Pro", "iPad Pro 13-inch (M4)", "Apple Watch Series 10 (46mm)", "iPhone Duo"})
+    for (const char* name :
+         {"iPhone 16 Pro", "iPad Pro 13-inch (M4)", "Apple Watch Series 10 (46mm)", "iPhone Duo"})
         EXPECT_NE(listed.out.find(name), std::string::npos) << listed.out;
 
     const fs::path picture = test::testRoot() / "screen.png";
-    auto opened = headset({"open", phone, "--watch", "--frames", "1", "--png", picture.string()}, code);
+    auto opened =
+        headset({"open", phone, "--watch", "--frames", "1", "--png", picture.string()}, code);
     ASSERT_EQ(opened.status, 0) << opened.out << opened.err;
     EXPECT_TRUE(fs::file_size(picture) > 0);
     EXPECT_EQ(streamsOf(hub.pid()).size(), 1u) << "exactly one streaming process, the hub's child";
-    EXPECT_TRUE(test::eventually([&] { return hub.terminal().find("Streaming: " + phone) != std::string::npos; }));
+    EXPECT_TRUE(test::eventually(
+        [&] { return hub.terminal().find("Streaming: " + phone) != std::string::npos; }));
 
     auto shut = headset({"shutdown", phone}, code);
     ASSERT_EQ(shut.status, 0) << shut.out << shut.err;
@@ -148,11 +163,34 @@ TEST_F(HubProcess, ShowsTheCodeOnItsTerminal) {
     ASSERT_TRUE(hub.ready()) << terminal.screen();
     const std::string code = hub.code();
     const std::string shown = "Pairing code: " + code.substr(0, 4) + "-" + code.substr(4);
-    EXPECT_TRUE(test::eventually([&] { return terminal.screen().find(shown) != std::string::npos; }))
-        << terminal.screen();
+    EXPECT_TRUE(test::eventually([&] {
+        return terminal.screen().find(shown) != std::string::npos;
+    })) << terminal.screen();
     const std::string log = test::readFile(logFile());
     EXPECT_EQ(log.find(code), std::string::npos);
     EXPECT_EQ(log.find(shown.substr(14)), std::string::npos);
+}
+
+// The hub and its streams hold the key: neither may leave it in a core dump, and a
+// code or key exported in the shell that started the hub reaches none of its
+// children.
+TEST_F(HubProcess, NoCoreDumpsAndNoExportedCodeInItsChildren) {
+    test::RunningHub hub(std::nullopt,
+                         {"KESTROW_CODE=ABCD-2345", "KESTROW_PAIRING_KEY=" + std::string(64, '0')});
+    ASSERT_TRUE(hub.ready()) << hub.terminal();
+    ASSERT_EQ(headset({"open", phone}, hub.code()).status, 0);
+    auto streams = streamsOf(hub.pid());
+    ASSERT_EQ(streams.size(), 1u);
+    for (const pid_t process : {hub.pid(), streams[0]}) {
+        EXPECT_THAT(test::readFile("/proc/" + std::to_string(process) + "/limits"),
+                    ::testing::ContainsRegex("Max core file size +0 +0 "))
+            << process;
+    }
+    const std::string inherited =
+        test::readFile("/proc/" + std::to_string(streams[0]) + "/environ");
+    EXPECT_THAT(inherited, HasSubstr("KESTROW_HUB=1"));
+    EXPECT_THAT(inherited, ::testing::Not(HasSubstr("KESTROW_CODE")));
+    EXPECT_THAT(inherited, ::testing::Not(HasSubstr("KESTROW_PAIRING_KEY")));
 }
 
 TEST_F(HubProcess, AKilledStreamIsAProblemAndAShutdownBehindItsBackIsNot) {
@@ -164,11 +202,14 @@ TEST_F(HubProcess, AKilledStreamIsAProblemAndAShutdownBehindItsBackIsNot) {
     ASSERT_EQ(streams.size(), 1u);
     ::kill(streams[0], SIGKILL);
     const std::string problem =
-        "Streaming stopped (exit 137). Open it again. The menu bar app on your Mac has a Copy Report button.";
-    EXPECT_TRUE(test::eventually([&] {
-        auto state = currentState(code);
-        return state && test::deviceOf(*state, phone)->problem == problem;
-    }, 30s));
+        "Streaming stopped (exit 137). Open it again. The menu bar app on your Mac has a Copy "
+        "Report button.";
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            auto state = currentState(code);
+            return state && test::deviceOf(*state, phone)->problem == problem;
+        },
+        30s));
     auto failed = headset({"open", phone}, code);  // opening again clears it and streams anew
     ASSERT_EQ(failed.status, 0) << failed.err;
 
@@ -189,15 +230,19 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
     test::Child follower({.arguments = {bin("kestrow-headset"), "devices", "--follow"},
                           .environment = {"KESTROW_CODE=" + code},
                           .output = test::testRoot() / "follower"});
-    EXPECT_TRUE(test::eventually([] { return test::readFile(logFile()).find("Headset paired: ") != std::string::npos; }));
+    EXPECT_TRUE(test::eventually(
+        [] { return test::readFile(logFile()).find("Headset paired: ") != std::string::npos; }));
     hub.type("new-code");
-    EXPECT_TRUE(test::eventually([&] { return hub.terminal().find("Type yes to go on.") != std::string::npos; }));
+    EXPECT_TRUE(test::eventually(
+        [&] { return hub.terminal().find("Type yes to go on.") != std::string::npos; }));
     hub.type("yes");
     EXPECT_EQ(follower.wait(30s), 1) << test::readFile(test::testRoot() / "follower");
     EXPECT_TRUE(test::eventually([&] { return hub.code() != code && !hub.code().empty(); }));
-    EXPECT_NE(test::readFile(logFile()).find("Headset left: The pairing code was changed"), std::string::npos);
+    EXPECT_NE(test::readFile(logFile()).find("Headset left: The pairing code was changed"),
+              std::string::npos);
     EXPECT_EQ(headset({"devices"}, code).status, 3) << "the old code no longer pairs";
-    EXPECT_TRUE(test::eventually([] { return refusals() == 2; }, 30s)) << "both refused headsets, summed";
+    EXPECT_TRUE(test::eventually([] { return refusals() == 2; }, 30s))
+        << "both refused headsets, summed";
 
     const std::string newCode = hub.code();
     ASSERT_EQ(headset({"open", phone}, newCode).status, 0);
@@ -217,7 +262,8 @@ TEST_F(HubProcess, CodesAreCheckedChangedAndQuittingEndsEveryStream) {
         [] { return test::findAll(test::readFile(logFile()), "Headset paired: ").size() == 3; }));
     hub.type("quit");
     EXPECT_EQ(hub.wait(30s), 0);
-    EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }, 30s)) << "the stream saw the end of its input";
+    EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }, 30s))
+        << "the stream saw the end of its input";
     EXPECT_EQ(staying.wait(30s), 1);
     const std::string log = test::readFile(logFile());
     EXPECT_THAT(log, HasSubstr("Headset left: The hub stopped\n"));
@@ -276,8 +322,8 @@ TEST_F(HubProcess, SettingsItCannotUseAreSetAsideOnceAndItStartsWithout) {
 
 // What a developer does in a simulator: build and run Notes there.
 test::ToolResult buildAndRun(const std::string& udid, bool waitForDebugger = false) {
-    std::vector<std::string> arguments = {"simkit", "build-and-run", "--device", udid, "--bundle-id", "com.example.Notes",
-                                          "--name", "Notes"};
+    std::vector<std::string> arguments = {"simkit",      "build-and-run",     "--device", udid,
+                                          "--bundle-id", "com.example.Notes", "--name",   "Notes"};
     if (waitForDebugger) arguments.push_back("--wait-for-debugger");
     return test::xcrun(arguments);
 }
@@ -286,7 +332,8 @@ test::ToolResult buildAndRun(const std::string& udid, bool waitForDebugger = fal
 std::optional<pid_t> notesProcess(const std::string& udid) {
     std::istringstream lines(test::xcrun({"simctl", "spawn", udid, "launchctl", "list"}).out);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("UIKitApplication:com.example.Notes[") != std::string::npos && !line.starts_with("-")) {
+        if (line.find("UIKitApplication:com.example.Notes[") != std::string::npos &&
+            !line.starts_with("-")) {
             return static_cast<pid_t>(std::stol(line));
         }
     }
@@ -295,12 +342,14 @@ std::optional<pid_t> notesProcess(const std::string& udid) {
 
 // The app the simulator's screen shows in front, if any.
 std::string inFront(const std::string& name) {
-    auto status = nlohmann::json::parse(simkit::RuntimeClient(test::device(name).folder).run({"status"}).out);
+    auto status =
+        nlohmann::json::parse(simkit::RuntimeClient(test::device(name).folder).run({"status"}).out);
     return status["foreground"].is_string() ? status["foreground"].get<std::string>() : "";
 }
 
 bool logged(const std::string& line) {
-    return test::eventually([&] { return test::readFile(logFile()).find(line) != std::string::npos; }, 30s);
+    return test::eventually(
+        [&] { return test::readFile(logFile()).find(line) != std::string::npos; }, 30s);
 }
 
 TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOfferedAgain) {
@@ -308,15 +357,18 @@ TEST_F(HubProcess, ABuildIsDeployedWhereTheWearerWantsItAndTheHubsCopiesAreNotOf
     const std::string watch = "Apple Watch Series 10 (46mm)";
     const std::string phoneId = test::device(phone).folder.udid();
     const std::string padId = test::device(pad).folder.udid();
-    for (const std::string& name : {phone, pad, watch}) ASSERT_EQ(test::xcrun({"simctl", "boot", name}).status, 0) << name;
+    for (const std::string& name : {phone, pad, watch})
+        ASSERT_EQ(test::xcrun({"simctl", "boot", name}).status, 0) << name;
     auto hub = std::make_unique<test::RunningHub>();
     ASSERT_TRUE(hub->ready()) << hub->terminal();
     const std::string code = hub->code();
     auto offers = [&](const Build& build) {
-        return test::eventually([&] {
-            auto state = currentState(code);
-            return state && state->build == build;
-        }, 30s);
+        return test::eventually(
+            [&] {
+                auto state = currentState(code);
+                return state && state->build == build;
+            },
+            30s);
     };
 
     ASSERT_EQ(buildAndRun(phoneId).status, 0);

@@ -103,11 +103,12 @@ class HubTest : public ::testing::Test {
     // Hands the test's reference to the hub over to its own report callback, which
     // lets the hub go at the first report that meets condition, on the hub's queue.
     // The flag tells when it has.
-    static std::shared_ptr<std::atomic<bool>> letGoAtReport(std::shared_ptr<Hub>& hub,
-                                                            std::function<bool(const HubStatus&)> condition) {
+    static std::shared_ptr<std::atomic<bool>> letGoAtReport(
+        std::shared_ptr<Hub>& hub, std::function<bool(const HubStatus&)> condition) {
         auto letGo = std::make_shared<std::atomic<bool>>(false);
         hub->queue()->sync([&, held = std::make_shared<std::shared_ptr<Hub>>(hub)] {
-            hub->onStatus = [held, letGo, condition = std::move(condition)](const HubStatus& status) {
+            hub->onStatus = [held, letGo,
+                             condition = std::move(condition)](const HubStatus& status) {
                 if (!*held || !condition(status)) return;
                 held->reset();
                 *letGo = true;
@@ -271,7 +272,8 @@ TEST_F(HubTest, AHubLetGoFromTheReportOfAFinishedToolRunGoesCleanly) {
     ASSERT_TRUE(headset.paired());
     auto first = headset.state(0);
     ASSERT_TRUE(first);
-    auto letGo = letGoAtReport(hub, [](const HubStatus& status) { return !status.problems.empty(); });
+    auto letGo =
+        letGoAtReport(hub, [](const HubStatus& status) { return !status.problems.empty(); });
     headset.send(Kind::open, test::udidOf(*first, phone));
     EXPECT_TRUE(test::eventually([&] { return letGo->load(); }));
 }
@@ -320,8 +322,66 @@ TEST_F(HubTest, WrongCodesAreSummedQuietlyAndLeaveNoHeadset) {
     EXPECT_EQ(text.find("Connection refused"), std::string::npos) << text;
     // Only the paired headset's connection is described.
     std::set<std::string> described;
-    for (const auto& event : test::findAll(text, R"(Headset connection (\S+): )")) described.insert(event[1]);
+    for (const auto& event : test::findAll(text, R"(Headset connection (\S+): )"))
+        described.insert(event[1]);
     EXPECT_EQ(described.size(), 1u) << text;
+}
+
+// Past the limit a headset is refused with the reason, logged once until a place
+// frees up; a freed place is taken again.
+TEST_F(HubTest, AtMostEightHeadsetsArePairedAtOnce) {
+    test::StandardOutputFile log;
+    auto hub = startHub();
+    std::vector<std::unique_ptr<HubClient>> headsets;
+    for (std::size_t i = 0; i < Hub::maximumHeadsets; ++i) {
+        headsets.push_back(std::make_unique<HubClient>(hub->port(), key));
+        ASSERT_TRUE(headsets.back()->paired()) << i;
+    }
+    ASSERT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 8; }));
+    const std::string refused =
+        "Headset refused: " + std::string(Hub::tooManyHeadsets) + " (127.0.0.1:";
+    auto refusedLines = [&log] { return test::findAll(log.text(), "Headset refused: ").size(); };
+    auto refuseOneMore = [&] {
+        for (int i = 0; i < 2; ++i) {
+            HubClient extra(hub->port(), key);
+            EXPECT_TRUE(extra.closeReason())
+                << "the hub ends the connection of a headset past the limit";
+        }
+        hub->queue()->sync([] {});
+        EXPECT_EQ(statuses.last()->headsets, 8);
+    };
+    refuseOneMore();
+    EXPECT_TRUE(log.shows(refused)) << log.text();
+    EXPECT_EQ(refusedLines(), 1u) << log.text();
+
+    headsets.front().reset();
+    ASSERT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 7; }));
+    HubClient another(hub->port(), key);
+    ASSERT_TRUE(another.paired());
+    ASSERT_TRUE(statuses.eventually([](const HubStatus& s) { return s.headsets == 8; }));
+    refuseOneMore();
+    EXPECT_TRUE(test::eventually([&] { return refusedLines() == 2; }))
+        << "said again once a place had freed up";
+    EXPECT_FALSE(another.closeReason(0ms));
+}
+
+// The largest message a headset sends the hub is a deploy's JSON: a longer frame
+// ends the connection as a bad message, before its payload is taken.
+TEST_F(HubTest, AFramePastTheJsonLimitEndsTheHeadsetAsABadMessage) {
+    test::StandardOutputFile log;
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    headset.send(Kind::ping, std::string(jsonSizeLimit, ' '));  // the longest taken, then ignored
+    headset.send(Kind::open, test::udidOf(*first, phone));
+    EXPECT_TRUE(headset.stateWhere(0, [&](const HubState& s) {
+        return test::deviceOf(s, phone)->isBusy;
+    })) << "the connection carried on after the longest frame";
+    headset.send(Kind::deploy, std::string(jsonSizeLimit + 1, ' '));
+    EXPECT_TRUE(headset.closeReason());
+    EXPECT_TRUE(log.shows("Headset left: Bad message\n")) << log.text();
 }
 
 TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {
@@ -547,8 +607,10 @@ TEST_F(HubTest, DeploysOfGoneBuildsWithHugeNamesKeepTheLogSmall) {
 TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {
     const std::string kit = (places::resourcesDir() / "xcrun").string();
     test::fakeXcrun(
-        "[ \"$2\" = install ] && { printf '  This app could not be installed: disk full\\n\\n' >&2; exit 1; }\n"
-        "exec '" + kit + "' \"$@\"\n");
+        "[ \"$2\" = install ] && { printf '  This app could not be installed: disk full\\n\\n' "
+        ">&2; exit 1; }\n"
+        "exec '" +
+        kit + "' \"$@\"\n");
     test::BootedDevice source(phone), ipad("iPad Pro 13-inch (M4)");
     auto [hub, headset, offered] = offerDemo(source.udid());
     ASSERT_TRUE(offered);
@@ -559,16 +621,19 @@ TEST_F(HubTest, AFailedInstallIsTheTargetsProblemAndItsCopyIsDoneAnyway) {
                   std::string(asText(encodeJSON(Deployment{*offered, {ipad.udid()}}))));
     // Until the source's launch is done too: the hub is not released with a tool run in flight.
     auto failed = headset->stateWhere(seen, [&](const HubState& s) {
-        return std::none_of(s.devices.begin(), s.devices.end(), [](const SimDevice& d) { return d.isBusy; }) &&
+        return std::none_of(s.devices.begin(), s.devices.end(),
+                            [](const SimDevice& d) { return d.isBusy; }) &&
                test::deviceOf(s, "iPad Pro 13-inch (M4)")->problem.has_value();
     });
     const auto seenFailed = std::chrono::system_clock::now();
     ASSERT_TRUE(failed);
-    EXPECT_EQ(test::deviceOf(*failed, "iPad Pro 13-inch (M4)")->problem, "This app could not be installed: disk full");
+    EXPECT_EQ(test::deviceOf(*failed, "iPad Pro 13-inch (M4)")->problem,
+              "This app could not be installed: disk full");
     int installs = 0;
     for (const auto& call : test::xcrunCalls()) {
         installs += call.size() > 2 && call[1] == "install" && call[2] == ipad.udid();
-        EXPECT_FALSE(call.size() > 3 && call[1] == "launch" && call[3] == ipad.udid()) << "the launch was tried";
+        EXPECT_FALSE(call.size() > 3 && call[1] == "launch" && call[3] == ipad.udid())
+            << "the launch was tried";
     }
     EXPECT_EQ(installs, 1);
     const auto copied = readCopied(Defaults::standard());

@@ -11,9 +11,10 @@ namespace kestrow::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-RunningHub::RunningHub(std::optional<fs::path> output)
+RunningHub::RunningHub(std::optional<fs::path> output, std::vector<std::string> environment)
     : face_(output.value_or(testRoot() / "terminal")),
       process_({.arguments = {"/usr/bin/setsid", (buildDir() / "bin" / "kestrow").string()},
+                .environment = std::move(environment),
                 .pipeInput = true,
                 .output = face_}) {}
 
@@ -24,14 +25,19 @@ RunningHub::~RunningHub() {
     }
 }
 
-fs::path RunningHub::codeFile() { return testRoot() / "config" / "kestrow" / "pairing-code"; }
+fs::path RunningHub::codeFile() {
+    return testRoot() / "config" / "kestrow" / "pairing-code";
+}
 
 bool RunningHub::ready() {
     const fs::path services = testRoot() / "run" / "kestrow" / "services" / "_kestrow-hub._tcp";
-    return eventually([&] {
-        std::error_code error;
-        return fs::exists(codeFile()) && fs::directory_iterator(services, error) != fs::directory_iterator();
-    }, 30s);
+    return eventually(
+        [&] {
+            std::error_code error;
+            return fs::exists(codeFile()) &&
+                   fs::directory_iterator(services, error) != fs::directory_iterator();
+        },
+        30s);
 }
 
 std::string RunningHub::code() const {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -14,10 +15,12 @@ namespace kestrow::test {
 // The `kestrow` hub as a user runs it, with the test's fresh kit, whose standard
 // input the test types into. In a session of its own (setsid execs it, keeping
 // the process id), so that the test's terminal is not its controlling one. Output
-// goes to a file, or to the terminal given. Stopped (SIGTERM) when it goes.
+// goes to a file, or to the terminal given; environment adds to the test's. Stopped
+// (SIGTERM) when it goes.
 class RunningHub {
-public:
-    explicit RunningHub(std::optional<std::filesystem::path> output = std::nullopt);
+  public:
+    explicit RunningHub(std::optional<std::filesystem::path> output = std::nullopt,
+                        std::vector<std::string> environment = {});
     ~RunningHub();
     RunningHub(const RunningHub&) = delete;
     RunningHub& operator=(const RunningHub&) = delete;
@@ -34,7 +37,7 @@ public:
     bool ready();
     std::string code() const;
 
-private:
+  private:
     std::filesystem::path face_;
     Child process_;
 };

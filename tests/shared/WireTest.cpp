@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/ssl.h>
 #include <asio/connect.hpp>
 #include <asio/read.hpp>
 #include <asio/ssl/context.hpp>
 #include <asio/ssl/stream.hpp>
 #include <asio/write.hpp>
-#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,11 +21,11 @@
 #include "platform/TransportListener.h"
 #include "shared/AppVersion.h"
 #include "shared/Pairing.h"
-#include "shared/Wire.h"
 #include "shared/TestKeys.h"
-#include "support/WireFrames.h"
+#include "shared/Wire.h"
 #include "support/CloseReasons.h"
 #include "support/TestSupport.h"
+#include "support/WireFrames.h"
 
 using namespace std::chrono_literals;
 
@@ -56,14 +56,15 @@ Bytes versionFrame(std::string_view text) {
 // A TLS client driven from the test thread: each step runs until it is done or,
 // at most, until the limit, which fails the test instead of hanging it.
 class RawPeer {
-public:
+  public:
     RawPeer(std::uint16_t port, const TlsSettings& tls, bool secure = true) : socket_(io_) {
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
         if (!secure) return;
         SSL_CTX_up_ref(tls.context());
         asio::ssl::context context(tls.context());
         stream_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, context);
-        step("the handshake", [&](auto done) { stream_->async_handshake(asio::ssl::stream_base::client, done); });
+        step("the handshake",
+             [&](auto done) { stream_->async_handshake(asio::ssl::stream_base::client, done); });
     }
 
     // The Wire may have closed already: a failed write is part of the test.
@@ -80,9 +81,11 @@ public:
     // The next frame the Wire sent: kind and payload.
     std::pair<std::uint8_t, std::string> readFrame() {
         Bytes header(5, 0);
-        step("a frame's header", [&](auto done) { asio::async_read(*stream_, asio::buffer(header), done); });
+        step("a frame's header",
+             [&](auto done) { asio::async_read(*stream_, asio::buffer(header), done); });
         std::string payload(uint32(header, 0), '\0');
-        step("a frame's payload", [&](auto done) { asio::async_read(*stream_, asio::buffer(payload), done); });
+        step("a frame's payload",
+             [&](auto done) { asio::async_read(*stream_, asio::buffer(payload), done); });
         return {header[4], payload};
     }
 
@@ -92,7 +95,7 @@ public:
         socket_.shutdown(asio::socket_base::shutdown_send, ignored);
     }
 
-private:
+  private:
     // Starts an operation with a completion handler and runs it to its end.
     template <class Start>
     void step(const char* what, Start start) {
@@ -114,7 +117,7 @@ private:
 };
 
 class WireTest : public ::testing::Test {
-protected:
+  protected:
     WireTest() : tls(Pairing::tls(keyOf(1))) {
         queue.sync([&] {
             listener = std::make_shared<TransportListener>(queue, tls);
@@ -160,14 +163,16 @@ protected:
 
     void connectClient(std::shared_ptr<const TlsSettings> clientTls) {
         queue.sync([&] {
-            client = attach(TransportConnection::outgoing("127.0.0.1", listener->port(), std::move(clientTls)),
-                            clientRecord);
+            client = attach(
+                TransportConnection::outgoing("127.0.0.1", listener->port(), std::move(clientTls)),
+                clientRecord);
         });
     }
 
     // Waits until record has closed, then returns a copy taken on the queue.
     Record closedRecord(Record& record) {
-        EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return !record.closes.empty(); }); }));
+        EXPECT_TRUE(
+            test::eventually([&] { return queue.sync([&] { return !record.closes.empty(); }); }));
         return queue.sync([&] { return record; });
     }
 
@@ -176,7 +181,8 @@ protected:
     }
 
     bool serverReady() {
-        return test::eventually([&] { return queue.sync([&] { return serverRecord.readies == 1; }); });
+        return test::eventually(
+            [&] { return queue.sync([&] { return serverRecord.readies == 1; }); });
     }
 
     SerialQueue queue{"wire"};
@@ -196,7 +202,9 @@ TEST_F(WireTest, TwoWiresAgreeOnTheVersionAndCarryMessagesWhole) {
     const std::string agreed = "both on wire version 2, app " + appVersion() + " here";
     EXPECT_EQ(current(serverRecord).events.back(), agreed);
     EXPECT_EQ(current(clientRecord).events.front(), "preparing");
-    EXPECT_TRUE(current(clientRecord).events.at(1).starts_with("ready, satisfied lo:loopback local 127.0.0.1:"));
+    EXPECT_TRUE(current(clientRecord)
+                    .events.at(1)
+                    .starts_with("ready, satisfied lo:loopback local 127.0.0.1:"));
 
     Bytes big(100'000);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
@@ -211,13 +219,15 @@ TEST_F(WireTest, TwoWiresAgreeOnTheVersionAndCarryMessagesWhole) {
     EXPECT_EQ(messages[0], std::make_pair(Kind::ping, Bytes{}));
     EXPECT_EQ(messages[1], std::make_pair(Kind::frame, big));
     EXPECT_EQ(messages[2], std::make_pair(Kind::version, toBytes("2 later")));
-    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return client->pending() == 0; }); }));
+    EXPECT_TRUE(
+        test::eventually([&] { return queue.sync([&] { return client->pending() == 0; }); }));
 
     queue.sync([&] {
         client->close("Replaced by a newer connection");
         client->close("again");
     });
-    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(closeReason::otherSideEnded)});
+    EXPECT_EQ(closedRecord(serverRecord).closes,
+              std::vector<std::string>{std::string(closeReason::otherSideEnded)});
     Record closed = closedRecord(clientRecord);
     EXPECT_EQ(closed.closes, std::vector<std::string>{"Replaced by a newer connection"});
     EXPECT_EQ(closed.events.back(), "closed: Replaced by a newer connection");
@@ -227,9 +237,12 @@ TEST_F(WireTest, TwoWiresAgreeOnTheVersionAndCarryMessagesWhole) {
 
 TEST_F(WireTest, AnotherKeyIsRefusedOnBothEnds) {
     connectClient(Pairing::tls(keyOf(2)));
-    EXPECT_EQ(closedRecord(clientRecord).closes, std::vector<std::string>{std::string(closeReason::refusedCode)});
-    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(closeReason::refusedCode)});
-    EXPECT_TRUE(current(clientRecord).events.at(1).starts_with("failed, TLS ")) << current(clientRecord).events.at(1);
+    EXPECT_EQ(closedRecord(clientRecord).closes,
+              std::vector<std::string>{std::string(closeReason::refusedCode)});
+    EXPECT_EQ(closedRecord(serverRecord).closes,
+              std::vector<std::string>{std::string(closeReason::refusedCode)});
+    EXPECT_TRUE(current(clientRecord).events.at(1).starts_with("failed, TLS "))
+        << current(clientRecord).events.at(1);
     EXPECT_EQ(current(serverRecord).readies + current(clientRecord).readies, 0);
 }
 
@@ -250,8 +263,11 @@ TEST_F(WireTest, TheVersionTextDecidesWhoIsTooOld) {
         {"1 1.0", false, peerOld, Mismatch{false, "1.0"}},
         {"two 1.0", false, peerOld, Mismatch{false, "1.0"}},
         {"", false, peerOld, Mismatch{false, std::nullopt}},
-        {std::string(40, ' ').append("2 1.0"), false, peerOld, Mismatch{false, std::nullopt}},  // judged on 40 bytes
+        {std::string(40, ' ').append("2 1.0"), false, peerOld,
+         Mismatch{false, std::nullopt}},  // judged on 40 bytes
         {"2 \xff\xfe", true, "", std::nullopt},
+        {"2" + std::string(Wire::versionLimit - 1, ' '), true, "",
+         std::nullopt},  // the longest taken
     };
     for (const auto& c : cases) {
         serverRecord = {};
@@ -286,6 +302,8 @@ TEST_F(WireTest, FramesAfterTheHandshakeUpToTheLimit) {
     EXPECT_EQ(messages[1].second.back(), 0x5A);
 }
 
+// Judged on the header: the cases without their payload close all the same, so
+// no refused payload is ever waited for or held.
 TEST_F(WireTest, ABadHeaderClosesAfterTheHandshakeAsBadMessageAndBeforeItAsTooOld) {
     struct Case {
         Bytes header;
@@ -300,6 +318,9 @@ TEST_F(WireTest, ABadHeaderClosesAfterTheHandshakeAsBadMessageAndBeforeItAsTooOl
         {frame(toByte(Kind::frame), Wire::maximumPayload + 1), false, peerOld},
         {frame(0, 0), false, peerOld},
         {frame(toByte(Kind::touch), 3, "abc"), false, peerOld},  // speaking before its version
+        {frame(toByte(Kind::touch), 31'000'000), false, peerOld},
+        {frame(toByte(Kind::version), Wire::versionLimit + 1), false, bad},
+        {frame(toByte(Kind::version), Wire::maximumPayload), false, bad},
     };
     for (const auto& c : cases) {
         serverRecord = {};
@@ -313,8 +334,25 @@ TEST_F(WireTest, ABadHeaderClosesAfterTheHandshakeAsBadMessageAndBeforeItAsTooOl
         Record record = closedRecord(serverRecord);
         EXPECT_EQ(record.closes, std::vector<std::string>{c.reason});
         EXPECT_EQ(record.messages.size(), 0u);
-        EXPECT_EQ(record.mismatch.has_value(), !c.afterHandshake);
+        EXPECT_EQ(record.mismatch.has_value(), c.reason == peerOld);
     }
+}
+
+// The owner's limit: its largest message is taken, one byte more ends the
+// connection before that payload arrives.
+TEST_F(WireTest, AfterTheHandshakeFramesAreTakenUpToTheOwnersReceiveLimit) {
+    settings.receiveLimit = 1000;
+    RawPeer peer(listener->port(), *tls);
+    peer.readFrame();
+    peer.write(versionFrame("2"));
+    ASSERT_TRUE(serverReady());
+    peer.write(frame(toByte(Kind::deploy), 1000, std::string(1000, 'j')));
+    peer.write(frame(toByte(Kind::deploy), 1001));
+    Record record = closedRecord(serverRecord);
+    EXPECT_EQ(record.closes, std::vector<std::string>{closeReason::badMessage});
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(record.messages[0].second.size(), 1000u);
+    EXPECT_EQ(record.mismatch, std::nullopt);
 }
 
 TEST_F(WireTest, ThePeerEndingTheStreamIsTooOldBeforeItsVersionAndEndedAfterIt) {
@@ -330,7 +368,8 @@ TEST_F(WireTest, ThePeerEndingTheStreamIsTooOldBeforeItsVersionAndEndedAfterIt) 
             if (!partial.empty()) peer.write(partial);
             peer.finish();
             Record record = closedRecord(serverRecord);
-            EXPECT_EQ(record.closes.at(0), afterHandshake ? closeReason::otherSideEnded : closeReason::peerTooOld);
+            EXPECT_EQ(record.closes.at(0),
+                      afterHandshake ? closeReason::otherSideEnded : closeReason::peerTooOld);
             EXPECT_EQ(record.closes.size(), 1u);
         }
     }
@@ -342,9 +381,12 @@ TEST_F(WireTest, APeerThatNeverAnswersIsClosedByTheHandshakeTimer) {
         // TCP but never TLS: the 12-second text, after "no answer" with the path.
         RawPeer silent(listener->port(), *tls, /*secure=*/false);
         Record record = closedRecord(serverRecord);
-        EXPECT_EQ(record.closes, std::vector<std::string>{std::string(closeReason::noSecureConnection)});
-        EXPECT_TRUE(record.events.at(record.events.size() - 2).starts_with("no answer, path satisfied"));
-        std::weak_ptr<Wire> weak = queue.sync([&] { return std::weak_ptr<Wire>(std::exchange(server, nullptr)); });
+        EXPECT_EQ(record.closes,
+                  std::vector<std::string>{std::string(closeReason::noSecureConnection)});
+        EXPECT_TRUE(
+            record.events.at(record.events.size() - 2).starts_with("no answer, path satisfied"));
+        std::weak_ptr<Wire> weak =
+            queue.sync([&] { return std::weak_ptr<Wire>(std::exchange(server, nullptr)); });
         EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return weak.expired(); }); }));
     }
     {
@@ -364,7 +406,8 @@ TEST_F(WireTest, APeerThatNeverAnswersIsClosedByTheHandshakeTimer) {
 TEST_F(WireTest, GarbageInsteadOfTlsIsARefusedKey) {
     RawPeer peer(listener->port(), *tls, /*secure=*/false);
     peer.write(toBytes("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
-    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{std::string(closeReason::refusedCode)});
+    EXPECT_EQ(closedRecord(serverRecord).closes,
+              std::vector<std::string>{std::string(closeReason::refusedCode)});
 }
 
 TEST_F(WireTest, NothingListeningWaitsThenClosesWithTheHintAndDetails) {
@@ -373,12 +416,16 @@ TEST_F(WireTest, NothingListeningWaitsThenClosesWithTheHintAndDetails) {
         TransportListener probe(queue, tls);
         return probe.port();  // free again once probe is gone
     });
-    queue.sync([&] { client = attach(TransportConnection::outgoing("127.0.0.1", closedPort, tls), clientRecord); });
+    queue.sync([&] {
+        client = attach(TransportConnection::outgoing("127.0.0.1", closedPort, tls), clientRecord);
+    });
     Record record = closedRecord(clientRecord);
-    EXPECT_EQ(record.closes.at(0),
-              "Your Mac answered, but nothing is listening. Quit Kestrow on your Mac and open it again. "
-              "Error: POSIX 111 (Connection refused)");
-    EXPECT_TRUE(record.events.at(1).starts_with("waiting, POSIX 111 (Connection refused), path satisfied "))
+    EXPECT_EQ(
+        record.closes.at(0),
+        "Your Mac answered, but nothing is listening. Quit Kestrow on your Mac and open it again. "
+        "Error: POSIX 111 (Connection refused)");
+    EXPECT_TRUE(
+        record.events.at(1).starts_with("waiting, POSIX 111 (Connection refused), path satisfied "))
         << record.events.at(1);
 }
 
@@ -403,14 +450,16 @@ TEST_F(WireTest, NoCallbackAfterCloseEvenWhenTheOwnerClosesFromACallback) {
     closedRecord(serverRecord);
     // Each of the connection's pending completions holds it: once only the Wire
     // does, every read that could have reached the Wire has come back.
-    ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return accepted.use_count() == 1; }); }));
+    ASSERT_TRUE(
+        test::eventually([&] { return queue.sync([&] { return accepted.use_count() == 1; }); }));
     Record record = current(serverRecord);
     EXPECT_EQ(record.closes, std::vector<std::string>{"owner"});
     EXPECT_EQ(record.readies, 0);
     EXPECT_TRUE(record.messages.empty());
     // A send after the close still completes, so pending returns to 0.
     queue.sync([&] { server->send(Kind::ping, toBytes("late")); });
-    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+    EXPECT_TRUE(
+        test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
 }
 
 TEST_F(WireTest, ACancelledConnectionClosesAsDisconnected) {
@@ -421,8 +470,10 @@ TEST_F(WireTest, ACancelledConnectionClosesAsDisconnected) {
     });
     ASSERT_TRUE(serverReady());
     queue.sync([&] { connection->cancel(); });  // by someone else than the Wire
-    EXPECT_EQ(closedRecord(clientRecord).closes, std::vector<std::string>{closeReason::disconnected});
-    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{closeReason::otherSideEnded});
+    EXPECT_EQ(closedRecord(clientRecord).closes,
+              std::vector<std::string>{closeReason::disconnected});
+    EXPECT_EQ(closedRecord(serverRecord).closes,
+              std::vector<std::string>{closeReason::otherSideEnded});
 }
 
 // A peer that stops reading holds the frames sent to it; they count as pending
@@ -444,7 +495,8 @@ TEST_F(WireTest, FramesToAPeerThatDoesNotReadStayPendingUntilItReads) {
         ASSERT_EQ(kind, toByte(Kind::frame)) << i;
         ASSERT_EQ(payload.size(), megabyte.size()) << i;
     }
-    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+    EXPECT_TRUE(
+        test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
     EXPECT_TRUE(current(serverRecord).closes.empty());
 }
 
@@ -461,7 +513,8 @@ TEST_F(WireTest, WhatTheNetworkDoesNotTakeAtOnceIsCopiedAndArrivesWholeAndInOrde
     constexpr int rounds = 24;  // far more than loopback's buffers hold
     auto content = [](int round, std::size_t size) {
         std::string bytes(size, '\0');
-        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + static_cast<std::size_t>(round));
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 31 + static_cast<std::size_t>(round));
         return bytes;
     };
     queue.sync([&] {
@@ -483,7 +536,8 @@ TEST_F(WireTest, WhatTheNetworkDoesNotTakeAtOnceIsCopiedAndArrivesWholeAndInOrde
             ASSERT_TRUE(payload == content(round, size)) << round << " " << size;
         }
     }
-    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+    EXPECT_TRUE(
+        test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
     EXPECT_TRUE(current(serverRecord).closes.empty());
 }
 
@@ -505,7 +559,8 @@ TEST_F(WireTest, APeerThatLeavesMoreThanTheSendLimitUnreadIsClosed) {
     });
     EXPECT_EQ(atLimit, settings.sendLimit) << "up to the limit is held";
     EXPECT_EQ(past, settings.sendLimit) << "the frame past it is not";
-    EXPECT_EQ(closedRecord(serverRecord).closes, std::vector<std::string>{closeReason::stoppedReading});
+    EXPECT_EQ(closedRecord(serverRecord).closes,
+              std::vector<std::string>{closeReason::stoppedReading});
 }
 
 TEST_F(WireTest, OneMessageLargerThanTheSendLimitStillGoesOut) {
@@ -519,7 +574,8 @@ TEST_F(WireTest, OneMessageLargerThanTheSendLimitStillGoesOut) {
     auto [kind, payload] = peer.readFrame();
     EXPECT_EQ(kind, toByte(Kind::frame));
     EXPECT_EQ(payload.size(), large.size());
-    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
+    EXPECT_TRUE(
+        test::eventually([&] { return queue.sync([&] { return server->pending() == 0; }); }));
     EXPECT_TRUE(current(serverRecord).closes.empty());
 }
 
@@ -528,6 +584,8 @@ TEST(WireSettings, TheDefaultsAreTheDocumentedOnes) {
     EXPECT_EQ(defaults.handshakeLimit, std::chrono::seconds(12));
     EXPECT_EQ(defaults.waitingLimit, std::chrono::seconds(4));
     EXPECT_EQ(defaults.sendLimit, 40'000'000u) << "the figure the protocol documentation gives";
+    EXPECT_EQ(defaults.receiveLimit, Wire::maximumPayload)
+        << "a headset takes video frames of any allowed size";
 }
 
 TEST(WireBytes, Uint32ReadsBigEndianAtAnOffset) {

@@ -9,6 +9,7 @@
 
 #include "HostFixture.h"
 #include "app/FakeTool.h"
+#include "streaming/HostMessages.h"
 #include "support/Patterns.h"
 #include "support/TestSupport.h"
 
@@ -170,6 +171,31 @@ TEST(HostInput, MessagesReachTheSimulatorAndMalformedOnesChangeNothing) {
     EXPECT_EQ(events[3].amount, 2.5);
     EXPECT_THAT(rig.kinds(headset),
                 ElementsAre(Kind::hello, Kind::config, Kind::frame, Kind::ping));
+}
+
+// The host takes no frame longer than its largest message: a ping that long is
+// echoed, one byte more ends the headset's connection as a bad message.
+TEST(HostInput, AFrameLongerThanTheHostTakesEndsTheConnection) {
+    test::StandardOutputFile log;
+    HostRig rig;
+    auto headset = rig.connect();
+    const Bytes longest(hostMessages::largestPayload, 7);
+    auto pings = [&] {
+        return rig.sync([&] {
+            std::vector<Bytes> found;
+            for (const auto& [kind, payload] : headset->messages) {
+                if (kind == Kind::ping) found.push_back(payload);
+            }
+            return found;
+        });
+    };
+    rig.sync([&] { headset->peerSends(Kind::ping, longest); });
+    ASSERT_TRUE(eventually([&] { return !pings().empty(); }));
+    EXPECT_EQ(pings(), std::vector<Bytes>{longest});
+    rig.sync([&] { headset->peerSends(Kind::ping, Bytes(hostMessages::largestPayload + 1, 7)); });
+    EXPECT_TRUE(eventually([&] { return rig.sync([&] { return headset->cancelled; }); }));
+    EXPECT_TRUE(log.shows("Disconnected: Bad message\n")) << log.text();
+    EXPECT_EQ(pings().size(), 1u);
 }
 
 TEST(HostInput, TheCrownTurnsOnlyAWatch) {
@@ -371,10 +397,13 @@ TEST(HostInput, AHeadsetsRepeatedInputIsSummed) {
 // it gets to a file and answers "angle" lines with the hinge angle.
 struct FakeAgent {
     fs::path lines = testRoot() / "agent-lines";
-    NotingScript script{testRoot() / "posture-agent", "while read -r command rest; do\n"
-                                                     "  echo \"$command $rest\" >> '" + lines.string() + "'\n"
-                                                     "  if [ \"$command\" = angle ]; then echo \"hinge $rest\"; fi\n"
-                                                     "done\n"};
+    NotingScript script{testRoot() / "posture-agent",
+                        "while read -r command rest; do\n"
+                        "  echo \"$command $rest\" >> '" +
+                            lines.string() +
+                            "'\n"
+                            "  if [ \"$command\" = angle ]; then echo \"hinge $rest\"; fi\n"
+                            "done\n"};
 
     FakeAgent() { fakeXcrun("if [ \"$2\" = spawn ]; then shift 3; exec \"$@\"; fi\n"); }
 
