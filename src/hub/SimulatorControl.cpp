@@ -23,10 +23,13 @@ std::string described(const SimDevice& device) {
 
 }  // namespace
 
-SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue, std::shared_ptr<ConcurrentQueue> work,
+SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue,
+                                   std::shared_ptr<ConcurrentQueue> work,
+                                   std::shared_ptr<ConcurrentQueue> listing,
                                    std::filesystem::path streamProgram, Defaults defaults)
     : queue_(std::move(queue)),
       work_(std::move(work)),
+      listing_(std::move(listing)),
       streamProgram_(std::move(streamProgram)),
       defaults_(std::move(defaults)),
       copied_(readCopied(defaults_)) {}
@@ -135,7 +138,7 @@ void SimulatorControl::refresh() {
         shared_from_this(),
         [](SimulatorControl& control, std::optional<std::vector<SimDevice>> listing,
            std::optional<Build> build) { control.listed(std::move(listing), std::move(build)); });
-    work_->post([queue = queue_, copied = copied_, done = std::move(done)]() mutable {
+    listing_->post([queue = queue_, copied = copied_, done = std::move(done)]() mutable {
         auto listing = simulators();
         auto build = listing ? newestBuild(*listing, copied) : std::nullopt;
         queue->post(

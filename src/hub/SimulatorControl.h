@@ -24,16 +24,18 @@ namespace kestrow {
 // flight, the last problem of each, one streaming process per opened simulator,
 // and the newest app build with the record of the hub's own copies. Opens
 // (booting first when needed) and shuts down simulators, starts and watches the
-// streaming processes, deploys builds, and re-lists. Blocking tool runs
-// go to the concurrent work queue; everything else, and every callback, runs on
-// the hub's queue: every member function, the destructor too, is called there.
+// streaming processes, deploys builds, and re-lists. Blocking tool runs go to the
+// concurrent work queue and listings to a lane of their own, so that no tool run
+// holds a listing up; everything else, and every callback, runs on the hub's
+// queue: every member function, the destructor too, is called there.
 // Tells its owner through onChange after every change that headsets must see.
 class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
   public:
     // streamProgram is started in the host role for each opened simulator; the
     // record of copied builds is read from and written to defaults.
     SimulatorControl(std::shared_ptr<SerialQueue> queue, std::shared_ptr<ConcurrentQueue> work,
-                     std::filesystem::path streamProgram, Defaults defaults);
+                     std::shared_ptr<ConcurrentQueue> listing, std::filesystem::path streamProgram,
+                     Defaults defaults);
     ~SimulatorControl();
     SimulatorControl(const SimulatorControl&) = delete;
     SimulatorControl& operator=(const SimulatorControl&) = delete;
@@ -75,6 +77,7 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
 
     const std::shared_ptr<SerialQueue> queue_;
     const std::shared_ptr<ConcurrentQueue> work_;
+    const std::shared_ptr<ConcurrentQueue> listing_;
     const std::filesystem::path streamProgram_;
     Defaults defaults_;
 

@@ -195,6 +195,45 @@ TEST_F(HubTest, AStreamThatExitsByItselfBecomesTheSimulatorsProblem) {
     }));
 }
 
+// Four long tool runs (boots held until the test lets them go) take the whole
+// tool pool: a listing, here the one a second headset's pairing asks for, still runs.
+TEST_F(HubTest, AListingRunsBesideFourLongToolRuns) {
+    const std::string kit = (places::resourcesDir() / "xcrun").string();
+    const auto gate = test::testRoot() / "boots-may-go";
+    const auto waiting = test::testRoot() / "boots-waiting";
+    test::fakeXcrun("if [ \"$2\" = boot ]; then\n"
+                    "  echo \"$3\" >> '" + waiting.string() + "'\n"
+                    "  while [ ! -e '" + gate.string() + "' ]; do sleep 0.02; done\n"
+                    "fi\n"
+                    "exec '" + kit + "' \"$@\"\n");
+    // Let go however the test ends, so that the hub's tool runs end too.
+    struct Gate {
+        std::filesystem::path file;
+        ~Gate() { std::ofstream(file).close(); }
+    } letGo{gate};
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->devices.size(), 4u);
+    for (const SimDevice& device : first->devices) headset.send(Kind::open, device.id);
+    ASSERT_TRUE(test::eventually([&] {
+        const std::string text = test::readFile(waiting);
+        return std::count(text.begin(), text.end(), '\n') == 4;
+    }));
+
+    HubClient second(hub->port(), key);
+    ASSERT_TRUE(second.paired());
+    auto listed = second.state(0, 10s);
+    EXPECT_FALSE(std::filesystem::exists(gate));
+    ASSERT_TRUE(listed) << "no listing while four tool runs were in flight";
+    EXPECT_TRUE(std::all_of(listed->devices.begin(), listed->devices.end(),
+                            [](const SimDevice& d) { return d.isBusy; }));
+    std::ofstream(gate).close();
+    EXPECT_TRUE(statuses.eventually([](const HubStatus& s) { return s.open.size() == 4; }));
+}
+
 TEST_F(HubTest, ABootFailureIsTheTrimmedToolErrorAndStartsNoStream) {
     // The kit's own tools, except that booting fails.
     const std::string kit = (places::resourcesDir() / "xcrun").string();
