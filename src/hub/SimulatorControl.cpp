@@ -65,7 +65,7 @@ void SimulatorControl::shutdown(const SimDevice& device) {
     problems_.erase(device.id);
     log("Shutting down " + described(device));
     if (auto found = streams_.find(device.id); found != streams_.end()) {
-        auto process = std::move(found->second);
+        auto process = std::move(found->second.process);
         streams_.erase(found);
         process->terminate();
     }
@@ -109,7 +109,7 @@ void SimulatorControl::stream(const SimDevice& device) {
                                                          SimulatorControl& control, int status) {
             control.streamEnded(device, *raw, status);
         });
-        streams_[device.id] = std::move(process);
+        streams_[device.id] = Stream{std::move(process), launched_++};
     } catch (const Error& error) {
         problems_[device.id] = error.what();
     }
@@ -120,7 +120,7 @@ void SimulatorControl::streamEnded(const SimDevice& device, const ChildProcess& 
                                    int status) {
     queue_->assertCurrent();
     auto found = streams_.find(device.id);
-    if (found == streams_.end() || found->second.get() != &process) return;
+    if (found == streams_.end() || found->second.process.get() != &process) return;
     streams_.erase(found);
     const std::string code = std::to_string(status);
     log(device.name + " stopped streaming (exit " + code + ")");
@@ -134,10 +134,12 @@ void SimulatorControl::refresh() {
     queue_->assertCurrent();
     if (isListing_) return;
     isListing_ = true;
-    auto done = weakly(
-        shared_from_this(),
-        [](SimulatorControl& control, std::optional<std::vector<SimDevice>> listing,
-           std::optional<Build> build) { control.listed(std::move(listing), std::move(build)); });
+    auto done = weakly(shared_from_this(),
+                       [launchedBefore = launched_](SimulatorControl& control,
+                                                    std::optional<std::vector<SimDevice>> listing,
+                                                    std::optional<Build> build) {
+                           control.listed(std::move(listing), std::move(build), launchedBefore);
+                       });
     listing_->post([queue = queue_, copied = copied_, done = std::move(done)]() mutable {
         auto listing = simulators();
         auto build = listing ? newestBuild(*listing, copied) : std::nullopt;
@@ -148,21 +150,22 @@ void SimulatorControl::refresh() {
 }
 
 void SimulatorControl::listed(std::optional<std::vector<SimDevice>> listing,
-                              std::optional<Build> build) {
+                              std::optional<Build> build, std::uint64_t launchedBefore) {
     queue_->assertCurrent();
     isListing_ = false;
     if (!listing) return;
     devices_ = std::move(*listing);
     build_ = std::move(build);
     // A stream whose simulator is no longer booted ends without a problem: the
-    // entry goes first, so its exit is not taken for a failure.
+    // entry goes first, so its exit is not taken for a failure. One launched
+    // after the listing began may have booted its simulator since.
     for (auto entry = streams_.begin(); entry != streams_.end();) {
         const SimDevice* listed = device(entry->first);
-        if (listed && listed->state == booted) {
+        if (entry->second.number >= launchedBefore || (listed && listed->state == booted)) {
             ++entry;
             continue;
         }
-        auto process = std::move(entry->second);
+        auto process = std::move(entry->second.process);
         entry = streams_.erase(entry);
         process->terminate();
     }
@@ -240,7 +243,7 @@ void SimulatorControl::stopStreams() {
     queue_->assertCurrent();
     auto streams = std::move(streams_);
     streams_.clear();
-    for (auto& [id, process] : streams) process->terminate();
+    for (auto& [id, stream] : streams) stream.process->terminate();
 }
 
 bool SimulatorControl::hasStreams() const {

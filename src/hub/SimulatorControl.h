@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,7 +73,8 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     void streamEnded(const SimDevice& device, const ChildProcess& process, int status);
     void deployTo(const SimDevice& target, const SimDevice& source, const InstalledApp& app);
     void recordCopy(const std::string& key, Date date);
-    void listed(std::optional<std::vector<SimDevice>> listing, std::optional<Build> build);
+    void listed(std::optional<std::vector<SimDevice>> listing, std::optional<Build> build,
+                std::uint64_t launchedBefore);
     void changed();
 
     const std::shared_ptr<SerialQueue> queue_;
@@ -84,7 +86,12 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     std::vector<SimDevice> devices_;
     std::set<std::string> busy_;
     std::map<std::string, std::string> problems_;
-    std::map<std::string, std::shared_ptr<ChildProcess>> streams_;
+    struct Stream {
+        std::shared_ptr<ChildProcess> process;
+        std::uint64_t number;  // launch order: a listing ends only streams launched before it began
+    };
+    std::map<std::string, Stream> streams_;
+    std::uint64_t launched_ = 0;
     std::optional<Build> build_;
     CopiedRecord copied_;
     bool isListing_ = false;

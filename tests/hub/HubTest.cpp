@@ -117,13 +117,20 @@ class HubTest : public ::testing::Test {
         return letGo;
     }
 
-    // Stream starts recorded by the fake program: "udid|hub|name|parent".
+    // Stream starts recorded by the fake program: "udid|hub|name|parent|pid|earlier".
     std::vector<std::string> starts() {
         std::vector<std::string> lines;
         std::istringstream text(test::readFile(record));
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
+    std::vector<std::string> startFields(std::size_t start) {
+        std::vector<std::string> fields;
+        std::istringstream line(starts().at(start));
+        for (std::string field; std::getline(line, field, '|');) fields.push_back(field);
+        return fields;
+    }
+    pid_t streamPid(std::size_t start) { return std::stoi(startFields(start).at(4)); }
 
     test::KitCleanup cleanup;  // declared first: devices shut down after the hub is gone
     const PreSharedKey key = test::keyOf(7);
@@ -193,6 +200,60 @@ TEST_F(HubTest, AStreamThatExitsByItselfBecomesTheSimulatorsProblem) {
         return s.open.empty() &&
                s.problems == std::vector<std::string>{phone + ": " + streamProblem};
     }));
+}
+
+// A listing taken before a boot came back after the stream started: it shows the
+// simulator shut down, which it no longer is, and must leave the new stream be.
+TEST_F(HubTest, AListingThatBeganBeforeAStreamStartedLeavesItRunning) {
+    const std::string kit = (places::resourcesDir() / "xcrun").string();
+    const std::string hold = (test::testRoot() / "hold-listing").string();
+    const auto held = test::testRoot() / "listing-held";
+    // While `hold` exists, a listing is taken at once but answered only once it is gone.
+    test::fakeXcrun(
+        "if [ \"$2\" = list ]; then\n"
+        "  out=$('" +
+        kit +
+        "' \"$@\") || exit $?\n"
+        "  if [ -e '" +
+        hold +
+        "' ]; then\n"
+        "    : > '" +
+        held.string() +
+        "'\n"
+        "    while [ -e '" +
+        hold +
+        "' ]; do sleep 0.02; done\n"
+        "  fi\n"
+        "  printf '%s\\n' \"$out\"\n"
+        "  exit 0\n"
+        "fi\n"
+        "exec '" +
+        kit + "' \"$@\"\n");
+    HubSettings settings = quiet();
+    settings.refreshPeriod = 200ms;
+    auto hub = startHub(std::nullopt, settings);
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    const std::string udid = test::udidOf(*first, phone);
+
+    std::ofstream(hold).close();
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(held); }));
+    headset.send(Kind::open, udid);
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
+    const std::size_t seen = headset.stateCount();
+    std::filesystem::remove(hold);
+
+    // Only a listing after the held one shows the simulator booted.
+    auto booted = headset.stateWhere(seen, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state == "Booted" && !d->isBusy;
+    });
+    ASSERT_TRUE(booted);
+    EXPECT_FALSE(test::deviceOf(*booted, phone)->problem);
+    EXPECT_EQ(statuses.last()->open, std::vector<std::string>{phone});
+    EXPECT_FALSE(test::ended(streamPid(0)));
 }
 
 // Four long tool runs (boots held until the test lets them go) take the whole
@@ -381,7 +442,7 @@ TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {
         return first != std::string::npos && text.find(line, first + 1) != std::string::npos;
     }));
     ASSERT_EQ(starts().size(), 1u);
-    const pid_t stream = std::stoi(starts()[0].substr(starts()[0].rfind('|') + 1));
+    const pid_t stream = streamPid(0);
     EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }));
     hub.reset();
     EXPECT_EQ(statuses.count(), reported) << "no status after stop";
