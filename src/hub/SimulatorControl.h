@@ -53,7 +53,7 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     // Re-lists the simulators and works out the newest build; a call while a
     // listing is in flight is dropped.
     void refresh();
-    // Asks every streaming process to terminate and forgets them.
+    // Ends every streaming process and forgets them.
     void stopStreams();
 
     // The record of the last listing with this id, if any.
@@ -70,7 +70,11 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     void run(const SimDevice& device, Work work, std::function<void()> then = {},
              std::function<void()> finally = {});
     void stream(const SimDevice& device);
+    void launch(const SimDevice& device);
     void streamEnded(const SimDevice& device, const ChildProcess& process, int status);
+    void end(const std::string& id, std::shared_ptr<ChildProcess> process);
+    void ended(const std::string& id, const ChildProcess& process);
+    void unkillable(const std::string& id, const ChildProcess& process);
     void deployTo(const SimDevice& target, const SimDevice& source, const InstalledApp& app);
     void recordCopy(const std::string& key, Date date);
     void listed(std::optional<std::vector<SimDevice>> listing, std::optional<Build> build,
@@ -92,6 +96,14 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     };
     std::map<std::string, Stream> streams_;
     std::uint64_t launched_ = 0;
+    // Streams the hub ended that have not been reaped: the simulator's next stream
+    // waits for that, so that it gets the simulator's own service name.
+    struct Ending {
+        std::shared_ptr<ChildProcess> process;
+        bool unkillable = false;
+    };
+    std::map<std::string, Ending> ending_;
+    std::map<std::string, SimDevice> waiting_;  // streams to launch once the old one is gone
     std::optional<Build> build_;
     CopiedRecord copied_;
     bool isListing_ = false;

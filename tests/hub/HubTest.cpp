@@ -84,8 +84,8 @@ class HubTest : public ::testing::Test {
     }
 
     std::shared_ptr<Hub> startHub(std::optional<int> streamExit = std::nullopt,
-                                  HubSettings settings = quiet()) {
-        settings.streamProgram = test::fakeStreamProgram(record, streamExit);
+                                  HubSettings settings = quiet(), bool streamStops = false) {
+        settings.streamProgram = test::fakeStreamProgram(record, streamExit, streamStops);
         auto hub = Hub::create(key, std::move(settings));
         hub->onStatus = statuses.sink();
         hub->start();
@@ -293,6 +293,89 @@ TEST_F(HubTest, AListingRunsBesideFourLongToolRuns) {
                             [](const SimDevice& d) { return d.isBusy; }));
     std::ofstream(gate).close();
     EXPECT_TRUE(statuses.eventually([](const HubStatus& s) { return s.open.size() == 4; }));
+}
+
+// A stream that only SIGKILL ends (it stopped itself) is killed and reaped before
+// its simulator streams again, so that the new stream gets the simulator's own name.
+TEST_F(HubTest, AStreamThatOnlySigkillEndsIsGoneBeforeItsSimulatorStreamsAgain) {
+    auto hub = startHub(std::nullopt, quiet(), true);
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    const std::string udid = test::udidOf(*first, phone);
+    headset.send(Kind::open, udid);
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
+    const pid_t old = streamPid(0);
+    ASSERT_TRUE(test::eventually([&] { return test::processState(old) == 'T'; }));
+    auto bootedAndFree = [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state == "Booted" && !d->isBusy;
+    };
+    ASSERT_TRUE(headset.stateWhere(0, bootedAndFree));
+
+    std::size_t seen = headset.stateCount();
+    headset.send(Kind::shutdown, udid);
+    ASSERT_TRUE(headset.stateWhere(seen, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state != "Booted" && !d->isBusy;
+    }));
+    headset.send(Kind::open, udid);
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 2; }));
+    EXPECT_EQ(startFields(1).at(5), "0") << "the old stream was still there";
+    EXPECT_EQ(test::processState(old), 0);
+    EXPECT_TRUE(statuses.eventually([](const HubStatus& s) {
+        return s.open == std::vector<std::string>{phone} && s.problems.empty();
+    }));
+
+    // The hub let go ends the new one the same way.
+    const pid_t again = streamPid(1);
+    hub.reset();
+    EXPECT_TRUE(test::eventually([&] { return test::processState(again) == 0; }, 20s));
+}
+
+// A stream held by a stopped debugger outlives SIGKILL: it is the simulator's
+// problem, and no second stream starts beside it until it has gone.
+TEST_F(HubTest, AStreamThatCannotBeEndedIsTheSimulatorsProblem) {
+    if (!test::StoppedTracer::available()) GTEST_SKIP() << "needs strace";
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    const std::string udid = test::udidOf(*first, phone);
+    headset.send(Kind::open, udid);
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
+    const pid_t old = streamPid(0);
+    std::optional<test::StoppedTracer> debugger(std::in_place, old);
+    ASSERT_TRUE(debugger->holds());
+
+    const std::string problem = "The last stream of this simulator (process " +
+                                std::to_string(old) +
+                                ") does not end, even when killed. Detach any debugger from "
+                                "that process, then open it again.";
+    headset.send(Kind::shutdown, udid);
+    auto stuck = headset.stateWhere(
+        0, [&](const HubState& s) { return test::deviceOf(s, phone)->problem.has_value(); });
+    ASSERT_TRUE(stuck);
+    EXPECT_EQ(test::deviceOf(*stuck, phone)->problem, problem);
+
+    // Opening it again boots it, and then says so again instead of streaming.
+    std::size_t seen = headset.stateCount();
+    headset.send(Kind::open, udid);
+    auto refused = headset.stateWhere(seen, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state == "Booted" && !d->isBusy && d->problem;
+    });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(test::deviceOf(*refused, phone)->problem, problem);
+    EXPECT_EQ(starts().size(), 1u);
+
+    debugger.reset();
+    ASSERT_TRUE(test::eventually([&] { return test::processState(old) == 0; }));
+    headset.send(Kind::open, udid);
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 2; }));
+    EXPECT_EQ(startFields(1).at(5), "0");
 }
 
 TEST_F(HubTest, ABootFailureIsTheTrimmedToolErrorAndStartsNoStream) {
