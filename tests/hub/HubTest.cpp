@@ -132,6 +132,22 @@ class HubTest : public ::testing::Test {
     }
     pid_t streamPid(std::size_t start) { return std::stoi(startFields(start).at(4)); }
 
+    // Opens the kit's phone from a paired headset: its udid once its first stream
+    // has started and the hub shows it booted (so that it takes a shutdown), empty
+    // when it did not get there.
+    std::string streamPhone(HubClient& headset) {
+        auto first = headset.state(0);
+        if (!first) return {};
+        const std::string udid = test::udidOf(*first, phone);
+        headset.send(Kind::open, udid);
+        const bool streaming = test::eventually([&] { return starts().size() == 1; }) &&
+                               headset.stateWhere(0, [&](const HubState& s) {
+                                   const SimDevice* d = test::deviceOf(s, phone);
+                                   return d->state == "Booted" && !d->isBusy;
+                               });
+        return streaming ? udid : std::string();
+    }
+
     test::KitCleanup cleanup;  // declared first: devices shut down after the hub is gone
     const PreSharedKey key = test::keyOf(7);
     const std::filesystem::path record = test::testRoot() / "starts";
@@ -301,18 +317,10 @@ TEST_F(HubTest, AStreamThatOnlySigkillEndsIsGoneBeforeItsSimulatorStreamsAgain) 
     auto hub = startHub(std::nullopt, quiet(), true);
     HubClient headset(hub->port(), key);
     ASSERT_TRUE(headset.paired());
-    auto first = headset.state(0);
-    ASSERT_TRUE(first);
-    const std::string udid = test::udidOf(*first, phone);
-    headset.send(Kind::open, udid);
-    ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
+    const std::string udid = streamPhone(headset);
+    ASSERT_FALSE(udid.empty());
     const pid_t old = streamPid(0);
     ASSERT_TRUE(test::eventually([&] { return test::processState(old) == 'T'; }));
-    auto bootedAndFree = [&](const HubState& s) {
-        const SimDevice* d = test::deviceOf(s, phone);
-        return d->state == "Booted" && !d->isBusy;
-    };
-    ASSERT_TRUE(headset.stateWhere(0, bootedAndFree));
 
     std::size_t seen = headset.stateCount();
     headset.send(Kind::shutdown, udid);
@@ -341,11 +349,8 @@ TEST_F(HubTest, AStreamThatCannotBeEndedIsTheSimulatorsProblem) {
     auto hub = startHub();
     HubClient headset(hub->port(), key);
     ASSERT_TRUE(headset.paired());
-    auto first = headset.state(0);
-    ASSERT_TRUE(first);
-    const std::string udid = test::udidOf(*first, phone);
-    headset.send(Kind::open, udid);
-    ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
+    const std::string udid = streamPhone(headset);
+    ASSERT_FALSE(udid.empty());
     const pid_t old = streamPid(0);
     std::optional<test::StoppedTracer> debugger(std::in_place, old);
     ASSERT_TRUE(debugger->holds());
