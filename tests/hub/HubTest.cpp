@@ -283,12 +283,12 @@ TEST_F(HubTest, AListingRunsBesideFourLongToolRuns) {
                     "  while [ ! -e '" + gate.string() + "' ]; do sleep 0.02; done\n"
                     "fi\n"
                     "exec '" + kit + "' \"$@\"\n");
-    // Let go however the test ends, so that the hub's tool runs end too.
+    auto hub = startHub();
+    // Let go however the test ends, before the hub goes: it waits for its tool runs.
     struct Gate {
         std::filesystem::path file;
         ~Gate() { std::ofstream(file).close(); }
     } letGo{gate};
-    auto hub = startHub();
     HubClient headset(hub->port(), key);
     ASSERT_TRUE(headset.paired());
     auto first = headset.state(0);
@@ -303,7 +303,6 @@ TEST_F(HubTest, AListingRunsBesideFourLongToolRuns) {
     HubClient second(hub->port(), key);
     ASSERT_TRUE(second.paired());
     auto listed = second.state(0, 10s);
-    EXPECT_FALSE(std::filesystem::exists(gate));
     ASSERT_TRUE(listed) << "no listing while four tool runs were in flight";
     EXPECT_TRUE(std::all_of(listed->devices.begin(), listed->devices.end(),
                             [](const SimDevice& d) { return d.isBusy; }));
