@@ -148,6 +148,15 @@ class HubTest : public ::testing::Test {
         return streaming ? udid : std::string();
     }
 
+    // A file that a fake tool waits for. It is made at the latest when the test
+    // ends: declared after the hub, it goes first, since a released hub waits
+    // for its tool runs.
+    struct Gate {
+        std::filesystem::path file;
+        void open() const { std::ofstream(file).close(); }
+        ~Gate() { open(); }
+    };
+
     test::KitCleanup cleanup;  // declared first: devices shut down after the hub is gone
     const PreSharedKey key = test::keyOf(7);
     const std::filesystem::path record = test::testRoot() / "starts";
@@ -221,45 +230,34 @@ TEST_F(HubTest, AStreamThatExitsByItselfBecomesTheSimulatorsProblem) {
 // A listing taken before a boot came back after the stream started: it shows the
 // simulator shut down, which it no longer is, and must leave the new stream be.
 TEST_F(HubTest, AListingThatBeganBeforeAStreamStartedLeavesItRunning) {
-    const std::string kit = (places::resourcesDir() / "xcrun").string();
-    const std::string hold = (test::testRoot() / "hold-listing").string();
-    const auto held = test::testRoot() / "listing-held";
-    // While `hold` exists, a listing is taken at once but answered only once it is gone.
-    test::fakeXcrun(
-        "if [ \"$2\" = list ]; then\n"
-        "  out=$('" +
-        kit +
-        "' \"$@\") || exit $?\n"
-        "  if [ -e '" +
-        hold +
-        "' ]; then\n"
-        "    : > '" +
-        held.string() +
-        "'\n"
-        "    while [ -e '" +
-        hold +
-        "' ]; do sleep 0.02; done\n"
-        "  fi\n"
-        "  printf '%s\\n' \"$out\"\n"
-        "  exit 0\n"
-        "fi\n"
-        "exec '" +
-        kit + "' \"$@\"\n");
+    const std::string kit = "'" + (places::resourcesDir() / "xcrun").string() + "'";
+    const auto armed = test::testRoot() / "hold-listings", held = test::testRoot() / "listing-held",
+               answer = test::testRoot() / "listing-may-answer";
+    // Once armed, a listing is taken at once but answered only when the test says so.
+    std::string script = "if [ \"$2\" = list ]; then\n";
+    script += "  out=$(" + kit + " \"$@\") || exit $?\n";
+    script += "  if [ -e '" + armed.string() + "' ]; then\n";
+    script += "    : > '" + held.string() + "'\n";
+    script += "    while [ ! -e '" + answer.string() + "' ]; do sleep 0.02; done\n";
+    script += "  fi\n  printf '%s\\n' \"$out\"\n  exit 0\nfi\n";
+    script += "exec " + kit + " \"$@\"\n";
+    test::fakeXcrun(script);
     HubSettings settings = quiet();
     settings.refreshPeriod = 200ms;
     auto hub = startHub(std::nullopt, settings);
+    Gate listings{answer};
     HubClient headset(hub->port(), key);
     ASSERT_TRUE(headset.paired());
     auto first = headset.state(0);
     ASSERT_TRUE(first);
     const std::string udid = test::udidOf(*first, phone);
 
-    std::ofstream(hold).close();
+    std::ofstream(armed).close();
     ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(held); }));
     headset.send(Kind::open, udid);
     ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
     const std::size_t seen = headset.stateCount();
-    std::filesystem::remove(hold);
+    listings.open();
 
     // Only a listing after the held one shows the simulator booted.
     auto booted = headset.stateWhere(seen, [&](const HubState& s) {
@@ -284,11 +282,7 @@ TEST_F(HubTest, AListingRunsBesideFourLongToolRuns) {
                     "fi\n"
                     "exec '" + kit + "' \"$@\"\n");
     auto hub = startHub();
-    // Let go however the test ends, before the hub goes: it waits for its tool runs.
-    struct Gate {
-        std::filesystem::path file;
-        ~Gate() { std::ofstream(file).close(); }
-    } letGo{gate};
+    Gate boots{gate};
     HubClient headset(hub->port(), key);
     ASSERT_TRUE(headset.paired());
     auto first = headset.state(0);
@@ -306,7 +300,7 @@ TEST_F(HubTest, AListingRunsBesideFourLongToolRuns) {
     ASSERT_TRUE(listed) << "no listing while four tool runs were in flight";
     EXPECT_TRUE(std::all_of(listed->devices.begin(), listed->devices.end(),
                             [](const SimDevice& d) { return d.isBusy; }));
-    std::ofstream(gate).close();
+    boots.open();
     EXPECT_TRUE(statuses.eventually([](const HubStatus& s) { return s.open.size() == 4; }));
 }
 
