@@ -82,6 +82,7 @@ std::shared_ptr<Hub> Hub::create(const PreSharedKey& key, Settings settings) {
 Hub::Hub(Settings settings)
     : queue_(std::make_shared<SerialQueue>("hub")),
       work_(std::make_shared<ConcurrentQueue>("simctl", 4)),
+      listing_(std::make_shared<ConcurrentQueue>("listing", 1)),
       settings_(std::move(settings)),
       refusals_(*queue_, settings_.refusalPeriod),
       headsetLines_(*queue_, settings_.refusalPeriod) {}
@@ -94,7 +95,8 @@ void Hub::setUp(const PreSharedKey& key) {
         TransportListener::Service{settings_.serviceName, std::string(serviceType)}, announcer_);
     const auto program =
         settings_.streamProgram.empty() ? places::executable() : settings_.streamProgram;
-    simulators_ = std::make_shared<SimulatorControl>(queue_, work_, program, settings_.defaults);
+    simulators_ =
+        std::make_shared<SimulatorControl>(queue_, work_, listing_, program, settings_.defaults);
     simulators_->onChange = weakly(shared_from_this(), [](Hub& hub) { hub.publish(); });
 }
 

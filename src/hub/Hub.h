@@ -47,9 +47,10 @@ struct HubSettings {
 // whenever it changes; reports its condition through onStatus.
 //
 // Everything runs on the "hub" queue; blocking tool runs on the concurrent
-// "simctl" queue. create() and start() are called on the owner's thread, stop()
-// from any thread; the last reference may be dropped on any thread (the hub is
-// then released on its own queue).
+// "simctl" queue, listings on the "listing" queue beside it. create() and
+// start() are called on the owner's thread, stop() from any thread; the last
+// reference may be dropped on any thread (the hub is then released on its own
+// queue).
 class Hub : public std::enable_shared_from_this<Hub> {
   public:
     using Settings = HubSettings;
@@ -107,6 +108,8 @@ class Hub : public std::enable_shared_from_this<Hub> {
     // Shared with the simulator control, which may outlive the hub for the rest
     // of a callback that was running when the hub was let go.
     const std::shared_ptr<ConcurrentQueue> work_;
+    // Listings run on a lane of their own: one at a time, never behind a tool run.
+    const std::shared_ptr<ConcurrentQueue> listing_;
     const Settings settings_;
 
     HubStatus status_;

@@ -29,9 +29,11 @@ void logUnsaved(bool saved) {
 
 SimulatorControl::SimulatorControl(std::shared_ptr<SerialQueue> queue,
                                    std::shared_ptr<ConcurrentQueue> work,
+                                   std::shared_ptr<ConcurrentQueue> listing,
                                    std::filesystem::path streamProgram, Defaults defaults)
     : queue_(std::move(queue)),
       work_(std::move(work)),
+      listing_(std::move(listing)),
       streamProgram_(std::move(streamProgram)),
       defaults_(std::move(defaults)) {
     logUnsaved(settleCopies(defaults_, std::chrono::system_clock::now()));
@@ -68,9 +70,9 @@ void SimulatorControl::shutdown(const SimDevice& device) {
     problems_.erase(device.id);
     requests_.add("Shutting down", "Shutting down " + described(device));
     if (auto found = streams_.find(device.id); found != streams_.end()) {
-        auto process = std::move(found->second);
+        auto process = std::move(found->second.process);
         streams_.erase(found);
-        process->terminate();
+        end(device.id, std::move(process));
     }
     const std::string id = device.id;
     run(device, [id] { return simctl::shutdown(id).run().error; });
@@ -100,6 +102,21 @@ void SimulatorControl::run(const SimDevice& device, Work work, std::function<voi
 
 void SimulatorControl::stream(const SimDevice& device) {
     queue_->assertCurrent();
+    if (auto found = ending_.find(device.id); found != ending_.end()) {
+        if (found->second.unkillable) {
+            unkillable(device.id, *found->second.process);
+        } else {
+            busy_.insert(device.id);
+            waiting_.insert_or_assign(device.id, device);
+        }
+        changed();
+        return;
+    }
+    launch(device);
+}
+
+void SimulatorControl::launch(const SimDevice& device) {
+    queue_->assertCurrent();
     try {
         auto process = ChildProcess::launch(
             {.executable = streamProgram_,
@@ -110,7 +127,7 @@ void SimulatorControl::stream(const SimDevice& device) {
                                                          SimulatorControl& control, int status) {
             control.streamEnded(device, *raw, status);
         });
-        streams_[device.id] = std::move(process);
+        streams_[device.id] = Stream{std::move(process), launched_++};
     } catch (const Error& error) {
         problems_[device.id] = error.what();
     }
@@ -121,7 +138,7 @@ void SimulatorControl::streamEnded(const SimDevice& device, const ChildProcess& 
                                    int status) {
     queue_->assertCurrent();
     auto found = streams_.find(device.id);
-    if (found == streams_.end() || found->second.get() != &process) return;
+    if (found == streams_.end() || found->second.process.get() != &process) return;
     streams_.erase(found);
     const std::string code = std::to_string(status);
     log(outsideText(device.name) + " stopped streaming (exit " + code + ")");
@@ -131,15 +148,58 @@ void SimulatorControl::streamEnded(const SimDevice& device, const ChildProcess& 
     changed();
 }
 
+// The entry goes before the process is ended, so its exit is not taken for a
+// failure; the process is held until it is reaped.
+void SimulatorControl::end(const std::string& id, std::shared_ptr<ChildProcess> process) {
+    queue_->assertCurrent();
+    ChildProcess& raw = *process;
+    auto self = shared_from_this();
+    raw.onExit =
+        weakly(self, [id, &raw](SimulatorControl& control, int) { control.ended(id, raw); });
+    raw.onUnkillable =
+        weakly(self, [id, &raw](SimulatorControl& control) { control.unkillable(id, raw); });
+    raw.terminate();
+    ending_.insert_or_assign(id, Ending{std::move(process)});
+}
+
+void SimulatorControl::ended(const std::string& id, const ChildProcess& process) {
+    queue_->assertCurrent();
+    auto found = ending_.find(id);
+    if (found == ending_.end() || found->second.process.get() != &process) return;
+    ending_.erase(found);
+    auto waiting = waiting_.extract(id);
+    if (!waiting) return;
+    busy_.erase(id);
+    launch(waiting.mapped());
+}
+
+void SimulatorControl::unkillable(const std::string& id, const ChildProcess& process) {
+    queue_->assertCurrent();
+    auto found = ending_.find(id);
+    if (found == ending_.end() || found->second.process.get() != &process) return;
+    found->second.unkillable = true;
+    const std::string pid = std::to_string(process.pid());
+    const SimDevice* listed = device(id);
+    log((listed ? listed->name : id) + ": its last stream (process " + pid +
+        ") did not end on SIGKILL");
+    problems_[id] = "The last stream of this simulator (process " + pid +
+                    ") does not end, even when killed. Detach any debugger from that process, "
+                    "then open it again.";
+    if (waiting_.erase(id) > 0) busy_.erase(id);
+    changed();
+}
+
 void SimulatorControl::refresh() {
     queue_->assertCurrent();
     if (isListing_) return;
     isListing_ = true;
-    auto done = weakly(
-        shared_from_this(),
-        [](SimulatorControl& control, std::optional<std::vector<SimDevice>> listing,
-           std::optional<Build> build) { control.listed(std::move(listing), std::move(build)); });
-    work_->post([queue = queue_, defaults = defaults_, done = std::move(done)]() mutable {
+    auto done = weakly(shared_from_this(),
+                       [launchedBefore = launched_](SimulatorControl& control,
+                                                    std::optional<std::vector<SimDevice>> listing,
+                                                    std::optional<Build> build) {
+                           control.listed(std::move(listing), std::move(build), launchedBefore);
+                       });
+    listing_->post([queue = queue_, defaults = defaults_, done = std::move(done)]() mutable {
         auto listing = simulators();
         auto build = listing ? newestBuild(*listing, readCopied(defaults)) : std::nullopt;
         queue->post(
@@ -149,23 +209,24 @@ void SimulatorControl::refresh() {
 }
 
 void SimulatorControl::listed(std::optional<std::vector<SimDevice>> listing,
-                              std::optional<Build> build) {
+                              std::optional<Build> build, std::uint64_t launchedBefore) {
     queue_->assertCurrent();
     isListing_ = false;
     if (!listing) return;
     devices_ = std::move(*listing);
     build_ = std::move(build);
-    // A stream whose simulator is no longer booted ends without a problem: the
-    // entry goes first, so its exit is not taken for a failure.
+    // A stream whose simulator is no longer booted ends without a problem. One
+    // launched after the listing began may have booted its simulator since.
     for (auto entry = streams_.begin(); entry != streams_.end();) {
         const SimDevice* listed = device(entry->first);
-        if (listed && listed->state == booted) {
+        if (entry->second.number >= launchedBefore || (listed && listed->state == booted)) {
             ++entry;
             continue;
         }
-        auto process = std::move(entry->second);
+        const std::string id = entry->first;
+        auto process = std::move(entry->second.process);
         entry = streams_.erase(entry);
-        process->terminate();
+        end(id, std::move(process));
     }
     changed();
 }
@@ -235,9 +296,12 @@ void SimulatorControl::deployTo(const SimDevice& target, const SimDevice& source
 
 void SimulatorControl::stopStreams() {
     queue_->assertCurrent();
+    // The reaper ends them, also once this object is gone; none is started again.
+    for (auto& [id, waiting] : waiting_) busy_.erase(id);
+    waiting_.clear();
     auto streams = std::move(streams_);
     streams_.clear();
-    for (auto& [id, process] : streams) process->terminate();
+    for (auto& [id, stream] : streams) stream.process->terminate();
 }
 
 bool SimulatorControl::hasStreams() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,9 +26,10 @@ namespace kestrow {
 // flight, the last problem of each, one streaming process per opened simulator,
 // and the newest app build with the record of the hub's own copies. Opens
 // (booting first when needed) and shuts down simulators, starts and watches the
-// streaming processes, deploys builds, and re-lists. Blocking tool runs
-// go to the concurrent work queue; everything else, and every callback, runs on
-// the hub's queue: every member function, the destructor too, is called there.
+// streaming processes, deploys builds, and re-lists. Blocking tool runs go to the
+// concurrent work queue and listings to a lane of their own, so that no tool run
+// holds a listing up; everything else, and every callback, runs on the hub's
+// queue: every member function, the destructor too, is called there.
 // Tells its owner through onChange after every change that headsets must see.
 class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
   public:
@@ -35,7 +37,8 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     // record of copied builds is kept in defaults, where copies left in flight by
     // an earlier hub count as done from now on.
     SimulatorControl(std::shared_ptr<SerialQueue> queue, std::shared_ptr<ConcurrentQueue> work,
-                     std::filesystem::path streamProgram, Defaults defaults);
+                     std::shared_ptr<ConcurrentQueue> listing, std::filesystem::path streamProgram,
+                     Defaults defaults);
     ~SimulatorControl();
     SimulatorControl(const SimulatorControl&) = delete;
     SimulatorControl& operator=(const SimulatorControl&) = delete;
@@ -52,7 +55,7 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     // Re-lists the simulators and works out the newest build; a call while a
     // listing is in flight is dropped.
     void refresh();
-    // Asks every streaming process to terminate and forgets them.
+    // Ends every streaming process and forgets them.
     void stopStreams();
 
     // The record of the last listing with this id, if any.
@@ -68,20 +71,39 @@ class SimulatorControl : public std::enable_shared_from_this<SimulatorControl> {
     using Work = std::function<std::optional<std::string>()>;
     void run(const SimDevice& device, Work work, std::function<void()> then = {});
     void stream(const SimDevice& device);
+    void launch(const SimDevice& device);
     void streamEnded(const SimDevice& device, const ChildProcess& process, int status);
+    void end(const std::string& id, std::shared_ptr<ChildProcess> process);
+    void ended(const std::string& id, const ChildProcess& process);
+    void unkillable(const std::string& id, const ChildProcess& process);
     void deployTo(const SimDevice& target, const SimDevice& source, const InstalledApp& app);
-    void listed(std::optional<std::vector<SimDevice>> listing, std::optional<Build> build);
+    void listed(std::optional<std::vector<SimDevice>> listing, std::optional<Build> build,
+                std::uint64_t launchedBefore);
     void changed();
 
     const std::shared_ptr<SerialQueue> queue_;
     const std::shared_ptr<ConcurrentQueue> work_;
+    const std::shared_ptr<ConcurrentQueue> listing_;
     const std::filesystem::path streamProgram_;
     Defaults defaults_;
 
     std::vector<SimDevice> devices_;
     std::set<std::string> busy_;
     std::map<std::string, std::string> problems_;
-    std::map<std::string, std::shared_ptr<ChildProcess>> streams_;
+    struct Stream {
+        std::shared_ptr<ChildProcess> process;
+        std::uint64_t number;  // launch order: a listing ends only streams launched before it began
+    };
+    std::map<std::string, Stream> streams_;
+    std::uint64_t launched_ = 0;
+    // Streams the hub ended that have not been reaped: the simulator's next stream
+    // waits for that, so that it gets the simulator's own service name.
+    struct Ending {
+        std::shared_ptr<ChildProcess> process;
+        bool unkillable = false;
+    };
+    std::map<std::string, Ending> ending_;
+    std::map<std::string, SimDevice> waiting_;  // streams to launch once the old one is gone
     std::optional<Build> build_;
     bool isListing_ = false;
     // The lines of what headsets ask for, which they may ask as often as they like.

@@ -29,6 +29,17 @@ SerialQueue& reaper() {
 
 }  // namespace
 
+// What the reaper knows of one child, touched on the reaper only. It lives until
+// the child is reaped, so a signal sent while it lives never reaches a reused pid.
+struct ChildProcess::Reaping {
+    Reaping(pid_t pid, std::weak_ptr<SerialQueue> owner) : pid(pid), owner(std::move(owner)) {}
+    const pid_t pid;
+    const std::weak_ptr<SerialQueue> owner;
+    std::optional<asio::posix::stream_descriptor> notice;
+    bool reaped = false;
+    Timer nextSignal;
+};
+
 std::shared_ptr<ChildProcess> ChildProcess::launch(const Request& request,
                                                    const std::shared_ptr<SerialQueue>& queue) {
     auto input = makePipe();
@@ -51,38 +62,68 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const Request& request,
         killAndReap(pid);
         throw launchError(request.executable, error);
     }
+    auto reaping = std::make_shared<Reaping>(pid, queue);
     std::shared_ptr<ChildProcess> child(new ChildProcess(
-        pid, std::move(input->write), output ? std::move(output->read) : Descriptor(), queue));
-    reaper().post([notice, pid, weak = std::weak_ptr<ChildProcess>(child), afterExit = request.afterExit] {
-        auto watch = std::make_shared<asio::posix::stream_descriptor>(reaper().context(), notice);
-        watch->async_wait(asio::posix::stream_descriptor::wait_read,
-                          [watch, pid, weak, afterExit](const asio::error_code&) {
-                              int raw = 0;
-                              pid_t done;
-                              while ((done = ::waitpid(pid, &raw, 0)) < 0 && errno == EINTR) {
-                              }
-                              if (done != pid) return;
-                              const int status = exitStatusOf(raw);
-                              if (afterExit) afterExit(status);
-                              // The owner hears of it on its own queue, if both are still there.
-                              auto self = weak.lock();
-                              auto owner = self ? self->queue_.lock() : nullptr;
-                              if (!owner) return;
-                              owner->post([weak, status] {
-                                  if (auto self = weak.lock()) self->exited(status);
-                              });
-                          });
+        pid, std::move(input->write), output ? std::move(output->read) : Descriptor(), reaping));
+    reaper().post([notice, reaping, weak = std::weak_ptr<ChildProcess>(child),
+                   afterExit = request.afterExit] {
+        reaping->notice.emplace(reaper().context(), notice);
+        reaping->notice->async_wait(
+            asio::posix::stream_descriptor::wait_read,
+            [reaping, weak, afterExit](const asio::error_code&) {
+                int raw = 0;
+                pid_t done;
+                while ((done = ::waitpid(reaping->pid, &raw, 0)) < 0 && errno == EINTR) {
+                }
+                if (done != reaping->pid) return;
+                reaping->reaped = true;
+                reaping->nextSignal.cancel();
+                const int status = exitStatusOf(raw);
+                if (afterExit) afterExit(status);
+                // The owner hears of it on its own queue, if both are still there.
+                if (auto owner = reaping->owner.lock()) {
+                    owner->post([weak, status] {
+                        if (auto self = weak.lock()) self->exited(status);
+                    });
+                }
+            });
     });
     return child;
 }
 
 void ChildProcess::terminate() {
-    if (!exited_) ::kill(pid_, SIGTERM);
+    if (exited_ || terminating_) return;
+    terminating_ = true;
+    // Each step acts only while the child is unreaped, so its pid is still its own.
+    reaper().post([weak = reaping_, self = weak_from_this()] {
+        auto reaping = weak.lock();
+        if (!reaping || reaping->reaped) return;
+        ::kill(reaping->pid, SIGTERM);
+        reaping->nextSignal = reaper().after(killDelay, [weak, self] {
+            auto reaping = weak.lock();
+            if (!reaping || reaping->reaped) return;
+            ::kill(reaping->pid, SIGKILL);
+            reaping->nextSignal = reaper().after(killDelay, [weak, self] {
+                auto reaping = weak.lock();
+                if (!reaping || reaping->reaped) return;
+                if (auto owner = reaping->owner.lock()) {
+                    owner->post([self] {
+                        if (auto child = self.lock()) child->unkillable();
+                    });
+                }
+            });
+        });
+    });
 }
 
 void ChildProcess::exited(int status) {
     exited_ = true;
     if (auto handler = onExit) handler(status);
+}
+
+void ChildProcess::unkillable() {
+    if (exited_) return;
+    if (auto handler = onUnkillable) handler();
 }
 
 }  // namespace kestrow

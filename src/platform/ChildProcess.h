@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,7 +23,9 @@ namespace kestrow {
 // standard error is this process's. Every child is reaped by one process-wide
 // reaper, also after its object and its owner's queue are gone, so none stays
 // behind as a zombie; onExit runs on the owner's queue, and only while the object
-// lives. Created, used and released on that queue.
+// lives. Once asked to terminate, the child is ended by the reaper, with SIGKILL if
+// SIGTERM is not enough, whether or not its object still lives. Created, used and
+// released on the owner's queue.
 class ChildProcess : public std::enable_shared_from_this<ChildProcess> {
   public:
     struct Request {
@@ -49,22 +52,37 @@ class ChildProcess : public std::enable_shared_from_this<ChildProcess> {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // How long a child has to end after SIGTERM before it gets SIGKILL, and after
+    // SIGKILL before it counts as one that cannot be ended.
+    static constexpr std::chrono::seconds killDelay{2};
+
     // Called once with the exit status, or 128 + the signal that ended the child.
     std::function<void(int status)> onExit;
+    // Called once when the child has not ended killDelay after SIGKILL (a debugger
+    // holds it, say); onExit still follows if it ends later.
+    std::function<void()> onUnkillable;
 
-    // Asks the child to terminate (SIGTERM); nothing once it has exited.
+    pid_t pid() const { return pid_; }
+    // Asks the child to terminate: SIGTERM, then SIGKILL if it has not ended
+    // killDelay later. Nothing once it has exited, or on a second call.
     void terminate();
 
   private:
-    ChildProcess(pid_t pid, Descriptor input, Descriptor output, std::weak_ptr<SerialQueue> queue)
-        : pid_(pid), input_(std::move(input)), output_(std::move(output)), queue_(std::move(queue)) {}
+    struct Reaping;
+    ChildProcess(pid_t pid, Descriptor input, Descriptor output, std::weak_ptr<Reaping> reaping)
+        : pid_(pid),
+          input_(std::move(input)),
+          output_(std::move(output)),
+          reaping_(std::move(reaping)) {}
     void exited(int status);
+    void unkillable();
 
     pid_t pid_;
     Descriptor input_;
     Descriptor output_;
-    std::weak_ptr<SerialQueue> queue_;
+    std::weak_ptr<Reaping> reaping_;  // the reaper's record, touched on the reaper only
     bool exited_ = false;
+    bool terminating_ = false;
 };
 
 }  // namespace kestrow

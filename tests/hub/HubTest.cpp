@@ -84,8 +84,8 @@ class HubTest : public ::testing::Test {
     }
 
     std::shared_ptr<Hub> startHub(std::optional<int> streamExit = std::nullopt,
-                                  HubSettings settings = quiet()) {
-        settings.streamProgram = test::fakeStreamProgram(record, streamExit);
+                                  HubSettings settings = quiet(), bool streamStops = false) {
+        settings.streamProgram = test::fakeStreamProgram(record, streamExit, streamStops);
         auto hub = Hub::create(key, std::move(settings));
         hub->onStatus = statuses.sink();
         hub->start();
@@ -118,13 +118,45 @@ class HubTest : public ::testing::Test {
         return letGo;
     }
 
-    // Stream starts recorded by the fake program: "udid|hub|name|parent".
+    // Stream starts recorded by the fake program: "udid|hub|name|parent|pid|earlier".
     std::vector<std::string> starts() {
         std::vector<std::string> lines;
         std::istringstream text(test::readFile(record));
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
+    std::vector<std::string> startFields(std::size_t start) {
+        std::vector<std::string> fields;
+        std::istringstream line(starts().at(start));
+        for (std::string field; std::getline(line, field, '|');) fields.push_back(field);
+        return fields;
+    }
+    pid_t streamPid(std::size_t start) { return std::stoi(startFields(start).at(4)); }
+
+    // Opens the kit's phone from a paired headset: its udid once its first stream
+    // has started and the hub shows it booted (so that it takes a shutdown), empty
+    // when it did not get there.
+    std::string streamPhone(HubClient& headset) {
+        auto first = headset.state(0);
+        if (!first) return {};
+        const std::string udid = test::udidOf(*first, phone);
+        headset.send(Kind::open, udid);
+        const bool streaming = test::eventually([&] { return starts().size() == 1; }) &&
+                               headset.stateWhere(0, [&](const HubState& s) {
+                                   const SimDevice* d = test::deviceOf(s, phone);
+                                   return d->state == "Booted" && !d->isBusy;
+                               });
+        return streaming ? udid : std::string();
+    }
+
+    // A file that a fake tool waits for. It is made at the latest when the test
+    // ends: declared after the hub, it goes first, since a released hub waits
+    // for its tool runs.
+    struct Gate {
+        std::filesystem::path file;
+        void open() const { std::ofstream(file).close(); }
+        ~Gate() { open(); }
+    };
 
     // A new hub and a paired headset, which it offers the build of "Demo" that the
     // developer installed in `source`; no build when it offers none.
@@ -203,6 +235,155 @@ TEST_F(HubTest, AStreamThatExitsByItselfBecomesTheSimulatorsProblem) {
         return s.open.empty() &&
                s.problems == std::vector<std::string>{phone + ": " + streamProblem};
     }));
+}
+
+// A listing taken before a boot came back after the stream started: it shows the
+// simulator shut down, which it no longer is, and must leave the new stream be.
+TEST_F(HubTest, AListingThatBeganBeforeAStreamStartedLeavesItRunning) {
+    const std::string kit = "'" + (places::resourcesDir() / "xcrun").string() + "'";
+    const auto armed = test::testRoot() / "hold-listings", held = test::testRoot() / "listing-held",
+               answer = test::testRoot() / "listing-may-answer";
+    // Once armed, a listing is taken at once but answered only when the test says so.
+    std::string script = "if [ \"$2\" = list ]; then\n";
+    script += "  out=$(" + kit + " \"$@\") || exit $?\n";
+    script += "  if [ -e '" + armed.string() + "' ]; then\n";
+    script += "    : > '" + held.string() + "'\n";
+    script += "    while [ ! -e '" + answer.string() + "' ]; do sleep 0.02; done\n";
+    script += "  fi\n  printf '%s\\n' \"$out\"\n  exit 0\nfi\n";
+    script += "exec " + kit + " \"$@\"\n";
+    test::fakeXcrun(script);
+    HubSettings settings = quiet();
+    settings.refreshPeriod = 200ms;
+    auto hub = startHub(std::nullopt, settings);
+    Gate listings{answer};
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    const std::string udid = test::udidOf(*first, phone);
+
+    std::ofstream(armed).close();
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(held); }));
+    headset.send(Kind::open, udid);
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 1; }));
+    const std::size_t seen = headset.stateCount();
+    listings.open();
+
+    // Only a listing after the held one shows the simulator booted.
+    auto booted = headset.stateWhere(seen, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state == "Booted" && !d->isBusy;
+    });
+    ASSERT_TRUE(booted);
+    EXPECT_FALSE(test::deviceOf(*booted, phone)->problem);
+    EXPECT_EQ(statuses.last()->open, std::vector<std::string>{phone});
+    EXPECT_FALSE(test::ended(streamPid(0)));
+}
+
+// Four long tool runs (boots held until the test lets them go) take the whole
+// tool pool: a listing, here the one a second headset's pairing asks for, still runs.
+TEST_F(HubTest, AListingRunsBesideFourLongToolRuns) {
+    const std::string kit = (places::resourcesDir() / "xcrun").string();
+    const auto gate = test::testRoot() / "boots-may-go";
+    const auto waiting = test::testRoot() / "boots-waiting";
+    test::fakeXcrun("if [ \"$2\" = boot ]; then\n"
+                    "  echo \"$3\" >> '" + waiting.string() + "'\n"
+                    "  while [ ! -e '" + gate.string() + "' ]; do sleep 0.02; done\n"
+                    "fi\n"
+                    "exec '" + kit + "' \"$@\"\n");
+    auto hub = startHub();
+    Gate boots{gate};
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    auto first = headset.state(0);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->devices.size(), 4u);
+    for (const SimDevice& device : first->devices) headset.send(Kind::open, device.id);
+    ASSERT_TRUE(test::eventually([&] {
+        const std::string text = test::readFile(waiting);
+        return std::count(text.begin(), text.end(), '\n') == 4;
+    }));
+
+    HubClient second(hub->port(), key);
+    ASSERT_TRUE(second.paired());
+    auto listed = second.state(0, 10s);
+    ASSERT_TRUE(listed) << "no listing while four tool runs were in flight";
+    EXPECT_TRUE(std::all_of(listed->devices.begin(), listed->devices.end(),
+                            [](const SimDevice& d) { return d.isBusy; }));
+    boots.open();
+    EXPECT_TRUE(statuses.eventually([](const HubStatus& s) { return s.open.size() == 4; }));
+}
+
+// A stream that only SIGKILL ends (it stopped itself) is killed and reaped before
+// its simulator streams again, so that the new stream gets the simulator's own name.
+TEST_F(HubTest, AStreamThatOnlySigkillEndsIsGoneBeforeItsSimulatorStreamsAgain) {
+    auto hub = startHub(std::nullopt, quiet(), true);
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    const std::string udid = streamPhone(headset);
+    ASSERT_FALSE(udid.empty());
+    const pid_t old = streamPid(0);
+    ASSERT_TRUE(test::eventually([&] { return test::processState(old) == 'T'; }));
+
+    std::size_t seen = headset.stateCount();
+    headset.send(Kind::shutdown, udid);
+    ASSERT_TRUE(headset.stateWhere(seen, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state != "Booted" && !d->isBusy;
+    }));
+    headset.send(Kind::open, udid);
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 2; }));
+    EXPECT_EQ(startFields(1).at(5), "0") << "the old stream was still there";
+    EXPECT_EQ(test::processState(old), 0);
+    EXPECT_TRUE(statuses.eventually([](const HubStatus& s) {
+        return s.open == std::vector<std::string>{phone} && s.problems.empty();
+    }));
+
+    // The hub let go ends the new one the same way.
+    const pid_t again = streamPid(1);
+    hub.reset();
+    EXPECT_TRUE(test::eventually([&] { return test::processState(again) == 0; }, 20s));
+}
+
+// A stream held by a stopped debugger outlives SIGKILL: it is the simulator's
+// problem, and no second stream starts beside it until it has gone.
+TEST_F(HubTest, AStreamThatCannotBeEndedIsTheSimulatorsProblem) {
+    if (!test::StoppedTracer::available()) GTEST_SKIP() << "needs strace";
+    auto hub = startHub();
+    HubClient headset(hub->port(), key);
+    ASSERT_TRUE(headset.paired());
+    const std::string udid = streamPhone(headset);
+    ASSERT_FALSE(udid.empty());
+    const pid_t old = streamPid(0);
+    std::optional<test::StoppedTracer> debugger(std::in_place, old);
+    ASSERT_TRUE(debugger->holds());
+
+    const std::string problem = "The last stream of this simulator (process " +
+                                std::to_string(old) +
+                                ") does not end, even when killed. Detach any debugger from "
+                                "that process, then open it again.";
+    headset.send(Kind::shutdown, udid);
+    auto stuck = headset.stateWhere(
+        0, [&](const HubState& s) { return test::deviceOf(s, phone)->problem.has_value(); });
+    ASSERT_TRUE(stuck);
+    EXPECT_EQ(test::deviceOf(*stuck, phone)->problem, problem);
+
+    // Opening it again boots it, and then says so again instead of streaming.
+    std::size_t seen = headset.stateCount();
+    headset.send(Kind::open, udid);
+    auto refused = headset.stateWhere(seen, [&](const HubState& s) {
+        const SimDevice* d = test::deviceOf(s, phone);
+        return d->state == "Booted" && !d->isBusy && d->problem;
+    });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(test::deviceOf(*refused, phone)->problem, problem);
+    EXPECT_EQ(starts().size(), 1u);
+
+    debugger.reset();
+    ASSERT_TRUE(test::eventually([&] { return test::processState(old) == 0; }));
+    headset.send(Kind::open, udid);
+    ASSERT_TRUE(test::eventually([&] { return starts().size() == 2; }));
+    EXPECT_EQ(startFields(1).at(5), "0");
 }
 
 TEST_F(HubTest, ABootFailureIsTheTrimmedToolErrorAndStartsNoStream) {
@@ -411,7 +592,7 @@ TEST_F(HubTest, StopClosesEveryHeadsetWithTheReasonAndEndsTheStreams) {
         return first != std::string::npos && text.find(line, first + 1) != std::string::npos;
     }));
     ASSERT_EQ(starts().size(), 1u);
-    const pid_t stream = std::stoi(starts()[0].substr(starts()[0].rfind('|') + 1));
+    const pid_t stream = streamPid(0);
     EXPECT_TRUE(test::eventually([&] { return test::ended(stream); }));
     hub.reset();
     EXPECT_EQ(statuses.count(), reported) << "no status after stop";

@@ -92,12 +92,20 @@ void HubClient::send(Kind kind, const std::string& payload) {
 }
 
 std::filesystem::path fakeStreamProgram(const std::filesystem::path& record,
-                                        std::optional<int> exitStatus) {
-    const auto program = testRoot() / (exitStatus ? "failing-stream" : "stream");
+                                        std::optional<int> exitStatus, bool stops) {
+    const auto program = testRoot() / (exitStatus ? "failing-stream"
+                                       : stops    ? "stopping-stream"
+                                                  : "stream");
+    const std::string file = "'" + record.string() + "'";
     std::ofstream(program) << "#!/bin/sh\n"
-                           << "echo \"$1|$KESTROW_HUB|$KESTROW_NAME|$PPID|$$\" >> '"
-                           << record.string() << "'\n"
+                           << "earlier=0\n"
+                           << "for p in $(cut -d'|' -f5 " << file << " 2>/dev/null); do\n"
+                           << "  [ -e /proc/$p ] && earlier=$((earlier + 1))\n"
+                           << "done\n"
+                           << "echo \"$1|$KESTROW_HUB|$KESTROW_NAME|$PPID|$$|$earlier\" >> " << file
+                           << "\n"
                            << (exitStatus ? "exit " + std::to_string(*exitStatus) + "\n"
+                               : stops    ? "kill -STOP $$\n"
                                           : "exec cat >/dev/null\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     return program;

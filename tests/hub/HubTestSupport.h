@@ -61,10 +61,13 @@ class HubClient {
 };
 
 // A stand-in for the streaming program: records its argument, KESTROW_HUB,
-// KESTROW_NAME, parent process id and own process id in `record`, one line per start, then either
-// waits for the end of its input (exit 0) or exits at once with `exitStatus`.
+// KESTROW_NAME, parent process id, own process id and how many of the streams
+// recorded before it are still in the process table (a zombie counts) in
+// `record`, one line per start, "|" between fields. Then it either waits for the
+// end of its input (exit 0), or exits at once with `exitStatus`, or, when it
+// `stops`, stops itself (SIGSTOP) so that only SIGKILL ends it.
 std::filesystem::path fakeStreamProgram(const std::filesystem::path& record,
-                                        std::optional<int> exitStatus);
+                                        std::optional<int> exitStatus, bool stops = false);
 
 // The udid of the kit's device of that name (the test's fresh kit).
 std::string udidOf(const HubState& state, const std::string& name);

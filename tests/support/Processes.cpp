@@ -1,6 +1,7 @@
 // The process table as tests read it, and the scripts tests run as processes.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +46,39 @@ std::vector<ProcessEntry> processes() {
         found.push_back(std::move(process));
     }
     return found;
+}
+
+char processState(pid_t pid) {
+    const std::string stat = readStat("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+namespace {
+
+const fs::path strace = "/usr/bin/strace";
+
+pid_t tracerOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("TracerPid:")) return std::stoi(line.substr(10));
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool StoppedTracer::available() {
+    return fs::exists(strace);
+}
+
+StoppedTracer::StoppedTracer(pid_t pid) {
+    tracer_.emplace(Child::Options{
+        .arguments = {strace.string(), "-q", "-o", "/dev/null", "-p", std::to_string(pid)}});
+    holds_ =
+        eventually([&] { return tracerOf(pid) == tracer_->pid(); }, std::chrono::seconds(20)) &&
+        ::kill(tracer_->pid(), SIGSTOP) == 0 &&
+        eventually([&] { return processState(tracer_->pid()) == 'T'; }, std::chrono::seconds(20));
 }
 
 void writeScript(const fs::path& file, const std::string& body) {

@@ -73,6 +73,23 @@ struct ProcessEntry {
 };
 // Every process of the machine, read from /proc; processes that end meanwhile are left out.
 std::vector<ProcessEntry> processes();
+// The state letter of one process ('T' when stopped, 'Z' for a zombie), 0 once it is reaped.
+char processState(pid_t pid);
+
+// A tracer that attaches to a process and then stops, as a suspended debugger
+// does: while it holds the process, that process outlives even SIGKILL. Its end
+// lets the process go. Needs strace.
+class StoppedTracer {
+  public:
+    static bool available();
+    explicit StoppedTracer(pid_t pid);
+    // Whether it attached and stopped within the usual limit.
+    bool holds() const { return holds_; }
+
+  private:
+    std::optional<Child> tracer_;
+    bool holds_ = false;
+};
 
 // Writes an executable /bin/sh script with the given body (no "#!" line needed).
 void writeScript(const std::filesystem::path& file, const std::string& body);

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/ChildProcess.h"
+#include "platform/SerialQueue.h"
+#include "support/TestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace kestrow {
+namespace {
+
+// Whether the process table still holds the pid: a zombie nobody reaped counts.
+bool present(pid_t pid) {
+    return test::processState(pid) != 0;
+}
+
+// What a child's owner heard on its queue, for the test thread.
+struct Heard {
+    std::mutex mutex;
+    std::optional<int> status;
+    bool unkillable = false;
+
+    std::optional<int> exit() {
+        std::lock_guard lock(mutex);
+        return status;
+    }
+    bool toldUnkillable() {
+        std::lock_guard lock(mutex);
+        return unkillable;
+    }
+};
+
+class ChildProcessTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<ChildProcess> launch(const std::string& name, const std::string& body,
+                                         const std::shared_ptr<Heard>& heard) {
+        const auto program = test::testRoot() / name;
+        test::writeScript(program, body);
+        return queue->sync([&] {
+            auto child = ChildProcess::launch({.executable = program, .arguments = {}}, queue);
+            child->onExit = [heard](int status) {
+                std::lock_guard lock(heard->mutex);
+                heard->status = status;
+            };
+            child->onUnkillable = [heard] {
+                std::lock_guard lock(heard->mutex);
+                heard->unkillable = true;
+            };
+            return child;
+        });
+    }
+    void terminate(const std::shared_ptr<ChildProcess>& child) {
+        queue->sync([&] { child->terminate(); });
+    }
+
+    const std::shared_ptr<SerialQueue> queue = std::make_shared<SerialQueue>("owner");
+};
+
+// Each child keeps its input open (its owner holds it), so only a signal ends it.
+TEST_F(ChildProcessTest, TerminateEndsAChildWithSigkillWhenSigtermIsNotEnough) {
+    struct Case {
+        std::string name;
+        std::string body;
+        bool stops;  // ready once stopped, else once it has noted "$0.ready"
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"ends-on-term", ": > \"$0.ready\"; exec cat", false, 128 + SIGTERM},
+        {"ignores-term", "trap '' TERM; : > \"$0.ready\"; exec cat", false, 128 + SIGKILL},
+        {"stopped", "kill -STOP $$; exec cat", true, 128 + SIGKILL},
+    };
+    std::vector<std::shared_ptr<Heard>> heard;
+    std::vector<std::shared_ptr<ChildProcess>> children;
+    for (const Case& c : cases) {
+        heard.push_back(std::make_shared<Heard>());
+        children.push_back(launch(c.name, c.body, heard.back()));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const pid_t pid = children[i]->pid();
+        const auto ready = test::testRoot() / (cases[i].name + ".ready");
+        ASSERT_TRUE(test::eventually([&] {
+            return cases[i].stops ? test::processState(pid) == 'T' : std::filesystem::exists(ready);
+        })) << cases[i].name;
+        terminate(children[i]);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(test::eventually([&] { return heard[i]->exit().has_value(); }, 20s));
+        EXPECT_EQ(heard[i]->exit(), cases[i].status);
+        EXPECT_FALSE(present(children[i]->pid())) << "not reaped";
+        EXPECT_FALSE(heard[i]->toldUnkillable());
+    }
+    queue->sync([&] { children.clear(); });
+}
+
+TEST_F(ChildProcessTest, AChildLetGoAfterTerminateIsStillKilledAndReaped) {
+    auto child = launch("stopped", "kill -STOP $$; exec cat", std::make_shared<Heard>());
+    const pid_t pid = child->pid();
+    ASSERT_TRUE(test::eventually([&] { return test::processState(pid) == 'T'; }));
+    queue->sync([&] {
+        child->terminate();
+        child.reset();
+    });
+    EXPECT_TRUE(test::eventually([&] { return !present(pid); }, 20s));
+}
+
+// A child whose debugger is itself stopped outlives SIGKILL until the debugger
+// lets go of it: its owner is told, and hears of its exit once it comes.
+TEST_F(ChildProcessTest, AChildThatOutlivesSigkillIsReportedAndStillReaped) {
+    if (!test::StoppedTracer::available()) GTEST_SKIP() << "needs strace";
+    auto heard = std::make_shared<Heard>();
+    auto child = launch("traced", "exec cat", heard);
+    const pid_t pid = child->pid();
+    std::optional<test::StoppedTracer> tracer(std::in_place, pid);
+    ASSERT_TRUE(tracer->holds());
+
+    terminate(child);
+    EXPECT_TRUE(test::eventually([&] { return heard->toldUnkillable(); }, 20s));
+    EXPECT_FALSE(heard->exit());
+    EXPECT_TRUE(present(pid));
+
+    tracer.reset();  // killed and reaped: the child goes with the signal it holds
+    EXPECT_TRUE(test::eventually([&] { return heard->exit().has_value(); }, 20s));
+    EXPECT_EQ(heard->exit(), 128 + SIGKILL);
+    EXPECT_FALSE(present(pid));
+    queue->sync([&] { child.reset(); });
+}
+
+}  // namespace
+}  // namespace kestrow
