@@ -17,7 +17,6 @@
 #include "Require.h"
 #include "ScratchFolder.h"
 #include "platform/LocalRegistry.h"
-#include "shared/Error.h"
 #include "shared/Trimmed.h"
 #include "ui/TerminalFace.h"
 
@@ -31,7 +30,7 @@ constexpr std::string_view code = "JKMNPQRS";
 // The model's main thread is the fuzzer's: work posted to it waits here until run.
 std::mutex postedMutex;
 std::deque<std::function<void()>> posted;
-bool started = false;  // from then on, the model's work from other threads is dropped
+bool started = false;  // from then on, the model's setup check fails
 
 void runPosted() {
     for (;;) {
@@ -55,7 +54,7 @@ void startModel() {
     HubModel::Services services;
     services.postToMain = [](std::function<void()> work) {
         std::lock_guard lock(postedMutex);
-        if (!started) posted.push_back(std::move(work));
+        posted.push_back(std::move(work));
     };
     services.checkSetup = []() -> std::optional<std::string> {
         std::lock_guard lock(postedMutex);
@@ -70,10 +69,9 @@ void startModel() {
         settings.defaults = Defaults(folder / "hub-defaults.json");
         return Hub::create(key, settings);
     };
-    // A new code typed and confirmed cannot be saved: the model keeps its code.
-    services.newPairingCode = []() -> std::string {
-        throw Error("PairingCode", 1, "The pairing code could not be saved.");
-    };
+    // A new code typed and confirmed comes out as the same code: the model stops
+    // its hub and, its setup check failing from then on, starts no other.
+    services.newPairingCode = [] { return std::string(code); };
     services.logFile = folder / "Kestrow.log";
     services.defaults = Defaults(folder / "defaults.json");
     model = HubModel::create(services);
