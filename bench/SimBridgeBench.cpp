@@ -45,14 +45,15 @@ int runTool(std::vector<std::string> arguments) {
 
 // A kit of its own in a temporary folder with the phone booted; all gone afterwards.
 class BootedPhone {
-public:
+  public:
     BootedPhone() {
         std::string pattern = (fs::temp_directory_path() / "kestrow-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
         home_ = pattern;
         setenv("KESTROW_SIMKIT_HOME", home_.c_str(), 1);
         udid_ = kestrow::simkit::DeviceSet::standard().find("iPhone 16 Pro")->folder.udid();
-        if (runTool({"simctl", "boot", udid_}) != 0) throw std::runtime_error("could not boot the phone");
+        if (runTool({"simctl", "boot", udid_}) != 0)
+            throw std::runtime_error("could not boot the phone");
     }
     ~BootedPhone() {
         runTool({"simctl", "shutdown", udid_});
@@ -64,7 +65,7 @@ public:
         return kestrow::simkit::DeviceSet::standard().find(udid_)->folder.runtimePid();
     }
 
-private:
+  private:
     fs::path home_;
     std::string udid_;
 };
@@ -91,7 +92,9 @@ void TouchToPicture(benchmark::State& state) {
     kestrow::SimBridge bridge(phone.udid());
     kestrow::SerialQueue host("host");
     Pictures pictures;
-    host.sync([&] { bridge.startOnQueue(host, [&](std::shared_ptr<kestrow::Surface>) { pictures.add(); }); });
+    host.sync([&] {
+        bridge.startOnQueue(host, [&](std::shared_ptr<kestrow::Surface>) { pictures.add(); });
+    });
     std::vector<double> latencies;
     int phase = 0;
     for (auto _ : state) {
@@ -102,7 +105,8 @@ void TouchToPicture(benchmark::State& state) {
         }
         auto start = Clock::now();
         // Down and up in turn, along a line, so every touch changes the picture.
-        host.post([&bridge, phase] { bridge.touch(phase % 2 == 0 ? 0 : 2, 0.3 + 0.0001 * phase, 0.6); });
+        host.post(
+            [&bridge, phase] { bridge.touch(phase % 2 == 0 ? 0 : 2, 0.3 + 0.0001 * phase, 0.6); });
         if (!pictures.waitBeyond(seen)) {
             state.SkipWithError("no picture after a touch");
             break;
@@ -118,14 +122,16 @@ void TouchToPicture(benchmark::State& state) {
     if (latencies.empty()) return;
     std::sort(latencies.begin(), latencies.end());
     state.counters["median_ms"] = latencies[latencies.size() / 2] * 1000;
-    state.counters["p99_ms"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)] * 1000;
+    state.counters["p99_ms"] =
+        latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)] * 1000;
 }
 BENCHMARK(TouchToPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 
 double cpuSeconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th of them.
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th of
+    // them.
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
     double ticks = 0;
@@ -140,7 +146,9 @@ void IdleRuntimeCpu(benchmark::State& state) {
     kestrow::SimBridge bridge(phone.udid());
     kestrow::SerialQueue host("host");
     Pictures pictures;
-    host.sync([&] { bridge.startOnQueue(host, [&](std::shared_ptr<kestrow::Surface>) { pictures.add(); }); });
+    host.sync([&] {
+        bridge.startOnQueue(host, [&](std::shared_ptr<kestrow::Surface>) { pictures.add(); });
+    });
     auto pid = phone.runtimePid();
     double cpu = 0;
     double wall = 0;

@@ -26,15 +26,17 @@ BENCHMARK(BM_XcrunOfAnInstantTool)->Unit(benchmark::kMicrosecond);
 std::string listing(int devicesPerRuntime) {
     nlohmann::json devices = nlohmann::json::object();
     for (int runtime = 0; runtime < 8; ++runtime) {
-        std::string id = "com.apple.CoreSimulator.SimRuntime." + std::string(runtime % 2 ? "watchOS-" : "iOS-") +
+        std::string id = "com.apple.CoreSimulator.SimRuntime." +
+                         std::string(runtime % 2 ? "watchOS-" : "iOS-") +
                          std::to_string(10 + runtime) + "-" + std::to_string(runtime);
         auto& entries = devices[id] = nlohmann::json::array();
         for (int i = 0; i < devicesPerRuntime; ++i) {
-            entries.push_back({{"udid", "UDID-" + std::to_string(runtime) + "-" + std::to_string(i)},
-                               {"name", "Device " + std::to_string(devicesPerRuntime - i)},
-                               {"state", i % 7 ? "Shutdown" : "Booted"},
-                               {"deviceTypeIdentifier", "com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro"},
-                               {"isAvailable", true}});
+            entries.push_back(
+                {{"udid", "UDID-" + std::to_string(runtime) + "-" + std::to_string(i)},
+                 {"name", "Device " + std::to_string(devicesPerRuntime - i)},
+                 {"state", i % 7 ? "Shutdown" : "Booted"},
+                 {"deviceTypeIdentifier", "com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro"},
+                 {"isAvailable", true}});
         }
     }
     return nlohmann::json{{"devices", devices}}.dump();

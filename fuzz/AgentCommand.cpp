@@ -15,7 +15,9 @@ using kestrow::fuzz::require;
 
 namespace {
 
-bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool same(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 std::string written(const AgentCommand& command) {
     char line[160];
@@ -24,18 +26,22 @@ std::string written(const AgentCommand& command) {
     } else if (auto* turn = std::get_if<Turn>(&command)) {
         std::snprintf(line, sizeof line, "turn %s\n", turn->orientation.c_str());
     } else if (auto* gravity = std::get_if<SetGravity>(&command)) {
-        std::snprintf(line, sizeof line, "gravity %.9g %.9g %.9g\n", gravity->x, gravity->y, gravity->z);
+        std::snprintf(line, sizeof line, "gravity %.9g %.9g %.9g\n", gravity->x, gravity->y,
+                      gravity->z);
     } else {
         const auto& key = std::get<Key>(command);
-        std::snprintf(line, sizeof line, "%s %u %u\n", key.down ? "down" : "up", key.page, key.usage);
+        std::snprintf(line, sizeof line, "%s %u %u\n", key.down ? "down" : "up", key.page,
+                      key.usage);
     }
     return line;
 }
 
 bool sameCommand(const AgentCommand& a, const AgentCommand& b) {
     if (a.index() != b.index()) return false;
-    if (auto* hinge = std::get_if<SetHinge>(&a)) return hinge->degrees == std::get<SetHinge>(b).degrees;
-    if (auto* turn = std::get_if<Turn>(&a)) return turn->orientation == std::get<Turn>(b).orientation;
+    if (auto* hinge = std::get_if<SetHinge>(&a))
+        return hinge->degrees == std::get<SetHinge>(b).degrees;
+    if (auto* turn = std::get_if<Turn>(&a))
+        return turn->orientation == std::get<Turn>(b).orientation;
     if (auto* gravity = std::get_if<SetGravity>(&a)) {
         const auto& other = std::get<SetGravity>(b);
         return same(gravity->x, other.x) && same(gravity->y, other.y) && same(gravity->z, other.z);
@@ -57,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (auto* turn = std::get_if<Turn>(&*command)) {
         const std::string& word = turn->orientation;
-        require(word == "portrait" || word == "pud" || word == "landscape-left" || word == "landscape-right",
+        require(word == "portrait" || word == "pud" || word == "landscape-left" ||
+                    word == "landscape-right",
                 "a known orientation");
     }
     auto again = parseCommand(written(*command).c_str());

@@ -21,8 +21,9 @@ void rewritten(const std::string& source, std::variant<double, std::string_view>
     require(again->source == source, "the same control");
     if (const double* number = std::get_if<double>(&value)) {
         require(again->type == "range" && again->number && !again->word, "a number makes a range");
-        require(std::bit_cast<std::uint64_t>(*again->number) == std::bit_cast<std::uint64_t>(*number),
-                "the same number");
+        require(
+            std::bit_cast<std::uint64_t>(*again->number) == std::bit_cast<std::uint64_t>(*number),
+            "the same number");
     } else {
         require(again->type == "enum" && again->word && !again->number, "a word makes an enum");
         require(*again->word == std::get<std::string_view>(value), "the same word");

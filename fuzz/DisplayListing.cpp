@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!listing.error || listing.displays.empty(), "no displays from a failed listing");
     for (const Display& display : listing.displays) {
         require(display.type.contains("integrated"), "only integrated screens");
-        require(display.nativeSize.size() == 2 && display.physicalSize.size() == 2, "two-number sizes");
+        require(display.nativeSize.size() == 2 && display.physicalSize.size() == 2,
+                "two-number sizes");
     }
     return 0;
 }

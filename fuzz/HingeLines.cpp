@@ -26,7 +26,8 @@ std::vector<std::uint32_t> bits(const std::vector<float>& angles) {
 std::vector<std::uint32_t> fedInPieces(std::string_view text, std::size_t longest) {
     HingeLines lines;
     std::vector<float> angles;
-    for (std::size_t at = 0, piece = 1; at < text.size(); at += piece, piece = piece % longest + 1) {
+    for (std::size_t at = 0, piece = 1; at < text.size();
+         at += piece, piece = piece % longest + 1) {
         auto some = lines.feed(text.substr(at, piece));
         angles.insert(angles.end(), some.begin(), some.end());
     }

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto touch = hostMessages::touch(input)) {
         require(std::isfinite(touch->x) && std::isfinite(touch->y), "a touch at a finite place");
         const auto phase = static_cast<payload::TouchPhase>(touch->phase);
-        require(payload::touch(phase, touch->x, touch->y) == bytes, "a touch as the headset writes it");
+        require(payload::touch(phase, touch->x, touch->y) == bytes,
+                "a touch as the headset writes it");
     }
     if (auto button = hostMessages::button(input)) {
         Bytes written = payload::button(button->button, button->pressed);
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (input[1] > 1) written[1] = input[1];
         require(written == bytes, "a button as the headset writes it");
     }
-    require(hostMessages::pingRoundTrip(input).has_value() == (size == 12), "a round trip only in a 12-byte ping");
+    require(hostMessages::pingRoundTrip(input).has_value() == (size == 12),
+            "a round trip only in a 12-byte ping");
     if (auto hinge = hostMessages::hinge(input)) {
         require(std::isfinite(*hinge), "a finite hinge angle");
         require(payload::hinge(*hinge) == bytes, "a hinge as the headset writes it");
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto gravity = hostMessages::gravity(input)) {
         require(std::isfinite(gravity->x) && std::isfinite(gravity->y) && std::isfinite(gravity->z),
                 "a finite gravity");
-        require(payload::gravity(gravity->x, gravity->y, gravity->z) == bytes, "a gravity as the headset writes it");
+        require(payload::gravity(gravity->x, gravity->y, gravity->z) == bytes,
+                "a gravity as the headset writes it");
     }
     return 0;
 }

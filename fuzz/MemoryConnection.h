@@ -14,7 +14,7 @@ namespace kestrow::fuzz {
 // network, it completes every operation later on its queue, never inside the
 // call; what the owner sends is kept for the caller to compare.
 class MemoryConnection : public Connection, public std::enable_shared_from_this<MemoryConnection> {
-public:
+  public:
     explicit MemoryConnection(ByteView incoming) : incoming_(incoming) {}
 
     Bytes sent;  // every message sent, in order
@@ -60,7 +60,7 @@ public:
 
     std::size_t consumed() const { return offset_; }
 
-private:
+  private:
     void report(State state) {
         queue_->post([weak = weak_from_this(), state] {
             auto self = weak.lock();

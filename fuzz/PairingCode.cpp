@@ -13,9 +13,11 @@ using namespace kestrow;
 using fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string code = Pairing::normalize(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string code =
+        Pairing::normalize(std::string_view(reinterpret_cast<const char*>(data), size));
     require(code.size() <= Pairing::codeLength, "at most eight characters");
-    require(code.find_first_not_of(Pairing::alphabet) == std::string::npos, "only alphabet characters");
+    require(code.find_first_not_of(Pairing::alphabet) == std::string::npos,
+            "only alphabet characters");
     require(Pairing::normalize(code) == code, "normalising twice changes nothing");
     return 0;
 }

@@ -12,10 +12,11 @@ using namespace kestrow;
 using fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto list = PropertyList::dictionaryFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    auto list = PropertyList::dictionaryFromBytes(
+        std::string_view(reinterpret_cast<const char*>(data), size));
     if (!list) return 0;
-    for (const char* key : {"CFBundleIdentifier", "CFBundleExecutable", "CFBundleDisplayName", "CFBundleName",
-                            "MinimumOSVersion"}) {
+    for (const char* key : {"CFBundleIdentifier", "CFBundleExecutable", "CFBundleDisplayName",
+                            "CFBundleName", "MinimumOSVersion"}) {
         if (auto text = list->text(key)) require(isValidUTF8(*text), "a text is UTF-8");
     }
     list->integers("UIDeviceFamily");

@@ -13,10 +13,12 @@ using namespace kestrow;
 using fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto devices = simulatorsFromListing(std::string_view(reinterpret_cast<const char*>(data), size));
+    auto devices =
+        simulatorsFromListing(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!devices) return 0;
     for (const SimDevice& device : *devices) {
-        require(device.os.starts_with("iOS ") || device.os.starts_with("watchOS "), "only iOS and watchOS");
+        require(device.os.starts_with("iOS ") || device.os.starts_with("watchOS "),
+                "only iOS and watchOS");
         require(!listedBefore(device, device), "no simulator goes before itself");
     }
     // Every pair, not only neighbours: a sort with an inconsistent order can

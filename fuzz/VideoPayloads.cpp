@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!result.picture) continue;
             const auto& picture = *result.picture;
             require(picture.width() > 0 && picture.height() > 0, "a picture has a size");
-            require(picture.bgr().size() == static_cast<std::size_t>(picture.width()) * picture.height() * 3,
+            require(picture.bgr().size() ==
+                        static_cast<std::size_t>(picture.width()) * picture.height() * 3,
                     "a picture converts whole");
         }
     }

@@ -10,7 +10,9 @@ namespace kestrow::headset {
 
 namespace {
 
-std::string quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
+std::string quoted(std::string_view word) {
+    return "\"" + std::string(word) + "\"";
+}
 
 template <class Number>
 std::optional<Number> parseWhole(std::string_view word) {
@@ -25,7 +27,8 @@ std::optional<double> parseReal(std::string_view word) {
     if (word.starts_with('+')) word.remove_prefix(1);
     double value = 0;
     auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
@@ -56,13 +59,16 @@ std::optional<std::string> takeOption(std::vector<std::string>& words, std::stri
 
 bool takeFlag(std::vector<std::string>& words, std::initializer_list<std::string_view> names) {
     const auto before = words.size();
-    std::erase_if(words, [&](const std::string& word) { return std::find(names.begin(), names.end(), word) != names.end(); });
+    std::erase_if(words, [&](const std::string& word) {
+        return std::find(names.begin(), names.end(), word) != names.end();
+    });
     return words.size() != before;
 }
 
 void refuseOptions(const std::vector<std::string>& words, std::string_view command) {
     for (const auto& word : words) {
-        if (word.starts_with("--")) throw UsageError(word + " is not an option of " + std::string(command));
+        if (word.starts_with("--"))
+            throw UsageError(word + " is not an option of " + std::string(command));
     }
 }
 
@@ -77,8 +83,9 @@ float realArgument(std::string_view word, std::string_view what) {
 long wholeArgument(std::string_view word, std::string_view what, long minimum, long maximum) {
     auto value = parseWhole<long>(word);
     if (!value || *value < minimum || *value > maximum) {
-        throw UsageError(std::string(what) + " must be a whole number from " + std::to_string(minimum) + " to " +
-                         std::to_string(maximum) + ", not " + quoted(word));
+        throw UsageError(std::string(what) + " must be a whole number from " +
+                         std::to_string(minimum) + " to " + std::to_string(maximum) + ", not " +
+                         quoted(word));
     }
     return *value;
 }
@@ -86,8 +93,8 @@ long wholeArgument(std::string_view word, std::string_view what, long minimum, l
 double secondsArgument(std::string_view word, std::string_view what, bool zeroAllowed) {
     auto value = parseReal(word);
     if (!value || *value < 0 || (*value == 0 && !zeroAllowed) || *value > 1e9) {
-        throw UsageError(std::string(what) + " must be a number of seconds" + (zeroAllowed ? "" : " above 0") +
-                         ", not " + quoted(word));
+        throw UsageError(std::string(what) + " must be a number of seconds" +
+                         (zeroAllowed ? "" : " above 0") + ", not " + quoted(word));
     }
     return *value;
 }

@@ -18,8 +18,9 @@ int browse(CommandLine& line) {
     std::promise<std::vector<FoundService>> found;
     auto discovery = Discovery::standard(queue);
     queue->post([&] {
-        discovery->browse({std::string(Discovery::hubType), std::string(Discovery::hostType)},
-                          [&found](std::vector<FoundService> services) { found.set_value(std::move(services)); });
+        discovery->browse(
+            {std::string(Discovery::hubType), std::string(Discovery::hostType)},
+            [&found](std::vector<FoundService> services) { found.set_value(std::move(services)); });
     });
     const std::vector<FoundService> services = found.get_future().get();
     queue->sync([&] { discovery.reset(); });
@@ -28,12 +29,15 @@ int browse(CommandLine& line) {
         return exitStatus::done;
     }
     std::size_t nameWidth = 0;
-    for (const auto& service : services) nameWidth = std::max(nameWidth, displayWidth(printable(service.name)));
+    for (const auto& service : services)
+        nameWidth = std::max(nameWidth, displayWidth(printable(service.name)));
     for (const auto& service : services) {
         const bool ipv6 = service.host.find(':') != std::string::npos;
-        const std::string address = (ipv6 ? "[" + service.host + "]" : service.host) + ":" + std::to_string(service.port);
+        const std::string address =
+            (ipv6 ? "[" + service.host + "]" : service.host) + ":" + std::to_string(service.port);
         say(padded(service.type == Discovery::hubType ? "hub" : "host", 6) +
-            padded(printable(service.name), nameWidth + 2) + padded(printable(address), 24) + service.source);
+            padded(printable(service.name), nameWidth + 2) + padded(printable(address), 24) +
+            service.source);
     }
     return exitStatus::done;
 }

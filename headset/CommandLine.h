@@ -20,7 +20,7 @@ namespace kestrow::headset {
 // After the command deploy, --to NAME|UDID names a simulator to deploy to instead
 // (any number of them); the hub's address then goes before the command.
 struct CommandLine {
-    std::vector<std::string> words;  // the command, then its arguments and options
+    std::vector<std::string> words;    // the command, then its arguments and options
     std::vector<std::string> targets;  // deploy's --to simulators
     std::optional<std::string> code;
     std::optional<Announcer::Endpoint> to;

@@ -23,7 +23,11 @@ void writeLine(int fd, std::string_view line) {
 
 }  // namespace
 
-void say(std::string_view line) { writeLine(STDOUT_FILENO, line); }
-void warn(std::string_view line) { writeLine(STDERR_FILENO, line); }
+void say(std::string_view line) {
+    writeLine(STDOUT_FILENO, line);
+}
+void warn(std::string_view line) {
+    writeLine(STDERR_FILENO, line);
+}
 
 }  // namespace kestrow::headset

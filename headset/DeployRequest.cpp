@@ -25,14 +25,20 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-DeployRequest::DeployRequest(SerialQueue& queue, SessionSetup setup, std::vector<std::string> wanted, Settings settings,
+DeployRequest::DeployRequest(SerialQueue& queue, SessionSetup setup,
+                             std::vector<std::string> wanted, Settings settings,
                              std::function<void(int)> finish)
-    : queue_(queue), setup_(std::move(setup)), wanted_(std::move(wanted)), settings_(settings), finish_(std::move(finish)) {}
+    : queue_(queue),
+      setup_(std::move(setup)),
+      wanted_(std::move(wanted)),
+      settings_(settings),
+      finish_(std::move(finish)) {}
 
 void DeployRequest::start() {
     auto self = shared_from_this();
     HubClient::Handlers handlers{
-        .state = weakly(self, [](DeployRequest& request, const HubState& state, ByteView) { request.state(state); }),
+        .state = weakly(self, [](DeployRequest& request, const HubState& state,
+                                 ByteView) { request.state(state); }),
         .ended = weakly(self,
                         [](DeployRequest& request, const Ending& ending) {
                             tellEnding(ending);
@@ -43,13 +49,17 @@ void DeployRequest::start() {
     hub_->start();
 }
 
-void DeployRequest::stop() { end(exitStatus::interrupted); }
+void DeployRequest::stop() {
+    end(exitStatus::interrupted);
+}
 
 void DeployRequest::state(const HubState& state) {
     if (ended_) return;
     if (!counting_) {
         counting_ = true;
-        limitTimer_ = queue_.after(settings_.limit, weakly(shared_from_this(), [](DeployRequest& request) { request.late(); }));
+        limitTimer_ = queue_.after(
+            settings_.limit,
+            weakly(shared_from_this(), [](DeployRequest& request) { request.late(); }));
     }
     if (!progress_) {
         try {
@@ -64,21 +74,25 @@ void DeployRequest::state(const HubState& state) {
     if (progress_->done()) end(failed_ ? exitStatus::connectionEnded : exitStatus::done);
 }
 
-std::vector<const SimDevice*> DeployRequest::targets(const HubState& state, const SimDevice* source) const {
+std::vector<const SimDevice*> DeployRequest::targets(const HubState& state,
+                                                     const SimDevice* source) const {
     std::vector<const SimDevice*> chosen;
     if (wanted_.empty()) {
         for (const SimDevice& device : state.devices) {
-            if (device.platform() == "iOS" && device.state == booted && &device != source) chosen.push_back(&device);
+            if (device.platform() == "iOS" && device.state == booted && &device != source)
+                chosen.push_back(&device);
         }
         return chosen;
     }
     for (const std::string& wanted : wanted_) {
         const SimDevice& device = chooseSimulator(state.devices, wanted);
         if (&device == source) {
-            throw UsageError(printable(device.name) + " is where " + printable(build_->name) +
-                             " was built: the hub launches it there anyway. Deploy to other simulators.");
+            throw UsageError(
+                printable(device.name) + " is where " + printable(build_->name) +
+                " was built: the hub launches it there anyway. Deploy to other simulators.");
         }
-        if (std::find(chosen.begin(), chosen.end(), &device) == chosen.end()) chosen.push_back(&device);
+        if (std::find(chosen.begin(), chosen.end(), &device) == chosen.end())
+            chosen.push_back(&device);
     }
     return chosen;
 }
@@ -87,15 +101,19 @@ void DeployRequest::send(const HubState& state) {
     build_ = state.build;
     if (!build_) {
         tellEnding({exitStatus::notFound,
-                    "The hub offers no build: build and run an app in a booted iPhone or iPad simulator first."});
+                    "The hub offers no build: build and run an app in a booted iPhone or iPad "
+                    "simulator first."});
         end(exitStatus::notFound);
         return;
     }
-    auto source = std::find_if(state.devices.begin(), state.devices.end(),
-                               [&](const SimDevice& device) { return device.id == build_->source; });
-    const std::vector<const SimDevice*> chosen = targets(state, source == state.devices.end() ? nullptr : &*source);
+    auto source =
+        std::find_if(state.devices.begin(), state.devices.end(),
+                     [&](const SimDevice& device) { return device.id == build_->source; });
+    const std::vector<const SimDevice*> chosen =
+        targets(state, source == state.devices.end() ? nullptr : &*source);
     if (chosen.empty()) {
-        tellEnding({exitStatus::notFound, "No other iPhone or iPad simulator is booted to deploy " + printable(build_->name) +
+        tellEnding({exitStatus::notFound, "No other iPhone or iPad simulator is booted to deploy " +
+                                              printable(build_->name) +
                                               " to: open one first (kestrow-headset open NAME)."});
         end(exitStatus::notFound);
         return;
@@ -103,7 +121,8 @@ void DeployRequest::send(const HubState& state) {
     bool waiting = false;
     for (const SimDevice* device : chosen) {
         if (!device->isBusy) continue;
-        if (busySaid_.insert(device->id).second) warn(printable(device->name) + " is busy; waiting for the hub to finish with it…");
+        if (busySaid_.insert(device->id).second)
+            warn(printable(device->name) + " is busy; waiting for the hub to finish with it…");
         waiting = true;
     }
     if (waiting) return;
@@ -111,7 +130,8 @@ void DeployRequest::send(const HubState& state) {
     std::vector<std::string> names;
     for (const SimDevice* device : chosen) {
         if (device->state != booted) {
-            throw UsageError(printable(device->name) + " is not booted: open it first (kestrow-headset open \"" +
+            throw UsageError(printable(device->name) +
+                             " is not booted: open it first (kestrow-headset open \"" +
                              printable(device->name) + "\").");
         }
         deployment.targets.push_back(device->id);
@@ -119,15 +139,16 @@ void DeployRequest::send(const HubState& state) {
     }
     hub_->deploy(deployment);
     progress_.emplace(state, deployment.targets);
-    const std::string from = source == state.devices.end() ? "" : " from " + printable(source->name);
+    const std::string from =
+        source == state.devices.end() ? "" : " from " + printable(source->name);
     warn("Deploying " + printable(build_->name) + from + " to " + joined(names) + "…");
 }
 
 void DeployRequest::late() {
     const auto waiting = progress_ ? progress_->waiting() : std::vector<std::string>{};
     warn("The hub did not show " + printable(build_ ? build_->name : "the build") + " deployed" +
-         (waiting.empty() ? "" : " to " + joined(waiting)) + " within " + secondsText(settings_.limit) +
-         " seconds (--limit SECONDS waits longer).");
+         (waiting.empty() ? "" : " to " + joined(waiting)) + " within " +
+         secondsText(settings_.limit) + " seconds (--limit SECONDS waits longer).");
     end(exitStatus::connectionEnded);
 }
 
@@ -135,7 +156,8 @@ void DeployRequest::report(const DeploymentProgress::Outcome& outcome) {
     const std::string name = printable(outcome.name);
     const std::string app = printable(build_->name);
     if (outcome.passedOver) {
-        warn(name + ": the hub passed it over (it was no longer booted, or busy). Nothing was installed.");
+        warn(name +
+             ": the hub passed it over (it was no longer booted, or busy). Nothing was installed.");
     } else if (outcome.problem) {
         warn(name + ": " + printable(*outcome.problem));
     } else {

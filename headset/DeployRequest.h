@@ -27,20 +27,20 @@ namespace kestrow::headset {
 // was passed over, or nothing settled within the limit (counted from the first
 // state).
 class DeployRequest : public std::enable_shared_from_this<DeployRequest> {
-public:
+  public:
     struct Settings {
         std::chrono::milliseconds limit{240000};  // an install may take 2 minutes, a launch 1 more
         HubClient::Settings hub = {};
     };
 
-    DeployRequest(SerialQueue& queue, SessionSetup setup, std::vector<std::string> wanted, Settings settings,
-                  std::function<void(int)> finish);
+    DeployRequest(SerialQueue& queue, SessionSetup setup, std::vector<std::string> wanted,
+                  Settings settings, std::function<void(int)> finish);
 
     void start();
     // Ctrl-C.
     void stop();
 
-private:
+  private:
     void state(const HubState& state);
     void send(const HubState& state);
     std::vector<const SimDevice*> targets(const HubState& state, const SimDevice* source) const;

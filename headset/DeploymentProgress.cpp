@@ -7,7 +7,8 @@ namespace kestrow::headset {
 namespace {
 
 const SimDevice* find(const HubState& state, const std::string& id) {
-    auto found = std::find_if(state.devices.begin(), state.devices.end(), [&](const SimDevice& device) { return device.id == id; });
+    auto found = std::find_if(state.devices.begin(), state.devices.end(),
+                              [&](const SimDevice& device) { return device.id == id; });
     return found == state.devices.end() ? nullptr : &*found;
 }
 
@@ -27,7 +28,8 @@ DeploymentProgress::DeploymentProgress(const HubState& sent, std::vector<std::st
 
 std::vector<DeploymentProgress::Outcome> DeploymentProgress::take(const HubState& state) {
     std::vector<Outcome> settled;
-    auto settle = [&](Tracked& tracked, std::optional<std::string> problem, bool passedOver = false) {
+    auto settle = [&](Tracked& tracked, std::optional<std::string> problem,
+                      bool passedOver = false) {
         tracked.settled = true;
         settled.push_back({tracked.name, tracked.isSource, std::move(problem), passedOver});
     };
@@ -55,7 +57,8 @@ std::vector<DeploymentProgress::Outcome> DeploymentProgress::take(const HubState
 }
 
 bool DeploymentProgress::done() const {
-    return std::all_of(tracked_.begin(), tracked_.end(), [](const Tracked& tracked) { return tracked.settled; });
+    return std::all_of(tracked_.begin(), tracked_.end(),
+                       [](const Tracked& tracked) { return tracked.settled; });
 }
 
 std::vector<std::string> DeploymentProgress::waiting() const {

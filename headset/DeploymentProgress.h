@@ -22,9 +22,9 @@ namespace kestrow::headset {
 // target left is settled as that state shows it: by its problem, or as passed
 // over (no longer booted, or busy, when the hub took the request).
 class DeploymentProgress {
-public:
+  public:
     struct Outcome {
-        std::string name;                    // the simulator's, as listed
+        std::string name;  // the simulator's, as listed
         bool isSource = false;
         std::optional<std::string> problem;  // none: launched
         bool passedOver = false;             // the hub did nothing for it
@@ -40,7 +40,7 @@ public:
     // The names of the simulators not served yet.
     std::vector<std::string> waiting() const;
 
-private:
+  private:
     struct Tracked {
         std::string id;
         std::string name;

@@ -18,14 +18,19 @@ DeviceList::Options DeviceList::Options::take(std::vector<std::string>& words) {
     return options;
 }
 
-DeviceList::DeviceList(SerialQueue& queue, SessionSetup setup, Options options, HubClient::Settings settings,
-                       std::function<void(int)> finish)
-    : queue_(queue), setup_(std::move(setup)), options_(options), settings_(settings), finish_(std::move(finish)) {}
+DeviceList::DeviceList(SerialQueue& queue, SessionSetup setup, Options options,
+                       HubClient::Settings settings, std::function<void(int)> finish)
+    : queue_(queue),
+      setup_(std::move(setup)),
+      options_(options),
+      settings_(settings),
+      finish_(std::move(finish)) {}
 
 void DeviceList::start() {
     auto self = shared_from_this();
     HubClient::Handlers handlers{
-        .state = weakly(self, [](DeviceList& list, const HubState& state, ByteView payload) { list.state(state, payload); }),
+        .state = weakly(self, [](DeviceList& list, const HubState& state,
+                                 ByteView payload) { list.state(state, payload); }),
         .ended = weakly(self,
                         [](DeviceList& list, const Ending& ending) {
                             tellEnding(ending);
@@ -36,14 +41,18 @@ void DeviceList::start() {
     hub_->start();
     if (!options_.follow) return;
     try {
-        input_ = std::make_unique<LineReader>(queue_, weakly(self, [](DeviceList& list, const std::string& line) { list.typed(line); }));
+        input_ = std::make_unique<LineReader>(
+            queue_,
+            weakly(self, [](DeviceList& list, const std::string& line) { list.typed(line); }));
     } catch (const Error& error) {
         warn(error.what());
         end(exitStatus::localFailure);
     }
 }
 
-void DeviceList::stop() { end(options_.follow ? exitStatus::done : exitStatus::interrupted); }
+void DeviceList::stop() {
+    end(options_.follow ? exitStatus::done : exitStatus::interrupted);
+}
 
 void DeviceList::state(const HubState& state, ByteView payload) {
     if (ended_) return;

@@ -9,10 +9,11 @@
 namespace kestrow::headset {
 
 // `devices`: pairs with a hub and prints its state, as a table or as the JSON
-// received (one state a line, kept off the terminal's controls: printableJSON). Once, or with `follow` every new state until
-// `quit` is typed or the user stops it (the end of standard input does not).
+// received (one state a line, kept off the terminal's controls: printableJSON). Once, or with
+// `follow` every new state until `quit` is typed or the user stops it (the end of standard input
+// does not).
 class DeviceList : public std::enable_shared_from_this<DeviceList> {
-public:
+  public:
     struct Options {
         bool json = false;
         bool follow = false;
@@ -21,14 +22,14 @@ public:
         static Options take(std::vector<std::string>& words);
     };
 
-    DeviceList(SerialQueue& queue, SessionSetup setup, Options options, HubClient::Settings settings,
-               std::function<void(int)> finish);
+    DeviceList(SerialQueue& queue, SessionSetup setup, Options options,
+               HubClient::Settings settings, std::function<void(int)> finish);
 
     void start();
     // Ctrl-C: the end of following, or an interruption of a single listing.
     void stop();
 
-private:
+  private:
     void state(const HubState& state, ByteView payload);
     void typed(const std::string& line);
     void end(int status);

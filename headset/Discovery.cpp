@@ -43,34 +43,39 @@ std::shared_ptr<Discovery> Discovery::standard(std::shared_ptr<SerialQueue> queu
     return std::make_shared<Discovery>(std::move(queue), std::move(backends));
 }
 
-void Discovery::browse(std::vector<std::string> types, std::function<void(std::vector<FoundService>)> done) {
+void Discovery::browse(std::vector<std::string> types,
+                       std::function<void(std::vector<FoundService>)> done) {
     auto gathering = std::make_shared<Gathering>();
     gathering->done = std::move(done);
     gathering->outstanding = 1;  // held until every browse has started
     for (const Backend& backend : backends_) {
         for (const std::string& type : types) {
             ++gathering->outstanding;
-            backend.announcer->browse(type, queue_, [queue = queue_, gathering, backend, type](std::vector<std::string> names) {
-                gathering->outstanding += static_cast<int>(names.size());
-                for (const std::string& name : names) {
-                    backend.announcer->resolve(name, type, queue,
-                                               [gathering, backend, type, name](std::optional<Announcer::Endpoint> at,
-                                                                                std::optional<NetworkError>) {
-                                                   if (at) {
-                                                       gathering->found.push_back(
-                                                           {type, name, at->host, at->port, backend.name});
-                                                   }
-                                                   gathering->settle();
-                                               });
-                }
-                gathering->settle();
-            });
+            backend.announcer->browse(
+                type, queue_,
+                [queue = queue_, gathering, backend, type](std::vector<std::string> names) {
+                    gathering->outstanding += static_cast<int>(names.size());
+                    for (const std::string& name : names) {
+                        backend.announcer->resolve(
+                            name, type, queue,
+                            [gathering, backend, type, name](std::optional<Announcer::Endpoint> at,
+                                                             std::optional<NetworkError>) {
+                                if (at) {
+                                    gathering->found.push_back(
+                                        {type, name, at->host, at->port, backend.name});
+                                }
+                                gathering->settle();
+                            });
+                    }
+                    gathering->settle();
+                });
         }
     }
     queue_->post([gathering] { gathering->settle(); });
 }
 
-void Discovery::find(std::string type, std::string name, std::function<void(std::optional<Announcer::Endpoint>)> done) {
+void Discovery::find(std::string type, std::string name,
+                     std::function<void(std::optional<Announcer::Endpoint>)> done) {
     findFrom(0, std::move(type), std::move(name), std::move(done));
 }
 

@@ -15,8 +15,8 @@ namespace kestrow::headset {
 
 // A service found through discovery, with where it listens.
 struct FoundService {
-    std::string type;    // "_kestrow._tcp" or "_kestrow-hub._tcp"
-    std::string name;    // a simulator's UDID, or the Mac's name
+    std::string type;  // "_kestrow._tcp" or "_kestrow-hub._tcp"
+    std::string name;  // a simulator's UDID, or the Mac's name
     std::string host;
     std::uint16_t port = 0;
     std::string source;  // the backend that found it: "local" or "avahi"
@@ -29,7 +29,7 @@ struct FoundService {
 // "avahi"); otherwise the local registry and, when its daemon answers, Avahi.
 // Results arrive on the queue given; a lookup still out holds it.
 class Discovery : public std::enable_shared_from_this<Discovery> {
-public:
+  public:
     static constexpr std::string_view hostType = "_kestrow._tcp";
     static constexpr std::string_view hubType = "_kestrow-hub._tcp";
 
@@ -42,12 +42,14 @@ public:
     static std::shared_ptr<Discovery> standard(std::shared_ptr<SerialQueue> queue);
 
     // Every service of these types that can be resolved now, by type, name and source.
-    void browse(std::vector<std::string> types, std::function<void(std::vector<FoundService>)> done);
+    void browse(std::vector<std::string> types,
+                std::function<void(std::vector<FoundService>)> done);
 
     // Where the service listens, from the first backend that knows it.
-    void find(std::string type, std::string name, std::function<void(std::optional<Announcer::Endpoint>)> done);
+    void find(std::string type, std::string name,
+              std::function<void(std::optional<Announcer::Endpoint>)> done);
 
-private:
+  private:
     void findFrom(std::size_t backend, std::string type, std::string name,
                   std::function<void(std::optional<Announcer::Endpoint>)> done);
 

@@ -11,7 +11,8 @@ namespace {
 
 std::string quotedNames(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "\"" : ", \"") + printable(name) + "\"";
+    for (const std::string& name : names)
+        text += (text.empty() ? "\"" : ", \"") + printable(name) + "\"";
     return text;
 }
 
@@ -31,13 +32,15 @@ void HubClient::start() {
 }
 
 void HubClient::browse(std::chrono::steady_clock::time_point deadline) {
-    setup_.discovery->browse({std::string(Discovery::hubType)},
-                             weakly(shared_from_this(), [deadline](HubClient& self, std::vector<FoundService> services) {
-                                 self.found(services, deadline);
-                             }));
+    setup_.discovery->browse(
+        {std::string(Discovery::hubType)},
+        weakly(shared_from_this(), [deadline](HubClient& self, std::vector<FoundService> services) {
+            self.found(services, deadline);
+        }));
 }
 
-void HubClient::found(const std::vector<FoundService>& services, std::chrono::steady_clock::time_point deadline) {
+void HubClient::found(const std::vector<FoundService>& services,
+                      std::chrono::steady_clock::time_point deadline) {
     if (closed_) return;
     // Sorted by name: a hub that more than one backend knows is the same hub.
     std::vector<const FoundService*> hubs;
@@ -60,23 +63,29 @@ void HubClient::found(const std::vector<FoundService>& services, std::chrono::st
         return;
     }
     if (wanted.empty() && hubs.size() > 1) {
-        end({exitStatus::usage, "Several Kestrow hubs were found: " + quotedNames(names) + ". Choose one with --hub NAME."});
+        end({exitStatus::usage, "Several Kestrow hubs were found: " + quotedNames(names) +
+                                    ". Choose one with --hub NAME."});
         return;
     }
     if (std::chrono::steady_clock::now() + setup_.lookAgain > deadline) {
         if (wanted.empty()) {
             end({exitStatus::notFound,
-                 "No Kestrow hub was found. Start kestrow on the Mac, or give the hub's address with --to HOST:PORT."});
+                 "No Kestrow hub was found. Start kestrow on the Mac, or give the hub's address "
+                 "with --to HOST:PORT."});
         } else {
-            end({exitStatus::notFound, "No Kestrow hub called \"" + printable(wanted) + "\" was found" +
-                                           (names.empty() ? "." : "; found: " + quotedNames(names) + ".")});
+            end({exitStatus::notFound,
+                 "No Kestrow hub called \"" + printable(wanted) + "\" was found" +
+                     (names.empty() ? "." : "; found: " + quotedNames(names) + ".")});
         }
         return;
     }
-    if (!waitingSaid_) warn(wanted.empty() ? "Waiting for a Kestrow hub to appear…" : "Waiting for " + printable(wanted) + " to appear…");
+    if (!waitingSaid_)
+        warn(wanted.empty() ? "Waiting for a Kestrow hub to appear…"
+                            : "Waiting for " + printable(wanted) + " to appear…");
     waitingSaid_ = true;
-    retry_ = queue_.after(setup_.lookAgain,
-                          weakly(shared_from_this(), [deadline](HubClient& self) { self.browse(deadline); }));
+    retry_ = queue_.after(setup_.lookAgain, weakly(shared_from_this(), [deadline](HubClient& self) {
+                              self.browse(deadline);
+                          }));
 }
 
 void HubClient::connect(Target target) {
@@ -84,26 +93,32 @@ void HubClient::connect(Target target) {
     setup.target = std::move(target);
     auto self = shared_from_this();
     Session::Handlers handlers{
-        .ready = weakly(self,
-                        [](HubClient& client) {
-                            client.firstState_ = client.queue_.after(
-                                client.settings_.firstStateLimit, weakly(client.shared_from_this(), [](HubClient& late) {
-                                    late.end({exitStatus::connectionEnded,
-                                              "The hub sent no simulator list within " +
-                                                  std::to_string(late.settings_.firstStateLimit.count() / 1000) +
-                                                  " seconds."});
-                                }));
-                        }),
-        .message = weakly(self, [](HubClient& client, Kind kind, Bytes payload) { client.message(kind, payload); }),
-        .ended = weakly(self,
-                        [](HubClient& client, Ending ending) {
-                            // A hub has no stream to stop and no headset to hand over to.
-                            if (ending.message.starts_with(Wire::otherSideEnded)) {
-                                ending.message = std::string(Wire::otherSideEnded)
-                                                     .append(": Kestrow on the Mac quit, or made a new pairing code.");
-                            }
-                            client.end(ending);
-                        }),
+        .ready = weakly(
+            self,
+            [](HubClient& client) {
+                client.firstState_ = client.queue_.after(
+                    client.settings_.firstStateLimit,
+                    weakly(client.shared_from_this(), [](HubClient& late) {
+                        late.end(
+                            {exitStatus::connectionEnded,
+                             "The hub sent no simulator list within " +
+                                 std::to_string(late.settings_.firstStateLimit.count() / 1000) +
+                                 " seconds."});
+                    }));
+            }),
+        .message = weakly(self, [](HubClient& client, Kind kind,
+                                   Bytes payload) { client.message(kind, payload); }),
+        .ended = weakly(
+            self,
+            [](HubClient& client, Ending ending) {
+                // A hub has no stream to stop and no headset to hand over to.
+                if (ending.message.starts_with(Wire::otherSideEnded)) {
+                    ending.message =
+                        std::string(Wire::otherSideEnded)
+                            .append(": Kestrow on the Mac quit, or made a new pairing code.");
+                }
+                client.end(ending);
+            }),
     };
     session_ = std::make_shared<Session>(queue_, std::move(setup), std::move(handlers));
     session_->start();

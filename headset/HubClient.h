@@ -21,7 +21,7 @@ namespace kestrow::headset {
 // of pairing ends the connection. Everything runs on the queue given; `ended`
 // runs once, unless the owner closed the client.
 class HubClient : public std::enable_shared_from_this<HubClient> {
-public:
+  public:
     struct Handlers {
         std::function<void(const HubState&, ByteView payload)> state;
         std::function<void(const Ending&)> ended;
@@ -41,9 +41,10 @@ public:
     // Ends the connection; `ended` is not called.
     void close();
 
-private:
+  private:
     void browse(std::chrono::steady_clock::time_point deadline);
-    void found(const std::vector<FoundService>& services, std::chrono::steady_clock::time_point deadline);
+    void found(const std::vector<FoundService>& services,
+               std::chrono::steady_clock::time_point deadline);
     void connect(Target target);
     void message(Kind kind, ByteView payload);
     void end(const Ending& ending);

@@ -21,7 +21,8 @@ constexpr long longestDuration = 600'000;  // ten minutes, in milliseconds
 
 std::string lowered(std::string_view text) {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return result;
 }
 
@@ -30,7 +31,8 @@ std::string lowered(std::string_view text) {
 float fraction(const std::string& word, std::string_view what) {
     float value = realArgument(word, what);
     if (value < 0 || value > 1) {
-        throw UsageError(std::string(what) + " must be a fraction of the screen from 0 to 1 (0.5 is the middle), not " +
+        throw UsageError(std::string(what) +
+                         " must be a fraction of the screen from 0 to 1 (0.5 is the middle), not " +
                          word);
     }
     return value;
@@ -56,17 +58,22 @@ std::vector<InputStep> drag(Words words) {
     const float y1 = fraction(words[2], "Y1");
     const float x2 = fraction(words[3], "X2");
     const float y2 = fraction(words[4], "Y2");
-    const long duration = ms ? wholeArgument(*ms, "--ms", 0, longestDuration) : InputCommand::dragDefault.count();
-    const long moves = std::max(1L, std::lround(double(duration) * InputCommand::movesPerSecond / 1000));
-    std::vector<InputStep> steps{{milliseconds(0), Kind::touch, payload::touch(payload::TouchPhase::down, x1, y1)}};
+    const long duration =
+        ms ? wholeArgument(*ms, "--ms", 0, longestDuration) : InputCommand::dragDefault.count();
+    const long moves =
+        std::max(1L, std::lround(double(duration) * InputCommand::movesPerSecond / 1000));
+    std::vector<InputStep> steps{
+        {milliseconds(0), Kind::touch, payload::touch(payload::TouchPhase::down, x1, y1)}};
     for (long move = 1; move <= moves; ++move) {
         const double done = double(move) / double(moves);
         const auto x = static_cast<float>(x1 + (double(x2) - x1) * done);
         const auto y = static_cast<float>(y1 + (double(y2) - y1) * done);
         steps.push_back({milliseconds(std::lround(duration * done)), Kind::touch,
-                         payload::touch(payload::TouchPhase::moved, move == moves ? x2 : x, move == moves ? y2 : y)});
+                         payload::touch(payload::TouchPhase::moved, move == moves ? x2 : x,
+                                        move == moves ? y2 : y)});
     }
-    steps.push_back({milliseconds(duration), Kind::touch, payload::touch(payload::TouchPhase::up, x2, y2)});
+    steps.push_back(
+        {milliseconds(duration), Kind::touch, payload::touch(payload::TouchPhase::up, x2, y2)});
     return steps;
 }
 
@@ -94,7 +101,8 @@ std::vector<InputStep> button(Words words) {
     auto hold = takeOption(words, "hold");
     expectArguments(words, 1, "button NAME [--hold MS]");
     const SimButton which = buttonNamed(words[1]);
-    const long held = hold ? wholeArgument(*hold, "--hold", 0, longestDuration) : InputCommand::holdDefault.count();
+    const long held = hold ? wholeArgument(*hold, "--hold", 0, longestDuration)
+                           : InputCommand::holdDefault.count();
     return {{milliseconds(0), Kind::button, payload::button(which, true)},
             {milliseconds(held), Kind::button, payload::button(which, false)}};
 }
@@ -108,7 +116,8 @@ std::vector<InputStep> turn(Words words) {
         }
     }
     throw UsageError("\"" + words[1] +
-                     "\" is no orientation; they are portrait, portraitUpsideDown, landscapeLeft, landscapeRight");
+                     "\" is no orientation; they are portrait, portraitUpsideDown, landscapeLeft, "
+                     "landscapeRight");
 }
 
 std::vector<InputStep> hinge(Words words) {
@@ -119,14 +128,16 @@ std::vector<InputStep> hinge(Words words) {
 std::vector<InputStep> gravity(Words words) {
     expectArguments(words, 3, "gravity X Y Z");
     return {{milliseconds(0), Kind::gravity,
-             payload::gravity(realArgument(words[1], "X"), realArgument(words[2], "Y"), realArgument(words[3], "Z"))}};
+             payload::gravity(realArgument(words[1], "X"), realArgument(words[2], "Y"),
+                              realArgument(words[3], "Z"))}};
 }
 
 std::vector<InputStep> crown(Words words) {
     expectArguments(words, 1, "crown AMOUNT");
     const float amount = realArgument(words[1], "AMOUNT");
     // The host drops turns this large without a word; say so here instead.
-    if (std::abs(amount) >= 1000) throw UsageError("AMOUNT must be between -1000 and 1000, not " + words[1]);
+    if (std::abs(amount) >= 1000)
+        throw UsageError("AMOUNT must be between -1000 and 1000, not " + words[1]);
     return {{milliseconds(0), Kind::crown, payload::crown(amount)}};
 }
 
@@ -134,15 +145,17 @@ using Parser = std::function<std::vector<InputStep>(Words)>;
 
 const std::map<std::string, Parser, std::less<>>& parsers() {
     static const std::map<std::string, Parser, std::less<>> table = {
-        {"tap", tap},       {"drag", drag},       {"button", button}, {"turn", turn},
-        {"hinge", hinge},   {"gravity", gravity}, {"crown", crown},
+        {"tap", tap},     {"drag", drag},       {"button", button}, {"turn", turn},
+        {"hinge", hinge}, {"gravity", gravity}, {"crown", crown},
     };
     return table;
 }
 
 }  // namespace
 
-bool InputCommand::isInputCommand(std::string_view name) { return parsers().contains(name); }
+bool InputCommand::isInputCommand(std::string_view name) {
+    return parsers().contains(name);
+}
 
 InputCommand InputCommand::parse(std::vector<std::string> words) {
     if (words.empty()) throw UsageError("no command");
@@ -152,11 +165,14 @@ InputCommand InputCommand::parse(std::vector<std::string> words) {
 }
 
 std::string_view InputCommand::usage() {
-    return "  tap X Y                    touch down and up at X, Y: fractions of the screen, 0 to 1\n"
+    return "  tap X Y                    touch down and up at X, Y: fractions of the screen, 0 to "
+           "1\n"
            "  drag X1 Y1 X2 Y2 [--ms N]  touch down, move for N milliseconds (300), lift\n"
            "  button NAME [--hold MS]    press and release a button after MS milliseconds (100):\n"
-           "                             home, power, volumeUp, volumeDown, action, camera, crown, side\n"
-           "  turn ORIENTATION           portrait, portraitUpsideDown, landscapeLeft, landscapeRight\n"
+           "                             home, power, volumeUp, volumeDown, action, camera, crown, "
+           "side\n"
+           "  turn ORIENTATION           portrait, portraitUpsideDown, landscapeLeft, "
+           "landscapeRight\n"
            "  hinge DEGREES              the foldable's hinge angle, 0 to 180\n"
            "  gravity X Y Z              the gravity vector the foldable feels\n"
            "  crown AMOUNT               turn a watch's Digital Crown\n";

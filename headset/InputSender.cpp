@@ -13,7 +13,8 @@ bool InputSender::play(InputCommand command) {
     if (stopped_) return false;
     if (commands_.size() >= limit) {
         if (!droppedSaid_) {
-            warn("Dropping input commands while " + std::to_string(limit) + " wait to be sent (reported once).");
+            warn("Dropping input commands while " + std::to_string(limit) +
+                 " wait to be sent (reported once).");
         }
         droppedSaid_ = true;
         return false;
@@ -50,8 +51,9 @@ void InputSender::advance() {
             ++step_;
         }
         if (step_ < steps.size()) {
-            timer_ = queue_.after(started_ + steps[step_].at - Clock::now(),
-                                  weakly(shared_from_this(), [](InputSender& self) { self.advance(); }));
+            timer_ =
+                queue_.after(started_ + steps[step_].at - Clock::now(),
+                             weakly(shared_from_this(), [](InputSender& self) { self.advance(); }));
             return;
         }
         // The next command starts when this one has ended.

@@ -19,7 +19,7 @@ namespace kestrow::headset {
 // was typed first still plays in order; the first drop is reported on standard
 // error. Everything runs on the queue given.
 class InputSender : public std::enable_shared_from_this<InputSender> {
-public:
+  public:
     using Send = std::function<void(Kind, ByteView)>;
     static constexpr std::size_t limit = 256;
 
@@ -32,7 +32,7 @@ public:
     // Sends nothing more.
     void stop();
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     void advance();

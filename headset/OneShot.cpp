@@ -18,7 +18,8 @@ void OneShot::start() {
     auto self = shared_from_this();
     Session::Handlers handlers{
         .ready = weakly(self, [](OneShot& shot) { shot.ready(); }),
-        .message = weakly(self, [](OneShot& shot, Kind kind, Bytes payload) { shot.message(kind, payload); }),
+        .message = weakly(
+            self, [](OneShot& shot, Kind kind, Bytes payload) { shot.message(kind, payload); }),
         .ended = weakly(self,
                         [](OneShot& shot, const Ending& ending) {
                             warn(ending.message);
@@ -27,11 +28,15 @@ void OneShot::start() {
     };
     session_ = std::make_shared<Session>(queue_, setup_, std::move(handlers));
     sender_ = std::make_shared<InputSender>(
-        queue_, weakly(self, [](OneShot& shot, Kind kind, ByteView payload) { shot.session_->send(kind, payload); }));
+        queue_, weakly(self, [](OneShot& shot, Kind kind, ByteView payload) {
+            shot.session_->send(kind, payload);
+        }));
     session_->start();
 }
 
-void OneShot::stop() { end(exitStatus::interrupted); }
+void OneShot::stop() {
+    end(exitStatus::interrupted);
+}
 
 void OneShot::ready() {
     sender_->play(std::move(command_));
@@ -42,10 +47,11 @@ void OneShot::confirm() {
     if (ended_) return;
     confirming_ = true;
     session_->send(Kind::ping, roundTrip_.probe(RoundTrip::Clock::now()));
-    confirmTimer_ = queue_.after(settings_.confirmLimit, weakly(shared_from_this(), [](OneShot& shot) {
-                                     warn("The host did not confirm the input in time; it may not have arrived.");
-                                     shot.end(exitStatus::connectionEnded);
-                                 }));
+    confirmTimer_ = queue_.after(
+        settings_.confirmLimit, weakly(shared_from_this(), [](OneShot& shot) {
+            warn("The host did not confirm the input in time; it may not have arrived.");
+            shot.end(exitStatus::connectionEnded);
+        }));
 }
 
 void OneShot::message(Kind kind, ByteView payload) {

@@ -15,7 +15,7 @@ namespace kestrow::headset {
 // times, then make sure the host has taken them before leaving. The host answers
 // a ping only after everything sent before it, so its echo is that proof.
 class OneShot : public std::enable_shared_from_this<OneShot> {
-public:
+  public:
     struct Settings {
         std::chrono::milliseconds confirmLimit{5000};  // for the ping's echo
     };
@@ -27,7 +27,7 @@ public:
     // Interrupted by the user before the host confirmed.
     void stop();
 
-private:
+  private:
     void ready();
     void confirm();
     void message(Kind kind, ByteView payload);

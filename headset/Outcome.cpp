@@ -17,7 +17,9 @@ Outcome::Outcome() : event_(::eventfd(0, EFD_CLOEXEC)) {
     if (event_ < 0) throw Error("Outcome", errno, "Could not set up the process's end.");
 }
 
-Outcome::~Outcome() { ::close(event_); }
+Outcome::~Outcome() {
+    ::close(event_);
+}
 
 void Outcome::finish(int status) {
     if (finished_.exchange(true)) return;

@@ -9,7 +9,7 @@ namespace kestrow::headset {
 // thread waits for it. Ctrl-C or SIGTERM asks the work to stop in order; a second
 // one ends the wait at once with status 130.
 class Outcome {
-public:
+  public:
     Outcome();
     ~Outcome();
     Outcome(const Outcome&) = delete;
@@ -22,7 +22,7 @@ public:
     // thread), which should lead to finish() soon.
     int wait(const std::function<void()>& stop);
 
-private:
+  private:
     int event_ = -1;
     std::atomic<bool> finished_{false};
     std::atomic<int> status_{0};

@@ -14,7 +14,7 @@ namespace kestrow::headset {
 // reference to the decoder's buffers, so it may outlive the decoder and be read
 // on any thread; it never changes.
 class Picture {
-public:
+  public:
     // The matrix that turns its Y'CbCr into R'G'B', as the stream declares it.
     enum class Matrix { bt601, bt709, bt2020 };
 
@@ -42,7 +42,7 @@ public:
     // matrix and range the stream declares (BT.709 and BT.2020; BT.601 otherwise).
     std::vector<std::uint8_t> bgr() const;
 
-private:
+  private:
     AVFrame* frame_;
 };
 

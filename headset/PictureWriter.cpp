@@ -4,7 +4,8 @@
 
 namespace kestrow::headset {
 
-PictureWriter::PictureWriter(SerialQueue& owner, Failed failed) : owner_(owner), failed_(std::move(failed)) {}
+PictureWriter::PictureWriter(SerialQueue& owner, Failed failed)
+    : owner_(owner), failed_(std::move(failed)) {}
 
 void PictureWriter::offer(std::shared_ptr<const Picture> picture, std::filesystem::path file) {
     waiting_ = Job{std::move(picture), std::move(file)};

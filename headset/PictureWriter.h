@@ -18,7 +18,7 @@ class Picture;
 // it, so a slow disk costs pictures, not memory or latency. Called on the owner's
 // queue, and reports there.
 class PictureWriter : public std::enable_shared_from_this<PictureWriter> {
-public:
+  public:
     using Failed = std::function<void(const std::filesystem::path& file, const std::string& why)>;
 
     PictureWriter(SerialQueue& owner, Failed failed);
@@ -28,7 +28,7 @@ public:
     // (or has failed).
     void whenWritten(std::function<void()> done);
 
-private:
+  private:
     struct Job {
         std::shared_ptr<const Picture> picture;
         std::filesystem::path file;

@@ -15,7 +15,8 @@ std::uint64_t nanoseconds(RoundTrip::Clock::time_point time) {
 }
 
 void appendBigEndian(Bytes& bytes, std::uint64_t value, int size) {
-    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 }  // namespace
@@ -29,7 +30,8 @@ Bytes RoundTrip::probe(Clock::time_point now) {
     Bytes payload;
     payload.reserve(12);
     appendBigEndian(payload, sent, 8);
-    if (last_) appendBigEndian(payload, std::bit_cast<std::uint32_t>(static_cast<float>(*last_)), 4);
+    if (last_)
+        appendBigEndian(payload, std::bit_cast<std::uint32_t>(static_cast<float>(*last_)), 4);
     return payload;
 }
 

@@ -14,7 +14,7 @@ namespace kestrow::headset {
 // once there is one, the last measured round trip in milliseconds (a 32-bit real),
 // which the host reports in its statistics. The host sends each ping straight back.
 class RoundTrip {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // The next ping's payload; 8 bytes until a round trip has been measured, 12 after.
@@ -31,7 +31,7 @@ public:
     // the host has taken everything sent before it.
     bool settled() const { return unanswered_.empty(); }
 
-private:
+  private:
     static constexpr std::size_t remembered = 16;  // unanswered pings worth waiting for
 
     std::deque<std::uint64_t> unanswered_;

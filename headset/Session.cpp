@@ -10,7 +10,8 @@ namespace kestrow::headset {
 namespace {
 
 std::string notFound(const Target& target) {
-    return "No streaming host for simulator " + target.name + " was found. Start one with `kestrow " + target.name +
+    return "No streaming host for simulator " + target.name +
+           " was found. Start one with `kestrow " + target.name +
            "` (the simulator must be booted), or open the simulator from a headset.";
 }
 
@@ -28,26 +29,31 @@ void Session::start() {
 }
 
 void Session::lookUp(std::chrono::steady_clock::time_point deadline) {
-    setup_.discovery->find(setup_.target.type, setup_.target.name,
-                     weakly(shared_from_this(), [deadline](Session& self, std::optional<Announcer::Endpoint> at) {
-                         if (self.closed_) return;
-                         if (at) {
-                             self.connect(*at);
-                         } else if (std::chrono::steady_clock::now() + self.setup_.lookAgain > deadline) {
-                             self.end({exitStatus::notFound, notFound(self.setup_.target)});
-                         } else {
-                             if (!self.waitingSaid_) warn("Waiting for " + self.setup_.target.name + " to appear…");
-                             self.waitingSaid_ = true;
-                             self.retry_ = self.queue_.after(
-                                 self.setup_.lookAgain,
-                                 weakly(self.shared_from_this(), [deadline](Session& again) { again.lookUp(deadline); }));
-                         }
-                     }));
+    setup_.discovery->find(
+        setup_.target.type, setup_.target.name,
+        weakly(shared_from_this(),
+               [deadline](Session& self, std::optional<Announcer::Endpoint> at) {
+                   if (self.closed_) return;
+                   if (at) {
+                       self.connect(*at);
+                   } else if (std::chrono::steady_clock::now() + self.setup_.lookAgain > deadline) {
+                       self.end({exitStatus::notFound, notFound(self.setup_.target)});
+                   } else {
+                       if (!self.waitingSaid_)
+                           warn("Waiting for " + self.setup_.target.name + " to appear…");
+                       self.waitingSaid_ = true;
+                       self.retry_ = self.queue_.after(
+                           self.setup_.lookAgain,
+                           weakly(self.shared_from_this(),
+                                  [deadline](Session& again) { again.lookUp(deadline); }));
+                   }
+               }));
 }
 
 void Session::connect(const Announcer::Endpoint& endpoint) {
-    wire_ = std::make_shared<Wire>(TransportConnection::outgoing(endpoint.host, endpoint.port, setup_.tls),
-                                   queue_, setup_.wire);
+    wire_ = std::make_shared<Wire>(
+        TransportConnection::outgoing(endpoint.host, endpoint.port, setup_.tls), queue_,
+        setup_.wire);
     std::weak_ptr<Wire> weakWire = wire_;
     wire_->onReady = weakly(shared_from_this(), [](Session& self) {
         if (self.handlers_.ready) self.handlers_.ready();
@@ -55,11 +61,13 @@ void Session::connect(const Announcer::Endpoint& endpoint) {
     wire_->onMessage = weakly(shared_from_this(), [](Session& self, Kind kind, Bytes payload) {
         if (self.handlers_.message) self.handlers_.message(kind, std::move(payload));
     });
-    if (setup_.verbose) wire_->onEvent = [](const std::string& text) { warn("connection: " + text); };
-    wire_->onClose = weakly(shared_from_this(), [weakWire](Session& self, const std::string& reason) {
-        auto wire = weakWire.lock();
-        self.end(endingFor(reason, wire ? wire->mismatch() : std::nullopt));
-    });
+    if (setup_.verbose)
+        wire_->onEvent = [](const std::string& text) { warn("connection: " + text); };
+    wire_->onClose =
+        weakly(shared_from_this(), [weakWire](Session& self, const std::string& reason) {
+            auto wire = weakWire.lock();
+            self.end(endingFor(reason, wire ? wire->mismatch() : std::nullopt));
+        });
     wire_->start();
 }
 

@@ -17,8 +17,8 @@ namespace kestrow::headset {
 // Where a session goes: a service found through discovery, or an address the user gave.
 struct Target {
     std::string type{Discovery::hostType};
-    std::string name;                       // the UDID (or hub name); may be empty with `to`
-    std::optional<Announcer::Endpoint> to;  // skips discovery
+    std::string name;                         // the UDID (or hub name); may be empty with `to`
+    std::optional<Announcer::Endpoint> to;    // skips discovery
     std::chrono::milliseconds lookFor{5000};  // how long the service may take to appear
 };
 
@@ -36,7 +36,7 @@ struct SessionSetup {
 // with the pairing key, does the handshake and carries messages, as the headset's
 // end of a Wire. Everything runs on the queue given; the handlers too.
 class Session : public std::enable_shared_from_this<Session> {
-public:
+  public:
     struct Handlers {
         std::function<void()> ready;               // the handshake succeeded
         std::function<void(Kind, Bytes)> message;  // every message after it
@@ -54,7 +54,7 @@ public:
     // Ends the connection; `ended` is not called.
     void close();
 
-private:
+  private:
     void lookUp(std::chrono::steady_clock::time_point deadline);
     void connect(const Announcer::Endpoint& endpoint);
     void end(const Ending& ending);

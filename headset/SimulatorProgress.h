@@ -16,13 +16,14 @@ namespace kestrow::headset {
 // work on it (busy, or another problem), since the hub clears it when it takes
 // the request.
 class SimulatorProgress {
-public:
+  public:
     enum class Action { open, shutdown };
     enum class Shown {
         working,  // busy: booting or shutting down
         waiting,  // nothing settled yet
         failed,   // the simulator's problem is the outcome
-        done,     // shut down; or, for open, booted, free and without a problem, so its stream can be looked for
+        done,  // shut down; or, for open, booted, free and without a problem, so its stream can be
+               // looked for
     };
 
     // whenSent: the simulator as the state the request went out after listed it.
@@ -32,7 +33,7 @@ public:
     // The simulator as the next state lists it.
     Shown take(const SimDevice& device);
 
-private:
+  private:
     Action action_;
     std::optional<std::string> problemWhenSent_;
     bool atWork_ = false;  // a state since the request showed the hub at work on it

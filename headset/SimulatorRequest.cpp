@@ -12,8 +12,9 @@
 
 namespace kestrow::headset {
 
-SimulatorRequest::SimulatorRequest(SerialQueue& queue, SessionSetup setup, Action action, std::string wanted,
-                                   std::optional<WatchOptions> watch, Settings settings, std::function<void(int)> finish)
+SimulatorRequest::SimulatorRequest(SerialQueue& queue, SessionSetup setup, Action action,
+                                   std::string wanted, std::optional<WatchOptions> watch,
+                                   Settings settings, std::function<void(int)> finish)
     : queue_(queue),
       setup_(std::move(setup)),
       action_(action),
@@ -25,7 +26,8 @@ SimulatorRequest::SimulatorRequest(SerialQueue& queue, SessionSetup setup, Actio
 void SimulatorRequest::start() {
     auto self = shared_from_this();
     HubClient::Handlers handlers{
-        .state = weakly(self, [](SimulatorRequest& request, const HubState& state, ByteView) { request.state(state); }),
+        .state = weakly(self, [](SimulatorRequest& request, const HubState& state,
+                                 ByteView) { request.state(state); }),
         .ended = weakly(self,
                         [](SimulatorRequest& request, const Ending& ending) {
                             if (request.watcher_) return;  // the stream tells what matters now
@@ -45,7 +47,9 @@ void SimulatorRequest::stop() {
     }
 }
 
-std::string SimulatorRequest::name() const { return printable(chosen_ ? chosen_->name : wanted_); }
+std::string SimulatorRequest::name() const {
+    return printable(chosen_ ? chosen_->name : wanted_);
+}
 
 void SimulatorRequest::state(const HubState& state) {
     if (ended_ || watcher_) return;
@@ -57,12 +61,13 @@ void SimulatorRequest::state(const HubState& state) {
             end(exitStatus::usage);
             return;
         }
-        limitTimer_ = queue_.after(settings_.limit, weakly(shared_from_this(), [](SimulatorRequest& request) {
-                                       request.fail("The hub did not show " + request.name() +
-                                                    (request.action_ == Action::open ? " streaming" : " shut down") +
-                                                    " within " + secondsText(request.settings_.limit) +
-                                                    " seconds (--limit SECONDS waits longer).");
-                                   }));
+        limitTimer_ = queue_.after(
+            settings_.limit, weakly(shared_from_this(), [](SimulatorRequest& request) {
+                request.fail("The hub did not show " + request.name() +
+                             (request.action_ == Action::open ? " streaming" : " shut down") +
+                             " within " + secondsText(request.settings_.limit) +
+                             " seconds (--limit SECONDS waits longer).");
+            }));
     }
     auto device = std::find_if(state.devices.begin(), state.devices.end(),
                                [&](const SimDevice& listed) { return listed.id == chosen_->id; });
@@ -91,11 +96,15 @@ void SimulatorRequest::judge(const SimDevice& device) {
     }
     switch (shown) {
         case SimulatorProgress::Shown::working:
-            if (!busySaid_) warn((action_ == Action::open ? "Booting " : "Shutting down ") + name() + "…");
+            if (!busySaid_)
+                warn((action_ == Action::open ? "Booting " : "Shutting down ") + name() + "…");
             busySaid_ = true;
             break;
-        case SimulatorProgress::Shown::failed: fail(name() + ": " + printable(*device.problem)); break;
-        case SimulatorProgress::Shown::waiting: break;
+        case SimulatorProgress::Shown::failed:
+            fail(name() + ": " + printable(*device.problem));
+            break;
+        case SimulatorProgress::Shown::waiting:
+            break;
         case SimulatorProgress::Shown::done:
             if (action_ == Action::shutdown) {
                 say(name() + " is shut down.");
@@ -114,19 +123,22 @@ void SimulatorRequest::lookForStream() {
     lookup_ = lookup;
     setup_.discovery->find(
         std::string(Discovery::hostType), chosen_->id,
-        weakly(shared_from_this(), [lookup](SimulatorRequest& request, std::optional<Announcer::Endpoint> at) {
-            if (request.ended_ || request.lookup_ != lookup) return;
-            if (at) {
-                request.streamFound();
-                return;
-            }
-            if (!request.streamWaitSaid_) warn(request.name() + " is booted; waiting for its stream to appear…");
-            request.streamWaitSaid_ = true;
-            request.lookAgain_ = request.queue_.after(
-                request.setup_.lookAgain, weakly(request.shared_from_this(), [lookup](SimulatorRequest& again) {
-                    if (again.lookup_ == lookup) again.lookForStream();
-                }));
-        }));
+        weakly(shared_from_this(),
+               [lookup](SimulatorRequest& request, std::optional<Announcer::Endpoint> at) {
+                   if (request.ended_ || request.lookup_ != lookup) return;
+                   if (at) {
+                       request.streamFound();
+                       return;
+                   }
+                   if (!request.streamWaitSaid_)
+                       warn(request.name() + " is booted; waiting for its stream to appear…");
+                   request.streamWaitSaid_ = true;
+                   request.lookAgain_ = request.queue_.after(
+                       request.setup_.lookAgain,
+                       weakly(request.shared_from_this(), [lookup](SimulatorRequest& again) {
+                           if (again.lookup_ == lookup) again.lookForStream();
+                       }));
+               }));
 }
 
 void SimulatorRequest::streamFound() {
@@ -139,10 +151,12 @@ void SimulatorRequest::streamFound() {
     limitTimer_.cancel();
     // The hub connection stays, as a headset's does, but watching decides the outcome.
     SessionSetup setup = setup_;
-    setup.target = Target{.name = chosen_->id, .to = std::nullopt, .lookFor = setup_.target.lookFor};
+    setup.target =
+        Target{.name = chosen_->id, .to = std::nullopt, .lookFor = setup_.target.lookFor};
     watcher_ = std::make_shared<Watcher>(
         queue_, std::move(setup), std::move(*watch_), Watcher::Settings{},
-        weakly(shared_from_this(), [](SimulatorRequest& request, int status) { request.end(status); }));
+        weakly(shared_from_this(),
+               [](SimulatorRequest& request, int status) { request.end(status); }));
     watcher_->start();
 }
 

@@ -8,8 +8,8 @@
 
 #include "headset/HubClient.h"
 #include "headset/SimulatorProgress.h"
-#include "headset/Watcher.h"
 #include "headset/WatchOptions.h"
+#include "headset/Watcher.h"
 
 namespace kestrow::headset {
 
@@ -24,7 +24,7 @@ namespace kestrow::headset {
 // limit, counted from the first state, fails as well. With watch options an
 // opened simulator is then watched (Watcher), and watching decides the outcome.
 class SimulatorRequest : public std::enable_shared_from_this<SimulatorRequest> {
-public:
+  public:
     using Action = SimulatorProgress::Action;
 
     struct Settings {
@@ -33,13 +33,14 @@ public:
     };
 
     SimulatorRequest(SerialQueue& queue, SessionSetup setup, Action action, std::string wanted,
-                     std::optional<WatchOptions> watch, Settings settings, std::function<void(int)> finish);
+                     std::optional<WatchOptions> watch, Settings settings,
+                     std::function<void(int)> finish);
 
     void start();
     // Ctrl-C: an interruption, or the end of watching.
     void stop();
 
-private:
+  private:
     void state(const HubState& state);
     void judge(const SimDevice& device);
     void lookForStream();

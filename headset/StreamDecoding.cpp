@@ -15,7 +15,8 @@ std::optional<StreamDecoding::Problem> StreamDecoding::config(ByteView payload) 
 StreamDecoding::Result StreamDecoding::frame(ByteView payload) {
     using Clock = std::chrono::steady_clock;
     statistics_.received(payload.size());
-    if (!decoder_.configured()) return {nullptr, Problem{"early frame", "a frame before any config"}};
+    if (!decoder_.configured())
+        return {nullptr, Problem{"early frame", "a frame before any config"}};
     const auto start = Clock::now();
     VideoDecoder::Result result = decoder_.decode(payload);
     if (result.problem) return {nullptr, Problem{"frame", std::move(*result.problem)}};

@@ -19,7 +19,7 @@ class Picture;
 // problem instead; the caller reports it once per kind and counts it as skipped.
 // Lives on one queue, the one the stream's messages arrive on.
 class StreamDecoding {
-public:
+  public:
     struct Problem {
         std::string kind;  // "config", "early frame" or "frame": each reported once
         std::string what;  // "a frame before any config", the decoder's text, …
@@ -35,7 +35,7 @@ public:
 
     StreamStatistics& statistics() { return statistics_; }
 
-private:
+  private:
     VideoDecoder decoder_;
     StreamStatistics statistics_;
     StampLatency latency_;

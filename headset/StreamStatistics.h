@@ -17,7 +17,7 @@ namespace kestrow::headset {
 // the round trip a ping that came back, and
 // "skipped" counts messages that could not be used.
 class StreamStatistics {
-public:
+  public:
     void received(std::size_t bytes) { bytes_ += bytes; }
     void decoded(double decodeMilliseconds, std::optional<double> latencyMilliseconds);
     void skipped() { ++skipped_; }
@@ -27,7 +27,7 @@ public:
     // carries over: it is the latest one measured.
     std::string line(std::chrono::duration<double> period);
 
-private:
+  private:
     int frames_ = 0;
     std::size_t bytes_ = 0;
     int skipped_ = 0;

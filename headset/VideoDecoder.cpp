@@ -41,7 +41,9 @@ std::optional<std::vector<ByteView>> units(ByteView payload) {
     return result;
 }
 
-int typeOf(ByteView unit) { return unit[0] & 0x1F; }
+int typeOf(ByteView unit) {
+    return unit[0] & 0x1F;
+}
 
 // The decoder configuration record of an MP4 track, which tells libavcodec to take
 // samples of 4-byte length-prefixed units.
@@ -64,7 +66,9 @@ std::string libraryError(int status) {
     return text;
 }
 
-const AVCodec* h264() { return avcodec_find_decoder(AV_CODEC_ID_H264); }
+const AVCodec* h264() {
+    return avcodec_find_decoder(AV_CODEC_ID_H264);
+}
 
 struct PacketDeleter {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
@@ -79,12 +83,15 @@ VideoDecoder::VideoDecoder() {
     if (!h264()) throw Error("Decoder", 0, "This machine's libavcodec has no H.264 decoder.");
 }
 
-VideoDecoder::~VideoDecoder() { avcodec_free_context(&context_); }
+VideoDecoder::~VideoDecoder() {
+    avcodec_free_context(&context_);
+}
 
 std::optional<std::string> VideoDecoder::configure(ByteView config) {
     auto sets = units(config);
-    if (!sets || sets->size() != 2 || typeOf((*sets)[0]) != sequenceParameterSet || (*sets)[0].size() < 4 ||
-        typeOf((*sets)[1]) != pictureParameterSet || (*sets)[0].size() > 0xFFFF || (*sets)[1].size() > 0xFFFF) {
+    if (!sets || sets->size() != 2 || typeOf((*sets)[0]) != sequenceParameterSet ||
+        (*sets)[0].size() < 4 || typeOf((*sets)[1]) != pictureParameterSet ||
+        (*sets)[0].size() > 0xFFFF || (*sets)[1].size() > 0xFFFF) {
         return "a config without both parameter sets";
     }
     if (context_ && std::ranges::equal(config, parameterSets_)) return std::nullopt;
@@ -98,12 +105,14 @@ std::optional<std::string> VideoDecoder::configure(ByteView config) {
     // A peer's parameter sets may claim any size: refuse absurd ones before the
     // decoder allocates pictures of it.
     context->max_pixels = largestPicture;
-    context->extradata = static_cast<std::uint8_t*>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    context->extradata =
+        static_cast<std::uint8_t*>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (context->extradata) {
         std::memcpy(context->extradata, record.data(), record.size());
         context->extradata_size = static_cast<int>(record.size());
     }
-    const int status = context->extradata ? avcodec_open2(context, h264(), nullptr) : AVERROR(ENOMEM);
+    const int status =
+        context->extradata ? avcodec_open2(context, h264(), nullptr) : AVERROR(ENOMEM);
     if (status < 0) {
         avcodec_free_context(&context);
         return "a config the video decoder refused (" + libraryError(status) + ")";
@@ -130,13 +139,16 @@ VideoDecoder::Result VideoDecoder::decode(ByteView frame) {
     if (!decoded) return {nullptr, "no memory for a picture"};
     const int status = avcodec_receive_frame(context_, decoded.get());
     if (status == AVERROR(EAGAIN)) return {};
-    if (status < 0) return {nullptr, "a frame the video decoder could not decode (" + libraryError(status) + ")"};
+    if (status < 0)
+        return {nullptr,
+                "a frame the video decoder could not decode (" + libraryError(status) + ")"};
     if (decoded->decode_error_flags != 0 || (decoded->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
         return {nullptr, "a frame that decoded with errors"};
     }
     if (!Picture::isSupported(*decoded)) {
         const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(decoded->format));
-        return {nullptr, std::string("a picture in a format this stand-in cannot show (") + (format ? format : "?") + ")"};
+        return {nullptr, std::string("a picture in a format this stand-in cannot show (") +
+                             (format ? format : "?") + ")"};
     }
     return {std::make_shared<const Picture>(decoded.release()), std::nullopt};
 }

@@ -19,7 +19,7 @@ class Picture;
 // sets it up, then each frame payload (length-prefixed NAL units) gives a picture.
 // Every failure is a text for the user; the decoder stays usable after it.
 class VideoDecoder {
-public:
+  public:
     // Pixels of the largest picture decoded: 8192 × 8192, above every screen streamed.
     static constexpr long largestPicture = 8192L * 8192L;
 
@@ -43,7 +43,7 @@ public:
     // Only once configured.
     Result decode(ByteView frame);
 
-private:
+  private:
     AVCodecContext* context_ = nullptr;
     Bytes parameterSets_;  // the config the current decoder was opened with
 };

@@ -17,12 +17,14 @@ WatchOptions WatchOptions::take(std::vector<std::string>& words) {
         if (!options.png) throw UsageError("--every needs --png");
         options.every = wholeArgument(*every, "--every", 1, most);
     }
-    if (auto frames = takeOption(words, "frames")) options.frames = wholeArgument(*frames, "--frames", 1, most);
+    if (auto frames = takeOption(words, "frames"))
+        options.frames = wholeArgument(*frames, "--frames", 1, most);
     if (auto seconds = takeOption(words, "for")) {
         options.duration = std::chrono::duration<double>(secondsArgument(*seconds, "--for", false));
     }
     if (auto stats = takeOption(words, "stats")) {
-        options.statsPeriod = std::chrono::duration<double>(secondsArgument(*stats, "--stats", true));
+        options.statsPeriod =
+            std::chrono::duration<double>(secondsArgument(*stats, "--stats", true));
     }
     return options;
 }

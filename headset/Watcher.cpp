@@ -41,45 +41,54 @@ void Watcher::start() {
     auto self = shared_from_this();
     Session::Handlers handlers{
         .ready = weakly(self, [](Watcher& watcher) { watcher.ready(); }),
-        .message = weakly(self, [](Watcher& watcher, Kind kind, Bytes payload) { watcher.message(kind, std::move(payload)); }),
-        .ended = weakly(self, [](Watcher& watcher, const Ending& ending) { watcher.ended(ending); }),
+        .message = weakly(self, [](Watcher& watcher, Kind kind,
+                                   Bytes payload) { watcher.message(kind, std::move(payload)); }),
+        .ended =
+            weakly(self, [](Watcher& watcher, const Ending& ending) { watcher.ended(ending); }),
     };
     session_ = std::make_shared<Session>(queue_, setup_, std::move(handlers));
-    sender_ = std::make_shared<InputSender>(queue_, weakly(self, [](Watcher& watcher, Kind kind, ByteView payload) {
-                                                watcher.session_->send(kind, payload);
-                                            }));
+    sender_ = std::make_shared<InputSender>(
+        queue_, weakly(self, [](Watcher& watcher, Kind kind, ByteView payload) {
+            watcher.session_->send(kind, payload);
+        }));
     if (options_.png) {
         writer_ = std::make_shared<PictureWriter>(
-            queue_, weakly(self, [](Watcher& watcher, const std::filesystem::path& file, const std::string& why) {
-                watcher.pictureFailed(file, why);
-            }));
+            queue_, weakly(self, [](Watcher& watcher, const std::filesystem::path& file,
+                                    const std::string& why) { watcher.pictureFailed(file, why); }));
     }
     session_->start();
 }
 
-void Watcher::stop() { wrapUp(exitStatus::done); }
+void Watcher::stop() {
+    wrapUp(exitStatus::done);
+}
 
 void Watcher::ready() {
     const Target& target = setup_.target;
-    say("Connected to " +
-        (target.name.empty() ? target.to->host + ":" + std::to_string(target.to->port) : target.name));
+    say("Connected to " + (target.name.empty()
+                               ? target.to->host + ":" + std::to_string(target.to->port)
+                               : target.name));
     auto self = shared_from_this();
     const auto now = Clock::now();
     periodStart_ = now;
     if (options_.statsPeriod.count() > 0) {
         const auto period = std::chrono::duration_cast<Duration>(options_.statsPeriod);
-        statsTimer_ = queue_.every(period, period, weakly(self, [](Watcher& watcher) { watcher.statistics(); }));
+        statsTimer_ = queue_.every(period, period,
+                                   weakly(self, [](Watcher& watcher) { watcher.statistics(); }));
     }
-    pingTimer_ = queue_.every(Duration::zero(), settings_.pingPeriod, weakly(self, [](Watcher& watcher) {
-        watcher.session_->send(Kind::ping, watcher.roundTrip_.probe(Clock::now()));
-    }));
+    pingTimer_ =
+        queue_.every(Duration::zero(), settings_.pingPeriod, weakly(self, [](Watcher& watcher) {
+                         watcher.session_->send(Kind::ping, watcher.roundTrip_.probe(Clock::now()));
+                     }));
     if (options_.duration) {
-        durationTimer_ = queue_.after(std::chrono::duration_cast<Duration>(*options_.duration),
-                                      weakly(self, [](Watcher& watcher) { watcher.wrapUp(exitStatus::done); }));
+        durationTimer_ =
+            queue_.after(std::chrono::duration_cast<Duration>(*options_.duration),
+                         weakly(self, [](Watcher& watcher) { watcher.wrapUp(exitStatus::done); }));
     }
     try {
         input_ = std::make_unique<LineReader>(
-            queue_, weakly(self, [](Watcher& watcher, const std::string& line) { watcher.typed(line); }));
+            queue_,
+            weakly(self, [](Watcher& watcher, const std::string& line) { watcher.typed(line); }));
     } catch (const Error& error) {
         warn(error.what());
         wrapUp(exitStatus::localFailure);
@@ -89,12 +98,23 @@ void Watcher::ready() {
 void Watcher::message(Kind kind, Bytes payload) {
     if (wrappingUp_) return;
     switch (kind) {
-        case Kind::hello: hello(payload); break;
-        case Kind::config: config(payload); break;
-        case Kind::frame: frame(payload); break;
-        case Kind::ping: ping(payload); break;
-        case Kind::hinge: hinge(payload); break;
-        default: break;  // nothing else is for a headset from a streaming host
+        case Kind::hello:
+            hello(payload);
+            break;
+        case Kind::config:
+            config(payload);
+            break;
+        case Kind::frame:
+            frame(payload);
+            break;
+        case Kind::ping:
+            ping(payload);
+            break;
+        case Kind::hinge:
+            hinge(payload);
+            break;
+        default:
+            break;  // nothing else is for a headset from a streaming host
     }
 }
 
@@ -168,10 +188,13 @@ void Watcher::typed(const std::string& line) {
                 "  quit                       stop watching");
         } else if (command == "png") {
             if (words.size() > 2) throw UsageError("usage: png [FILE]");
-            if (words.size() == 1 && !options_.png) throw UsageError("png needs a FILE when watch has no --png");
+            if (words.size() == 1 && !options_.png)
+                throw UsageError("png needs a FILE when watch has no --png");
             // In turn with the commands typed before it, as quit is.
-            const std::filesystem::path file = words.size() == 2 ? std::filesystem::path(words[1]) : *options_.png;
-            sender_->whenIdle(weakly(shared_from_this(), [file](Watcher& watcher) { watcher.writeNow(file); }));
+            const std::filesystem::path file =
+                words.size() == 2 ? std::filesystem::path(words[1]) : *options_.png;
+            sender_->whenIdle(
+                weakly(shared_from_this(), [file](Watcher& watcher) { watcher.writeNow(file); }));
         } else {
             sender_->play(InputCommand::parse(std::move(words)));
         }
@@ -206,8 +229,9 @@ void Watcher::writeNow(const std::filesystem::path& file) {
     }
     if (!writer_) {
         writer_ = std::make_shared<PictureWriter>(
-            queue_, weakly(shared_from_this(), [](Watcher& watcher, const std::filesystem::path& failed,
-                                                  const std::string& why) { watcher.pictureFailed(failed, why); }));
+            queue_, weakly(shared_from_this(),
+                           [](Watcher& watcher, const std::filesystem::path& failed,
+                              const std::string& why) { watcher.pictureFailed(failed, why); }));
     }
     writer_->offer(latest_, file);
     if (options_.png && file == *options_.png) latestWritten_ = true;
@@ -258,7 +282,8 @@ void Watcher::wrapUp(int status) {
     input_.reset();
     if (session_) session_->close();
     if (options_.png && latest_ && !latestWritten_) writer_->offer(latest_, *options_.png);
-    auto done = weakly(shared_from_this(), [](Watcher& watcher) { watcher.finish_(watcher.status_); });
+    auto done =
+        weakly(shared_from_this(), [](Watcher& watcher) { watcher.finish_(watcher.status_); });
     if (writer_) {
         writer_->whenWritten(std::move(done));
     } else {

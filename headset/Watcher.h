@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "headset/InputSender.h"
-#include "platform/LineReader.h"
 #include "headset/PictureWriter.h"
 #include "headset/RoundTrip.h"
 #include "headset/Session.h"
 #include "headset/StreamDecoding.h"
 #include "headset/WatchOptions.h"
+#include "platform/LineReader.h"
 
 namespace kestrow::headset {
 
@@ -25,10 +25,11 @@ namespace kestrow::headset {
 // standard input, one per line. Messages it cannot use are reported once each
 // kind, skipped and counted, and watching goes on. Everything runs on the queue.
 class Watcher : public std::enable_shared_from_this<Watcher> {
-public:
+  public:
     struct Settings {
         std::chrono::milliseconds pingPeriod{1000};
-        std::chrono::milliseconds confirmLimit{5000};  // for the host to take the input before quitting
+        std::chrono::milliseconds confirmLimit{
+            5000};  // for the host to take the input before quitting
     };
 
     // finish receives the exit status once, when watching is over.
@@ -39,7 +40,7 @@ public:
     // The user wants to stop: the latest picture is written, then finish(0).
     void stop();
 
-private:
+  private:
     void ready();
     void message(Kind kind, Bytes payload);
     void ended(const Ending& ending);
@@ -74,7 +75,8 @@ private:
     std::shared_ptr<const Picture> latest_;
     bool latestWritten_ = false;
     bool pictureFailed_ = false;
-    std::vector<std::filesystem::path> firstPictureFiles_;  // typed pngs waiting for the first picture
+    std::vector<std::filesystem::path>
+        firstPictureFiles_;  // typed pngs waiting for the first picture
     long pictures_ = 0;
     std::optional<float> hinge_;
     std::chrono::steady_clock::time_point periodStart_;

@@ -14,12 +14,12 @@ namespace {
 
 // The bar: as long as the slider says, from the left edge.
 class Bar : public QWidget {
-public:
+  public:
     Bar(const QSlider& slider, QWidget* parent) : QWidget(parent), slider_(slider) {
         setMinimumSize(slider.maximum() + 2, 60);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(QRectF(0, 0, slider_.value(), height()), QColor(0x1f, 0x6f, 0xeb));
@@ -27,7 +27,7 @@ protected:
         painter.drawText(QRectF(0, 0, slider_.value(), height()), Qt::AlignCenter, "85.60 mm");
     }
 
-private:
+  private:
     const QSlider& slider_;
 };
 
@@ -37,7 +37,8 @@ CalibrationRuler::CalibrationRuler(double startPerInch, QWidget* parent) : QDial
     setWindowTitle("Calibrate True Size");
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(
-        "This monitor's size decides how large True Size draws a device. Hold a bank card to the screen and "
+        "This monitor's size decides how large True Size draws a device. Hold a bank card to the "
+        "screen and "
         "drag the slider until the bar is exactly as wide as the card.",
         this);
     text->setWordWrap(true);
@@ -57,6 +58,8 @@ CalibrationRuler::CalibrationRuler(double startPerInch, QWidget* parent) : QDial
     layout->addWidget(buttons);
 }
 
-double CalibrationRuler::logicalPerInch() const { return slider_->value() / cardInches; }
+double CalibrationRuler::logicalPerInch() const {
+    return slider_->value() / cardInches;
+}
 
 }  // namespace kestrow::viewer

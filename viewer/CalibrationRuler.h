@@ -11,7 +11,7 @@ namespace kestrow::viewer {
 // as wide as the card. Its density is the bar's length in logical pixels over the
 // card's width in inches.
 class CalibrationRuler : public QDialog {
-public:
+  public:
     static constexpr double cardInches = 85.60 / 25.4;
 
     // start: the density to begin with (the monitor's, or the standard 96).
@@ -20,7 +20,7 @@ public:
     double logicalPerInch() const;
     QSlider& slider() { return *slider_; }
 
-private:
+  private:
     QSlider* slider_ = nullptr;  // the bar's length in logical pixels; a child
 };
 

@@ -29,7 +29,8 @@ std::array<double, 3> ColourConversion::rgb(int luma, int blueDifference, int re
     const double cb = (blueDifference / 255.0 - chromaOffset) * chromaScale;
     const double cr = (redDifference / 255.0 - chromaOffset) * chromaScale;
     auto unit = [](double value) { return std::clamp(value, 0.0, 1.0); };
-    return {unit(y + redFromRed * cr), unit(y + greenFromBlue * cb + greenFromRed * cr), unit(y + blueFromBlue * cb)};
+    return {unit(y + redFromRed * cr), unit(y + greenFromBlue * cb + greenFromRed * cr),
+            unit(y + blueFromBlue * cb)};
 }
 
 std::string_view ColourConversion::fragmentShader() {
@@ -44,7 +45,8 @@ std::string_view ColourConversion::fragmentShader() {
            "    float y = (texture2D(lumaPlane, place).r - offsets.x) * scales.x;\n"
            "    float cb = (texture2D(bluePlane, place).r - offsets.y) * scales.y;\n"
            "    float cr = (texture2D(redPlane, place).r - offsets.y) * scales.y;\n"
-           "    vec3 colour = vec3(y + coefficients.x * cr, y + coefficients.y * cb + coefficients.z * cr,\n"
+           "    vec3 colour = vec3(y + coefficients.x * cr, y + coefficients.y * cb + "
+           "coefficients.z * cr,\n"
            "                       y + coefficients.w * cb);\n"
            "    gl_FragColor = vec4(clamp(colour, 0.0, 1.0), 1.0);\n"
            "}\n";

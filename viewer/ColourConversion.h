@@ -14,12 +14,12 @@ namespace kestrow::viewer {
 struct ColourConversion {
     using Matrix = headset::Picture::Matrix;
 
-    double lumaOffset = 0;    // subtracted from Y' (0 to 1)
-    double lumaScale = 1;     // then multiplied
-    double chromaOffset = 0;  // subtracted from Cb and Cr (0 to 1)
-    double chromaScale = 1;   // then multiplied
-    double redFromRed = 0;    // R' = Y' + redFromRed × Cr
-    double greenFromBlue = 0; // G' = Y' + greenFromBlue × Cb + greenFromRed × Cr
+    double lumaOffset = 0;     // subtracted from Y' (0 to 1)
+    double lumaScale = 1;      // then multiplied
+    double chromaOffset = 0;   // subtracted from Cb and Cr (0 to 1)
+    double chromaScale = 1;    // then multiplied
+    double redFromRed = 0;     // R' = Y' + redFromRed × Cr
+    double greenFromBlue = 0;  // G' = Y' + greenFromBlue × Cb + greenFromRed × Cr
     double greenFromRed = 0;
     double blueFromBlue = 0;  // B' = Y' + blueFromBlue × Cb
 

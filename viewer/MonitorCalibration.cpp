@@ -12,7 +12,8 @@ constexpr const char* monitorsKey = "monitors";
 }  // namespace
 
 MonitorCalibration::MonitorCalibration(Defaults settings)
-    : settings_(std::move(settings)), monitors_(settings_.value(monitorsKey).value_or(nlohmann::json::object())) {
+    : settings_(std::move(settings)),
+      monitors_(settings_.value(monitorsKey).value_or(nlohmann::json::object())) {
     if (!monitors_.is_object()) monitors_ = nlohmann::json::object();
 }
 

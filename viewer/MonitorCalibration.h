@@ -14,7 +14,7 @@ namespace kestrow::viewer {
 // monitor has are neither kept nor read. The file is read once, when this is made.
 // Lives on the GUI thread.
 class MonitorCalibration {
-public:
+  public:
     explicit MonitorCalibration(Defaults settings);
     static MonitorCalibration standard();
 
@@ -22,7 +22,7 @@ public:
     // False when the density is implausible or the file could not be written.
     bool set(const std::string& monitor, double logicalPerInch);
 
-private:
+  private:
     Defaults settings_;
     nlohmann::json monitors_;  // as the file holds them
 };

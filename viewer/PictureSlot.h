@@ -12,7 +12,7 @@ namespace kestrow::viewer {
 // The latest decoded picture, waiting to be drawn: a newer one replaces it, and
 // the replaced one was skipped. On the main thread, which both fills and drains it.
 class PictureSlot {
-public:
+  public:
     using Picture = headset::Picture;
 
     // True when it replaced a picture that was never drawn.
@@ -24,7 +24,7 @@ public:
     std::shared_ptr<const Picture> take() { return std::exchange(waiting_, nullptr); }
     const std::shared_ptr<const Picture>& waiting() const { return waiting_; }
 
-private:
+  private:
     std::shared_ptr<const Picture> waiting_;
 };
 

@@ -17,12 +17,13 @@ namespace kestrow::viewer {
 // arrives, so what a window shows is always its current connection's.
 template <class Client>
 class QueuedClient {
-public:
+  public:
     using Work = std::function<void()>;
     // Posts to the main thread from any thread; drops work once its owner closed it.
     using Post = std::function<void(Work)>;
 
-    QueuedClient(std::string label, Post toMain) : label_(std::move(label)), toMain_(std::move(toMain)) {}
+    QueuedClient(std::string label, Post toMain)
+        : label_(std::move(label)), toMain_(std::move(toMain)) {}
     ~QueuedClient() { stop(); }
     QueuedClient(const QueuedClient&) = delete;
     QueuedClient& operator=(const QueuedClient&) = delete;
@@ -42,7 +43,8 @@ public:
     // main thread, as long as the connection it was made for is still the current one.
     template <class Handler>
     auto onMain(Handler handler) const {
-        return [post = toMain_, connection = std::weak_ptr<const Connection>(current_), handler](auto... values) {
+        return [post = toMain_, connection = std::weak_ptr<const Connection>(current_),
+                handler](auto... values) {
             post([connection, handler, values...] {
                 if (connection.lock()) handler(values...);
             });
@@ -67,12 +69,13 @@ public:
 
     bool started() const { return queue_ != nullptr; }
 
-private:
+  private:
     struct Connection {};
 
     std::string label_;
     Post toMain_;
-    std::shared_ptr<const Connection> current_;  // the started connection; news of others is dropped
+    std::shared_ptr<const Connection>
+        current_;  // the started connection; news of others is dropped
     std::shared_ptr<SerialQueue> queue_;
     std::shared_ptr<Client> client_;  // on queue_
 };

@@ -28,7 +28,9 @@ const std::array<Shortcut, 16> table = {{
 
 }  // namespace
 
-std::span<const Shortcut> shortcuts() { return table; }
+std::span<const Shortcut> shortcuts() {
+    return table;
+}
 
 std::optional<KeyMeaning> meaningOf(int key, bool modified) {
     if (modified) return std::nullopt;
@@ -40,9 +42,9 @@ std::optional<KeyMeaning> meaningOf(int key, bool modified) {
 
 SimOrientation rotated(SimOrientation from, bool left) {
     // Anticlockwise, a quarter at a time: the device's top goes to the left.
-    constexpr std::array<SimOrientation, 4> anticlockwise = {SimOrientation::portrait, SimOrientation::landscapeLeft,
-                                                             SimOrientation::portraitUpsideDown,
-                                                             SimOrientation::landscapeRight};
+    constexpr std::array<SimOrientation, 4> anticlockwise = {
+        SimOrientation::portrait, SimOrientation::landscapeLeft, SimOrientation::portraitUpsideDown,
+        SimOrientation::landscapeRight};
     std::size_t at = 0;
     while (anticlockwise[at] != from) ++at;
     return anticlockwise[(at + (left ? 1 : 3)) % 4];

@@ -19,8 +19,8 @@ enum class WindowCommand { rotateLeft, rotateRight, help, statistics, screenshot
 using KeyMeaning = std::variant<SimButton, SizeMode, WindowCommand>;
 
 struct Shortcut {
-    int key;                    // a Qt::Key
-    std::string_view keyName;   // as the help overlay shows it
+    int key;                   // a Qt::Key
+    std::string_view keyName;  // as the help overlay shows it
     std::string_view does;
     KeyMeaning meaning;
 };

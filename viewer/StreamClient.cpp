@@ -13,25 +13,33 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool plausible(const Hello& hello) {
-    const auto side = [](std::int64_t pixels) { return pixels > 0 && pixels <= StreamClient::largestSide; };
+    const auto side = [](std::int64_t pixels) {
+        return pixels > 0 && pixels <= StreamClient::largestSide;
+    };
     return side(hello.width) && side(hello.height);
 }
 
 }  // namespace
 
-StreamClient::StreamClient(SerialQueue& queue, headset::SessionSetup setup, Settings settings, Handlers handlers)
-    : queue_(queue), setup_(std::move(setup)), settings_(settings), handlers_(std::move(handlers)) {}
+StreamClient::StreamClient(SerialQueue& queue, headset::SessionSetup setup, Settings settings,
+                           Handlers handlers)
+    : queue_(queue),
+      setup_(std::move(setup)),
+      settings_(settings),
+      handlers_(std::move(handlers)) {}
 
 void StreamClient::start() {
     auto self = shared_from_this();
     headset::Session::Handlers handlers{
         .ready = weakly(self, [](StreamClient& client) { client.ready(); }),
-        .message = weakly(self, [](StreamClient& client, Kind kind, Bytes payload) { client.message(kind, payload); }),
-        .ended = weakly(self, [](StreamClient& client, const headset::Ending& ending) {
-            client.pingTimer_.cancel();
-            client.statisticsTimer_.cancel();
-            if (client.handlers_.ended) client.handlers_.ended(ending);
-        }),
+        .message = weakly(self, [](StreamClient& client, Kind kind,
+                                   Bytes payload) { client.message(kind, payload); }),
+        .ended = weakly(self,
+                        [](StreamClient& client, const headset::Ending& ending) {
+                            client.pingTimer_.cancel();
+                            client.statisticsTimer_.cancel();
+                            if (client.handlers_.ended) client.handlers_.ended(ending);
+                        }),
     };
     session_ = std::make_shared<headset::Session>(queue_, setup_, std::move(handlers));
     session_->start();
@@ -50,22 +58,35 @@ void StreamClient::close() {
 void StreamClient::ready() {
     auto self = shared_from_this();
     periodStart_ = Clock::now();
-    pingTimer_ = queue_.every(Duration::zero(), settings_.pingPeriod, weakly(self, [](StreamClient& client) {
-        client.session_->send(Kind::ping, client.roundTrip_.probe(Clock::now()));
-    }));
-    statisticsTimer_ = queue_.every(settings_.statisticsPeriod, settings_.statisticsPeriod,
-                                    weakly(self, [](StreamClient& client) { client.statistics(); }));
+    pingTimer_ =
+        queue_.every(Duration::zero(), settings_.pingPeriod, weakly(self, [](StreamClient& client) {
+                         client.session_->send(Kind::ping, client.roundTrip_.probe(Clock::now()));
+                     }));
+    statisticsTimer_ =
+        queue_.every(settings_.statisticsPeriod, settings_.statisticsPeriod,
+                     weakly(self, [](StreamClient& client) { client.statistics(); }));
     if (handlers_.ready) handlers_.ready();
 }
 
 void StreamClient::message(Kind kind, const Bytes& payload) {
     switch (kind) {
-        case Kind::hello: hello(payload); break;
-        case Kind::config: config(payload); break;
-        case Kind::frame: frame(payload); break;
-        case Kind::ping: ping(payload); break;
-        case Kind::hinge: hinge(payload); break;
-        default: break;  // nothing else is for a headset from a streaming host
+        case Kind::hello:
+            hello(payload);
+            break;
+        case Kind::config:
+            config(payload);
+            break;
+        case Kind::frame:
+            frame(payload);
+            break;
+        case Kind::ping:
+            ping(payload);
+            break;
+        case Kind::hinge:
+            hinge(payload);
+            break;
+        default:
+            break;  // nothing else is for a headset from a streaming host
     }
 }
 
@@ -95,7 +116,8 @@ void StreamClient::frame(ByteView payload) {
 }
 
 void StreamClient::ping(ByteView payload) {
-    if (auto milliseconds = roundTrip_.echoed(payload, Clock::now())) decoding_.statistics().roundTrip(*milliseconds);
+    if (auto milliseconds = roundTrip_.echoed(payload, Clock::now()))
+        decoding_.statistics().roundTrip(*milliseconds);
 }
 
 void StreamClient::hinge(ByteView payload) {
@@ -106,7 +128,8 @@ void StreamClient::hinge(ByteView payload) {
 
 void StreamClient::skip(const std::string& kind, const std::string& what) {
     decoding_.statistics().skipped();
-    if (reported_.insert(kind).second && handlers_.problem) handlers_.problem("Skipped " + what + ".");
+    if (reported_.insert(kind).second && handlers_.problem)
+        handlers_.problem("Skipped " + what + ".");
 }
 
 void StreamClient::statistics() {

@@ -24,7 +24,7 @@ namespace kestrow::viewer {
 // stream goes on. Everything runs on the queue given; the handlers too, and the
 // owner moves what it needs to its own thread.
 class StreamClient : public std::enable_shared_from_this<StreamClient> {
-public:
+  public:
     using Picture = headset::Picture;
 
     struct Handlers {
@@ -45,14 +45,15 @@ public:
     // that size is nothing a monitor shows, and a peer must not make us allocate it.
     static constexpr std::int64_t largestSide = 8192;
 
-    StreamClient(SerialQueue& queue, headset::SessionSetup setup, Settings settings, Handlers handlers);
+    StreamClient(SerialQueue& queue, headset::SessionSetup setup, Settings settings,
+                 Handlers handlers);
 
     void start();
     void send(Kind kind, const Bytes& payload);
     // Ends the connection; `ended` is not called.
     void close();
 
-private:
+  private:
     void ready();
     void message(Kind kind, const Bytes& payload);
     void hello(ByteView payload);

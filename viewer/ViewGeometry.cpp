@@ -22,7 +22,9 @@ std::optional<double> plausibleDensity(double logicalPerInch) {
     return logicalPerInch;
 }
 
-bool ViewLayout::calibrated() const { return logicalPerInch && plausibleDensity(*logicalPerInch); }
+bool ViewLayout::calibrated() const {
+    return logicalPerInch && plausibleDensity(*logicalPerInch);
+}
 
 std::optional<ViewRect> ViewLayout::wantedWindow(SizeMode mode) const {
     if (mode == SizeMode::fit || pictureWidth <= 0 || pictureHeight <= 0) return std::nullopt;

@@ -63,9 +63,10 @@ struct ViewLayout {
     double windowHeight = 0;
     int pictureWidth = 0;
     int pictureHeight = 0;
-    double devicePixelRatio = 1;          // screen pixels per logical pixel
-    std::optional<double> inchesWide;      // the device's screen, from its hello
-    std::optional<double> logicalPerInch;  // the monitor's logical pixels per physical inch, when it says
+    double devicePixelRatio = 1;       // screen pixels per logical pixel
+    std::optional<double> inchesWide;  // the device's screen, from its hello
+    std::optional<double>
+        logicalPerInch;  // the monitor's logical pixels per physical inch, when it says
 
     // The size mode's picture, centred in the window (it may be larger than the
     // window and then overhangs it evenly). Empty without a picture or a window.

@@ -20,16 +20,20 @@ std::string_view ViewerOptions::usage() {
     return "usage: kestrow-viewer [options] [--hub NAME | --to HOST:PORT]\n"
            "       kestrow-viewer [options] UDID [--to HOST:PORT]\n"
            "\n"
-           "Without a UDID, lists the simulators of a Kestrow hub in a window, with buttons to open\n"
+           "Without a UDID, lists the simulators of a Kestrow hub in a window, with buttons to "
+           "open\n"
            "(watch), shut down and deploy to each. With one, watches and drives that simulator's\n"
            "stream in a window, as a headset does.\n"
            "\n"
            "  --hub NAME       the hub of that name, when discovery finds several\n"
-           "  --to HOST:PORT   connect to the hub (or, with a UDID, the streaming host) at that address\n"
+           "  --to HOST:PORT   connect to the hub (or, with a UDID, the streaming host) at that "
+           "address\n"
            "                   instead of looking it up\n"
-           "  --code CODE      the pairing code Kestrow shows on the Mac (or KESTROW_CODE; without\n"
+           "  --code CODE      the pairing code Kestrow shows on the Mac (or KESTROW_CODE; "
+           "without\n"
            "                   either, the viewer asks once)\n"
-           "  --size MODE      fit (to the window), 1:1 (a picture pixel per screen pixel) or true\n"
+           "  --size MODE      fit (to the window), 1:1 (a picture pixel per screen pixel) or "
+           "true\n"
            "                   (the device's physical size)\n"
            "  --print-fps      print the statistics on standard output every second\n"
            "  --latency-log FILE\n"
@@ -49,13 +53,18 @@ ViewerOptions ViewerOptions::parse(std::vector<std::string> arguments) {
     options.hub = headset::takeOption(arguments, "hub");
     if (auto size = headset::takeOption(arguments, "size")) options.mode = sizeModeNamed(*size);
     headset::refuseOptions(arguments, "kestrow-viewer");
-    if (arguments.size() > 1) throw headset::UsageError("one simulator at a time: " + arguments[0] + " or " + arguments[1]);
+    if (arguments.size() > 1)
+        throw headset::UsageError("one simulator at a time: " + arguments[0] + " or " +
+                                  arguments[1]);
     if (!arguments.empty()) {
         if (arguments[0].empty()) throw headset::UsageError("a simulator's UDID cannot be empty");
         options.udid = arguments[0];
     }
-    if (options.udid && options.hub) throw headset::UsageError("--hub chooses the hub of the device list: give it without a UDID");
-    if (options.hub && options.to) throw headset::UsageError("--hub or --to, not both: the address names the hub");
+    if (options.udid && options.hub)
+        throw headset::UsageError(
+            "--hub chooses the hub of the device list: give it without a UDID");
+    if (options.hub && options.to)
+        throw headset::UsageError("--hub or --to, not both: the address names the hub");
     return options;
 }
 

@@ -32,8 +32,8 @@ std::optional<PreSharedKey> askForKey(std::string problem) {
         bool given = false;
         const QString code = QInputDialog::getText(
             nullptr, "Kestrow Viewer",
-            QString::fromStdString(problem + "The pairing code Kestrow shows on the Mac:"), QLineEdit::Password, {},
-            &given);
+            QString::fromStdString(problem + "The pairing code Kestrow shows on the Mac:"),
+            QLineEdit::Password, {}, &given);
         if (!given) return std::nullopt;
         line.code = code.toStdString();
         try {
@@ -52,7 +52,8 @@ std::optional<PreSharedKey> pairingKey(const viewer::ViewerOptions& options) {
     try {
         return line.key(std::getenv("KESTROW_CODE"));
     } catch (const headset::UsageError& error) {
-        return askForKey(options.code || std::getenv("KESTROW_CODE") ? std::string(error.what()) + "\n\n" : "");
+        return askForKey(
+            options.code || std::getenv("KESTROW_CODE") ? std::string(error.what()) + "\n\n" : "");
     }
 }
 
@@ -88,9 +89,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<QWidget> window;
     if (options.udid) {
         target.name = *options.udid;
-        window = std::make_unique<viewer::StreamWindow>(viewer::StreamWindowOptions{
-            .target = std::move(target), .tls = Pairing::tls(*key), .mode = options.mode,
-            .printFps = options.printFps, .latencyLog = options.latencyLog});
+        window = std::make_unique<viewer::StreamWindow>(
+            viewer::StreamWindowOptions{.target = std::move(target),
+                                        .tls = Pairing::tls(*key),
+                                        .mode = options.mode,
+                                        .printFps = options.printFps,
+                                        .latencyLog = options.latencyLog});
     } else {
         target.name = options.hub.value_or("");
         window = std::make_unique<viewer::DeviceListWindow>(viewer::DeviceListOptions{

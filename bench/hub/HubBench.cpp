@@ -74,12 +74,13 @@ double millisecondsOf(Clock::duration duration) {
 // The run: one hub, a headset paired with it that drives it (`control_`), and the
 // kit's simulators by name.
 class Bench {
-public:
+  public:
     explicit Bench(const std::filesystem::path& root)
         : hub_(root / "hub.log"), key_(Pairing::key(hub_.code())), tls_(Pairing::tls(key_)) {
         control_ = std::make_unique<HubLink>(queue_, hub_.port(), tls_);
         if (!control_->paired()) throw std::runtime_error("the hub did not pair the headset");
-        auto listed = control_->stateWhere([](const HubState& state) { return state.devices.size() >= 4; });
+        auto listed =
+            control_->stateWhere([](const HubState& state) { return state.devices.size() >= 4; });
         if (!listed) throw std::runtime_error("the hub never listed the kit's simulators");
         for (const auto& device : listed->devices) udids_[device.name] = device.id;
     }
@@ -88,7 +89,7 @@ public:
     void streamsAtOnce(std::size_t count);
     void connectionChurn();
 
-private:
+  private:
     const std::string& udid(const std::string& name) const { return udids_.at(name); }
     void waitForState(const std::string& name, const std::string& wanted);
     double openToPicture(const std::string& name);
@@ -108,13 +109,15 @@ void Bench::waitForState(const std::string& name, const std::string& wanted) {
     const std::string& id = udid(name);
     auto state = control_->stateWhere([&](const HubState& state) {
         for (const auto& device : state.devices) {
-            if (device.id == id) return device.problem || (device.state == wanted && !device.isBusy);
+            if (device.id == id)
+                return device.problem || (device.state == wanted && !device.isBusy);
         }
         return false;
     });
     if (!state) throw std::runtime_error(name + " never became " + wanted + " at the hub");
     for (const auto& device : state->devices) {
-        if (device.id == id && device.problem) throw std::runtime_error(name + ": " + *device.problem);
+        if (device.id == id && device.problem)
+            throw std::runtime_error(name + ": " + *device.problem);
     }
 }
 
@@ -125,7 +128,8 @@ double Bench::openToPicture(const std::string& name) {
     control_->send(Kind::open, id);
     const auto deadline = sent + 60s;
     while (Clock::now() < deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const Service host = waitForService("_kestrow._tcp", id, left);
         StreamViewer viewer(host.port, key_);
         if (auto picture = viewer.firstPicture(left)) return millisecondsOf(*picture - sent);
@@ -154,10 +158,13 @@ void Bench::openTimes() {
         warm.push_back(openToPicture(name));
         shutDown(name);
     }
-    std::printf("\nFrom open to the first decoded picture (%s, %d times)\n", name.c_str(), repetitions);
+    std::printf("\nFrom open to the first decoded picture (%s, %d times)\n", name.c_str(),
+                repetitions);
     std::printf("  %-28s %10s %10s\n", "", "median ms", "worst ms");
-    std::printf("  %-28s %10.0f %10.0f\n", "shut down (boot included)", percentile(cold, 0.5), percentile(cold, 1));
-    std::printf("  %-28s %10.0f %10.0f\n", "already booted", percentile(warm, 0.5), percentile(warm, 1));
+    std::printf("  %-28s %10.0f %10.0f\n", "shut down (boot included)", percentile(cold, 0.5),
+                percentile(cold, 1));
+    std::printf("  %-28s %10.0f %10.0f\n", "already booted", percentile(warm, 0.5),
+                percentile(warm, 1));
 }
 
 void Bench::streamsAtOnce(std::size_t count) {
@@ -177,7 +184,8 @@ void Bench::streamsAtOnce(std::size_t count) {
         const Service host = waitForService("_kestrow._tcp", udid(name));
         runKitTool({"simctl", "launch", udid(name), simkit::kScrollAppId});
         const auto runtime = simkit::DeviceSet::standard().find(udid(name))->folder.runtimePid();
-        watched.push_back({name, host.pid, runtime.value_or(-1), std::make_unique<StreamViewer>(host.port, key_)});
+        watched.push_back({name, host.pid, runtime.value_or(-1),
+                           std::make_unique<StreamViewer>(host.port, key_)});
     }
     std::this_thread::sleep_for(3s);  // past the first key frames and the app's start
 
@@ -201,7 +209,8 @@ void Bench::streamsAtOnce(std::size_t count) {
     std::printf("  %-40s %8s %12s\n", "headset watching", "fps", "g2g median");
     for (auto& each : watched) {
         const auto tally = each.viewer->tally();
-        std::printf("  %-40s %8.1f %9.1f ms\n", each.name.c_str(), static_cast<double>(tally.pictures) / seconds,
+        std::printf("  %-40s %8.1f %9.1f ms\n", each.name.c_str(),
+                    static_cast<double>(tally.pictures) / seconds,
                     percentile(tally.latencies, 0.5));
     }
     std::printf("  %-40s %8s\n", "process", "CPU %");
@@ -219,7 +228,8 @@ void Bench::connectionChurn() {
     const auto wrongTls = Pairing::tls(Pairing::key("WRNG-CODE"));
     std::printf("\nConnections against the hub (descriptors, resident MB)\n");
     std::printf("  %-34s %9s %14s %14s\n", "", "seconds", "before", "after");
-    auto cycles = [&](const char* label, const std::shared_ptr<const TlsSettings>& tls, bool pairs) {
+    auto cycles = [&](const char* label, const std::shared_ptr<const TlsSettings>& tls,
+                      bool pairs) {
         const Figures before = settledFigures(hub_.pid());
         const auto start = Clock::now();
         int unexpected = 0;
@@ -229,16 +239,17 @@ void Bench::connectionChurn() {
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const Figures after = settledFigures(hub_.pid());
-        std::printf("  %-34s %9.1f %6d, %5.1f %6d, %5.1f\n", label, seconds, before.descriptors, before.megabytes,
-                    after.descriptors, after.megabytes);
+        std::printf("  %-34s %9.1f %6d, %5.1f %6d, %5.1f\n", label, seconds, before.descriptors,
+                    before.megabytes, after.descriptors, after.megabytes);
         if (unexpected) std::printf("  !! %d of them did not go as expected\n", unexpected);
         if (after.descriptors != before.descriptors)
-            std::printf("  !! the hub's open descriptors did not come back: %d before, %d after\n", before.descriptors,
-                        after.descriptors);
+            std::printf("  !! the hub's open descriptors did not come back: %d before, %d after\n",
+                        before.descriptors, after.descriptors);
         // A few pages come and go with the allocator; a leak of a kilobyte a connection would not.
         if (after.megabytes - before.megabytes > 0.5)
-            std::printf("  !! the hub's resident memory did not come back: %.1f MB before, %.1f MB after\n",
-                        before.megabytes, after.megabytes);
+            std::printf(
+                "  !! the hub's resident memory did not come back: %.1f MB before, %.1f MB after\n",
+                before.megabytes, after.megabytes);
     };
     cycles("1,000 refused (wrong key)", wrongTls, false);
     cycles("1,000 pair/leave cycles", tls_, true);

@@ -23,8 +23,8 @@ void OpenSSLPBKDF2(benchmark::State& state) {
     for (auto _ : state) {
         PKCS5_PBKDF2_HMAC(code.data(), static_cast<int>(code.size()),
                           reinterpret_cast<const unsigned char*>(Pairing::keyLabel.data()),
-                          static_cast<int>(Pairing::keyLabel.size()), Pairing::keyIterations, EVP_sha256(),
-                          static_cast<int>(out.size()), out.data());
+                          static_cast<int>(Pairing::keyLabel.size()), Pairing::keyIterations,
+                          EVP_sha256(), static_cast<int>(out.size()), out.data());
         benchmark::DoNotOptimize(out);
     }
 }
@@ -36,7 +36,9 @@ void NormalizeTypedCode(benchmark::State& state) {
 BENCHMARK(NormalizeTypedCode);
 
 void NormalizeUnicodeText(benchmark::State& state) {
-    const std::string text = "stra\xC3\x9F" "e \xEF\xAC\x81 \xC3\xA9t\xC3\xA9 \xE2\x84\xAA 2345 6789";
+    const std::string text =
+        "stra\xC3\x9F"
+        "e \xEF\xAC\x81 \xC3\xA9t\xC3\xA9 \xE2\x84\xAA 2345 6789";
     for (auto _ : state) benchmark::DoNotOptimize(Pairing::normalize(text));
 }
 BENCHMARK(NormalizeUnicodeText);

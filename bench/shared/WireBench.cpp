@@ -51,16 +51,20 @@ struct WirePair {
             listener->newConnectionHandler = [&](std::shared_ptr<Connection> connection) {
                 receiver = std::make_shared<Wire>(std::move(connection), receiverQueue);
                 receiver->onReady = [&] { receiverReady.set_value(); };
-                receiver->onMessage = [this](Kind kind, Bytes payload) { onReceived(kind, std::move(payload)); };
+                receiver->onMessage = [this](Kind kind, Bytes payload) {
+                    onReceived(kind, std::move(payload));
+                };
                 receiver->start();
             };
             listener->start();
         });
         senderQueue.sync([&] {
-            sender = std::make_shared<Wire>(TransportConnection::outgoing("127.0.0.1", listener->port(), tls),
-                                            senderQueue);
+            sender = std::make_shared<Wire>(
+                TransportConnection::outgoing("127.0.0.1", listener->port(), tls), senderQueue);
             sender->onReady = [&] { senderReady.set_value(); };
-            sender->onMessage = [this](Kind kind, Bytes payload) { onReplied(kind, std::move(payload)); };
+            sender->onMessage = [this](Kind kind, Bytes payload) {
+                onReplied(kind, std::move(payload));
+            };
             sender->start();
         });
         receiverReady.get_future().wait();
@@ -101,7 +105,8 @@ void WireThroughput(benchmark::State& state) {
         });
         done.get_future().wait();
     }
-    state.SetBytesProcessed(state.iterations() * framesPerIteration * static_cast<std::int64_t>(frameSize));
+    state.SetBytesProcessed(state.iterations() * framesPerIteration *
+                            static_cast<std::int64_t>(frameSize));
 }
 BENCHMARK(WireThroughput)->Arg(100'000)->Arg(1'000)->UseRealTime();
 
@@ -182,12 +187,15 @@ void OpenSSLThroughputFloor(benchmark::State& state) {
     Bytes sink(frame.size());
     for (auto _ : state) {
         std::thread reader([&] {
-            for (int i = 0; i < framesPerIteration; ++i) readAll(pair.server, sink.data(), sink.size());
+            for (int i = 0; i < framesPerIteration; ++i)
+                readAll(pair.server, sink.data(), sink.size());
         });
-        for (int i = 0; i < framesPerIteration; ++i) SSL_write(pair.client, frame.data(), static_cast<int>(frame.size()));
+        for (int i = 0; i < framesPerIteration; ++i)
+            SSL_write(pair.client, frame.data(), static_cast<int>(frame.size()));
         reader.join();
     }
-    state.SetBytesProcessed(state.iterations() * framesPerIteration * static_cast<std::int64_t>(frameSize));
+    state.SetBytesProcessed(state.iterations() * framesPerIteration *
+                            static_cast<std::int64_t>(frameSize));
 }
 BENCHMARK(OpenSSLThroughputFloor)->Arg(100'000)->Arg(1'000)->UseRealTime();
 
@@ -195,7 +203,8 @@ void OpenSSLRoundTripFloor(benchmark::State& state) {
     RawPair pair;
     std::thread echo([&] {
         unsigned char message[69];
-        while (readAll(pair.server, message, sizeof message)) SSL_write(pair.server, message, sizeof message);
+        while (readAll(pair.server, message, sizeof message))
+            SSL_write(pair.server, message, sizeof message);
     });
     unsigned char probe[69] = {};
     for (auto _ : state) {

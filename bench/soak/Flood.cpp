@@ -12,7 +12,6 @@
 #include <optional>
 #include <random>
 
-
 namespace kestrow::bench {
 
 namespace {
@@ -31,10 +30,14 @@ asio::ssl::context contextOf(const TlsSettings& settings) {
 class Flood::Attempt : public std::enable_shared_from_this<Attempt> {
     enum class Manner { silent, garbage, wrongKey };
 
-public:
+  public:
     Attempt(Flood& flood, int index)
-        : flood_(flood), manner_(static_cast<Manner>(index % 3)), socket_(flood.io_), deadline_(flood.io_) {
-        const auto from = asio::ip::address_v4(0x7F000002u + static_cast<unsigned>(index % sourceAddresses));
+        : flood_(flood),
+          manner_(static_cast<Manner>(index % 3)),
+          socket_(flood.io_),
+          deadline_(flood.io_) {
+        const auto from =
+            asio::ip::address_v4(0x7F000002u + static_cast<unsigned>(index % sourceAddresses));
         socket_.open(asio::ip::tcp::v4());
         socket_.bind({from, 0});
     }
@@ -59,7 +62,7 @@ public:
         });
     }
 
-private:
+  private:
     void connected() {
         switch (manner_) {
             case Manner::silent:
@@ -68,10 +71,11 @@ private:
             case Manner::garbage: {
                 std::minstd_rand random(static_cast<unsigned>(socket_.local_endpoint().port()));
                 for (auto& byte : buffer_) byte = static_cast<char>(random());
-                asio::async_write(socket_, asio::buffer(buffer_.data(), 1024),
-                                  [self = shared_from_this()](const asio::error_code&, std::size_t) {
-                                      if (!self->over_) self->awaitEnd();
-                                  });
+                asio::async_write(
+                    socket_, asio::buffer(buffer_.data(), 1024),
+                    [self = shared_from_this()](const asio::error_code&, std::size_t) {
+                        if (!self->over_) self->awaitEnd();
+                    });
                 break;
             }
             case Manner::wrongKey:
@@ -92,16 +96,17 @@ private:
 
     // Reads whatever comes until the listener closes the connection.
     void awaitEnd() {
-        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](const asio::error_code& error,
-                                                                                   std::size_t) {
-            if (self->over_) return;
-            if (!error) {
-                self->awaitEnd();
-                return;
-            }
-            ++self->flood_.tally_.endedByListener;
-            self->end();
-        });
+        socket_.async_read_some(
+            asio::buffer(buffer_),
+            [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                if (self->over_) return;
+                if (!error) {
+                    self->awaitEnd();
+                    return;
+                }
+                ++self->flood_.tally_.endedByListener;
+                self->end();
+            });
     }
 
     void end() {

@@ -20,10 +20,11 @@ namespace kestrow::bench {
 // it and gives up after `lifetime`, so a flood ends within period + lifetime. It
 // runs on a thread of its own from construction; the destructor waits for its end.
 class Flood {
-public:
+  public:
     struct Plan {
         std::uint16_t port = 0;
-        std::shared_ptr<const TlsSettings> wrongKey;  // settings with a key the listener does not hold
+        std::shared_ptr<const TlsSettings>
+            wrongKey;  // settings with a key the listener does not hold
         int connections = 2000;
         std::chrono::milliseconds period{10'000};
         std::chrono::milliseconds lifetime{6'000};
@@ -46,7 +47,7 @@ public:
     // Waits for the last connection to end.
     Tally finish();
 
-private:
+  private:
     class Attempt;
     void launch(int index);
 

@@ -16,7 +16,7 @@ namespace kestrow::bench {
 // and the rest) of some processes while the object lives, each looked at every
 // 10 ms on a thread of its own.
 class PeakWatch {
-public:
+  public:
     explicit PeakWatch(std::vector<pid_t> pids);
     ~PeakWatch();
     PeakWatch(const PeakWatch&) = delete;
@@ -27,7 +27,7 @@ public:
     // The highest resident memory besides shared memory so far, in MB.
     double peakBesidesShared(pid_t pid);
 
-private:
+  private:
     void look();
 
     std::vector<pid_t> pids_;

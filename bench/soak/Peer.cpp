@@ -11,14 +11,16 @@ using Clock = std::chrono::steady_clock;
 
 std::uint64_t nowTicks() {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count());
 }
 
 }  // namespace
 
 void appendFloat(Bytes& bytes, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
 Peer::Peer(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls)
@@ -57,12 +59,15 @@ std::optional<std::string> Peer::closed(std::chrono::milliseconds limit) {
     return closed_;
 }
 
-void Peer::send(Kind kind, Bytes payload) { wire_.send(kind, std::move(payload)); }
+void Peer::send(Kind kind, Bytes payload) {
+    wire_.send(kind, std::move(payload));
+}
 
 void Peer::ping() {
     Bytes payload;
     const std::uint64_t ticks = nowTicks();
-    for (int shift = 56; shift >= 0; shift -= 8) payload.push_back(static_cast<std::uint8_t>(ticks >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+        payload.push_back(static_cast<std::uint8_t>(ticks >> shift));
     send(Kind::ping, std::move(payload));
 }
 

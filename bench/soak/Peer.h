@@ -22,7 +22,7 @@ namespace kestrow::bench {
 // keeps the hinge angles the host reports. Runs on the caller's queue, which must
 // outlive it; usable from any other thread. Destroying it leaves the host.
 class Peer {
-public:
+  public:
     Peer(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls);
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -40,7 +40,7 @@ public:
     // Whether the host reported this hinge angle (to a tenth of a degree), waiting up to `limit`.
     bool hingeReported(float degrees, std::chrono::milliseconds limit);
 
-private:
+  private:
     void take(Kind kind, const Bytes& payload);
     // Makes a change to what the waits look at and wakes them.
     void settle(const std::function<void()>& change);

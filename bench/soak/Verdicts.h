@@ -10,7 +10,7 @@ namespace kestrow::bench {
 // The checks of a run, each printed as it is made: "PASS" or "FAIL" and what
 // was checked, with the figures that decided it.
 class Verdicts {
-public:
+  public:
     bool check(bool passed, const std::string& what);
     int failures() const { return failures_; }
 
@@ -23,10 +23,11 @@ public:
     // `grownWithout`, its own growth (ownGrowth) in as long a time without the
     // run's load.
     static double ownGrowth(const Figures& before, const Figures& after);
-    void figures(const std::string& process, const Figures& before, const Figures& peak, const Figures& after,
-                 double memorySlack, double peakBound, std::optional<double> grownWithout = std::nullopt);
+    void figures(const std::string& process, const Figures& before, const Figures& peak,
+                 const Figures& after, double memorySlack, double peakBound,
+                 std::optional<double> grownWithout = std::nullopt);
 
-private:
+  private:
     int failures_ = 0;
 };
 

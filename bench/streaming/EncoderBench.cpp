@@ -51,8 +51,8 @@
 #include <benchmark/benchmark.h>
 
 extern "C" {
-#include <libswscale/swscale.h>
 #include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
 #include <x264.h>
 }
 
@@ -88,19 +88,22 @@ struct Size {
     int sourceWidth, sourceHeight, width, height;
 };
 constexpr Size kPhone{1179, 2556, 1178, 2556};  // the odd width rounded down to even
-constexpr Size kTablet{2064, 2752, 2064, 2752};  // the kit's tablet, below the density the host scales at
+constexpr Size kTablet{2064, 2752, 2064,
+                       2752};  // the kit's tablet, below the density the host scales at
 constexpr Size kTabletScaled{2064, 2752, 1524, 2032};
 constexpr Size kWatch{396, 484, 396, 484};
 
-double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+double milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
 
 class Samples {
-public:
+  public:
     void add(double value) { values_.push_back(value); }
     double median() { return quantile(0.5); }
     double p99() { return quantile(0.99); }
 
-private:
+  private:
     double quantile(double q) {
         if (values_.empty()) return 0;
         std::sort(values_.begin(), values_.end());
@@ -112,7 +115,9 @@ private:
 // An NV12 picture the converter fills and libx264 reads.
 struct Nv12 {
     Nv12(int width, int height)
-        : stride((width + 63) / 64 * 64), bytes(static_cast<std::size_t>(stride) * height * 3 / 2), height(height) {}
+        : stride((width + 63) / 64 * 64),
+          bytes(static_cast<std::size_t>(stride) * height * 3 / 2),
+          height(height) {}
     std::uint8_t* luma() { return bytes.data(); }
     std::uint8_t* chroma() { return bytes.data() + static_cast<std::size_t>(stride) * height; }
     int stride;
@@ -123,7 +128,7 @@ struct Nv12 {
 // libx264 through its own interface, set up as the encoder sets it up through
 // libavcodec (same preset, tune, threads, rate, buffer, key frames, colours).
 class X264Alone {
-public:
+  public:
     X264Alone(int width, int height, const char* preset, int threads, bool highTools = false) {
         x264_param_t param;
         x264_param_default_preset(&param, preset, "zerolatency");
@@ -143,9 +148,9 @@ public:
         param.rc.i_vbv_buffer_size = param.rc.i_bitrate / tuning::kFrameRate;
         param.i_keyint_max = X264_KEYINT_MAX_INFINITE;
         param.i_scenecut_threshold = 0;
-        param.vui.i_colorprim = 1;   // BT.709
-        param.vui.i_transfer = 1;    // BT.709
-        param.vui.i_colmatrix = 6;   // SMPTE 170M
+        param.vui.i_colorprim = 1;  // BT.709
+        param.vui.i_transfer = 1;   // BT.709
+        param.vui.i_colmatrix = 6;  // SMPTE 170M
         param.vui.b_fullrange = 0;
         if (highTools) {
             param.b_cabac = 1;
@@ -172,7 +177,7 @@ public:
         return x264_encoder_encode(encoder_, &nals, &count, &in, &out);
     }
 
-private:
+  private:
     x264_t* encoder_ = nullptr;
     std::int64_t pts_ = 0;
 };
@@ -180,8 +185,9 @@ private:
 // The whole path as the streaming host drives it: encode() on the owner's queue,
 // output back on it; one frame at a time, so each time is one frame's latency.
 class Path {
-public:
-    explicit Path(const Size& size) : encoder_(Encoder::create(size.width, size.height, queue_, timing_)) {}
+  public:
+    explicit Path(const Size& size)
+        : encoder_(Encoder::create(size.width, size.height, queue_, timing_)) {}
 
     struct Result {
         double milliseconds;
@@ -200,7 +206,7 @@ public:
         return *timing_->result;
     }
 
-private:
+  private:
     // Times each frame from encode() to its delivery.
     struct Timing final : EncodedSink {
         void encoded(const SurfaceSink&, std::optional<Payload> config, Payload frame) override {
@@ -234,7 +240,8 @@ void WholePath(benchmark::State& state, Size size, Motion motion) {
     int frame = 0;
     for (auto _ : state) {
         content.draw(frame, *surface);
-        converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(), converted.stride);
+        converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(),
+                       converted.stride);
         auto start = Clock::now();
         aloneBytes += alone.encode(converted);
         aloneTimes.add(milliseconds(Clock::now() - start));
@@ -262,8 +269,11 @@ void WholePath(benchmark::State& state, Size size, Motion motion) {
 }
 
 constexpr int kFrames = 240;  // four seconds of 60 fps
-#define PATH(name, size, motion) \
-    BENCHMARK_CAPTURE(WholePath, name, size, motion)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond)
+#define PATH(name, size, motion)                     \
+    BENCHMARK_CAPTURE(WholePath, name, size, motion) \
+        ->Iterations(kFrames)                        \
+        ->UseManualTime()                            \
+        ->Unit(benchmark::kMillisecond)
 PATH(phone_still, kPhone, Motion::still);
 PATH(phone_moving, kPhone, Motion::movingElement);
 PATH(phone_scrolling, kPhone, Motion::scrolling);
@@ -275,7 +285,8 @@ PATH(watch_moving, kWatch, Motion::movingElement);
 PATH(watch_scrolling, kWatch, Motion::scrolling);
 
 // libx264 alone on scrolling frames, for choosing the preset and the slice threads.
-void X264Settings(benchmark::State& state, Size size, const char* preset, int threads, bool highTools) {
+void X264Settings(benchmark::State& state, Size size, const char* preset, int threads,
+                  bool highTools) {
     ScreenContent content(size.sourceWidth, size.sourceHeight, Motion::scrolling);
     auto surface = Surface::create(size.sourceWidth, size.sourceHeight);
     PixelTransfer converter(size.width, size.height);
@@ -286,7 +297,8 @@ void X264Settings(benchmark::State& state, Size size, const char* preset, int th
     int frame = 0;
     for (auto _ : state) {
         content.draw(frame++, *surface);
-        converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(), converted.stride);
+        converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(),
+                       converted.stride);
         auto start = Clock::now();
         bytes += alone.encode(converted);
         auto elapsed = milliseconds(Clock::now() - start);
@@ -298,10 +310,10 @@ void X264Settings(benchmark::State& state, Size size, const char* preset, int th
     state.counters["KB"] = bytes / static_cast<double>(state.iterations()) / 1000;
 }
 
-#define SETTINGS(name, size, preset, threads, high)                                                   \
-    BENCHMARK_CAPTURE(X264Settings, name, size, preset, threads, high)                                \
-        ->Iterations(120)                                                                              \
-        ->UseManualTime()                                                                              \
+#define SETTINGS(name, size, preset, threads, high)                    \
+    BENCHMARK_CAPTURE(X264Settings, name, size, preset, threads, high) \
+        ->Iterations(120)                                              \
+        ->UseManualTime()                                              \
         ->Unit(benchmark::kMillisecond)
 SETTINGS(phone_ultrafast_1thread, kPhone, "ultrafast", 1, false);
 SETTINGS(phone_ultrafast_2threads, kPhone, "ultrafast", 2, false);
@@ -322,17 +334,20 @@ void Conversion(benchmark::State& state, Size size, bool libyuv) {
     content.draw(0, *surface);
     Nv12 converted(size.width, size.height);
     PixelTransfer converter(size.width, size.height);
-    SwsContext* scaler = sws_getContext(size.sourceWidth, size.sourceHeight, AV_PIX_FMT_BGRA, size.width, size.height,
-                                        AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    SwsContext* scaler =
+        sws_getContext(size.sourceWidth, size.sourceHeight, AV_PIX_FMT_BGRA, size.width,
+                       size.height, AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
     for (auto _ : state) {
         if (libyuv) {
-            converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(), converted.stride);
+            converter.copy(*surface, converted.luma(), converted.stride, converted.chroma(),
+                           converted.stride);
         } else {
             const std::uint8_t* source[] = {surface->data()};
             const int sourceStride[] = {surface->bytesPerRow()};
             std::uint8_t* destination[] = {converted.luma(), converted.chroma()};
             const int destinationStride[] = {converted.stride, converted.stride};
-            sws_scale(scaler, source, sourceStride, 0, size.sourceHeight, destination, destinationStride);
+            sws_scale(scaler, source, sourceStride, 0, size.sourceHeight, destination,
+                      destinationStride);
         }
         benchmark::ClobberMemory();
     }
@@ -342,8 +357,10 @@ void Conversion(benchmark::State& state, Size size, bool libyuv) {
 BENCHMARK_CAPTURE(Conversion, phone_libyuv, kPhone, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Conversion, phone_libswscale, kPhone, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Conversion, tablet_libyuv, kTablet, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Conversion, tablet_scaled_libyuv, kTabletScaled, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Conversion, tablet_scaled_libswscale, kTabletScaled, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, tablet_scaled_libyuv, kTabletScaled, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Conversion, tablet_scaled_libswscale, kTabletScaled, false)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Conversion, watch_libyuv, kWatch, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Conversion, watch_libswscale, kWatch, false)->Unit(benchmark::kMillisecond);
 

@@ -52,7 +52,8 @@
 // With both changes, on a quiet machine (load 0.5 at the start, nothing else
 // running), release build, 60-second runs:
 //
-//                    glass-to-glass median / p99   fps    Mbit/s   cores   resident MB (5 s / peak / end)
+//                    glass-to-glass median / p99   fps    Mbit/s   cores   resident MB (5 s / peak
+//                    / end)
 //   iPhone 1178×2556        9.8 / 16.0 ms           59.8   17.3     0.67    137.4 / 137.4 / 137.4
 //   iPad   2064×2752       13.5 / 24.9 ms           60.0    5.0     0.96    193.8 / 215.5 / 215.5
 //   three at once: iPhone 46.1 fps, 40.4 ms; Duo 56.5 fps, 23.6 ms; iPad 34.3 fps, 55.8 ms
@@ -76,8 +77,8 @@
 #include <vector>
 
 #include "BootedDevice.h"
-#include "Programs.h"
 #include "ProcessFigures.h"
+#include "Programs.h"
 #include "ScratchHome.h"
 #include "Services.h"
 #include "StreamViewer.h"
@@ -95,17 +96,18 @@ using Clock = std::chrono::steady_clock;
 // `kestrow <UDID>` (as the hub starts it: it ends when its input closes) to a
 // headset on loopback.
 class WatchedStream {
-public:
+  public:
     WatchedStream(const ScratchHome& home, const char* deviceName)
         : device_(deviceName, simkit::kScrollAppId),
           stream_(kestrowExecutable(), {device_.udid()}, {{"KESTROW_HUB", "1"}},
                   home.root() / (device_.udid() + ".log")),
-          viewer_(waitForService("_kestrow._tcp", device_.udid()).port, Pairing::key(pairingCode())) {}
+          viewer_(waitForService("_kestrow._tcp", device_.udid()).port,
+                  Pairing::key(pairingCode())) {}
 
     pid_t pid() const { return stream_.pid(); }
     StreamViewer& viewer() { return viewer_; }
 
-private:
+  private:
     BootedDevice device_;
     Program stream_;
     StreamViewer viewer_;
@@ -113,8 +115,8 @@ private:
 
 // What reached one headset over `seconds`, as counters named `prefix` + figure;
 // false when no picture did.
-bool countReceived(benchmark::State& state, const std::string& prefix, const StreamViewer::Tally& tally,
-                   double seconds) {
+bool countReceived(benchmark::State& state, const std::string& prefix,
+                   const StreamViewer::Tally& tally, double seconds) {
     if (tally.latencies.empty()) return false;
     state.counters[prefix + "latency_median_ms"] = percentile(tally.latencies, 0.5);
     state.counters[prefix + "latency_p99_ms"] = percentile(tally.latencies, 0.99);
@@ -170,7 +172,8 @@ void ThreeStreams(benchmark::State& state) {
     for (auto _ : state) {
         ScratchHome home("kestrow-three-streams-bench");
         std::vector<std::unique_ptr<WatchedStream>> streams;
-        for (auto [prefix, name] : devices) streams.push_back(std::make_unique<WatchedStream>(home, name));
+        for (auto [prefix, name] : devices)
+            streams.push_back(std::make_unique<WatchedStream>(home, name));
 
         std::this_thread::sleep_for(std::chrono::seconds(5));
         for (auto& watched : streams) watched->viewer().restart();

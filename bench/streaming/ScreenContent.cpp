@@ -31,7 +31,8 @@ struct Canvas {
     }
 
     // Strokes in a glyph cell, like letters at a distance.
-    void text(std::mt19937& random, int x, int y, int glyphs, int cellWidth, int cellHeight, std::uint8_t grey) {
+    void text(std::mt19937& random, int x, int y, int glyphs, int cellWidth, int cellHeight,
+              std::uint8_t grey) {
         const Colour ink = {grey, grey, grey, 255};
         int stroke = std::max(cellWidth / 6, 1);
         for (int g = 0; g < glyphs; ++g) {
@@ -66,19 +67,21 @@ ScreenContent::ScreenContent(int width, int height, Motion motion)
     canvas.text(random, 24 * unit_, 18 * unit_, 5, 9 * unit_, 14 * unit_, 20);
     canvas.fill(width - 60 * unit_, 20 * unit_, 40 * unit_, 12 * unit_, {40, 200, 60, 255});
 
-    const Colour icons[] = {{60, 60, 230, 255}, {230, 140, 40, 255}, {70, 200, 90, 255}, {200, 60, 200, 255},
-                            {40, 170, 250, 255}, {150, 90, 40, 255}};
+    const Colour icons[] = {{60, 60, 230, 255},  {230, 140, 40, 255}, {70, 200, 90, 255},
+                            {200, 60, 200, 255}, {40, 170, 250, 255}, {150, 90, 40, 255}};
     const int rowHeight = 64 * unit_;
     for (int top = statusBar_, index = 0; top < canvasHeight; top += rowHeight, ++index) {
         Colour icon = icons[index % 6];
         const int size = 44 * unit_;
         for (int row = 0; row < size; ++row) {  // a vertical gradient on each icon
             Colour shaded = icon;
-            for (int c = 0; c < 3; ++c) shaded[c] = static_cast<std::uint8_t>(icon[c] * (0.75 + 0.25 * row / size));
+            for (int c = 0; c < 3; ++c)
+                shaded[c] = static_cast<std::uint8_t>(icon[c] * (0.75 + 0.25 * row / size));
             canvas.fill(16 * unit_, top + 10 * unit_ + row, size, 1, shaded);
         }
         int glyphs = std::max((width - 110 * unit_) / (9 * unit_), 1);
-        canvas.text(random, 72 * unit_, top + 12 * unit_, std::min(glyphs, 14 + index % 9), 9 * unit_, 14 * unit_, 25);
+        canvas.text(random, 72 * unit_, top + 12 * unit_, std::min(glyphs, 14 + index % 9),
+                    9 * unit_, 14 * unit_, 25);
         canvas.text(random, 72 * unit_, top + 36 * unit_, glyphs, 7 * unit_, 10 * unit_, 130);
         canvas.fill(72 * unit_, top + rowHeight - unit_, width, unit_, {225, 220, 220, 255});
     }
@@ -88,12 +91,16 @@ void ScreenContent::draw(int frameNumber, Surface& surface) const {
     const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
     auto copyRows = [&](int to, int from, int count) {
         for (int row = 0; row < count; ++row) {
-            std::memcpy(surface.mutableData() + static_cast<std::size_t>(to + row) * surface.bytesPerRow(),
-                        canvas_.data() + static_cast<std::size_t>(from + row) * rowBytes, rowBytes);
+            std::memcpy(
+                surface.mutableData() + static_cast<std::size_t>(to + row) * surface.bytesPerRow(),
+                canvas_.data() + static_cast<std::size_t>(from + row) * rowBytes, rowBytes);
         }
     };
     copyRows(0, 0, statusBar_);
-    int offset = motion_ == Motion::scrolling ? frameNumber * kScrollPointsPerFrame * unit_ % (static_cast<int>(canvas_.size() / rowBytes) - height_) : 0;
+    int offset = motion_ == Motion::scrolling
+                     ? frameNumber * kScrollPointsPerFrame * unit_ %
+                           (static_cast<int>(canvas_.size() / rowBytes) - height_)
+                     : 0;
     copyRows(statusBar_, statusBar_ + offset, height_ - statusBar_);
 
     if (motion_ == Motion::movingElement) {
@@ -104,7 +111,8 @@ void ScreenContent::draw(int frameNumber, Surface& surface) const {
         int cy = static_cast<int>(height_ / 2 + (height_ / 3) * std::sin(t * 0.7));
         for (int y = -radius; y <= radius; ++y) {
             int half = static_cast<int>(std::sqrt(double(radius * radius - y * y)));
-            std::uint8_t* line = surface.mutableData() + static_cast<std::size_t>(cy + y) * surface.bytesPerRow();
+            std::uint8_t* line =
+                surface.mutableData() + static_cast<std::size_t>(cy + y) * surface.bytesPerRow();
             for (int x = cx - half; x <= cx + half; ++x) {
                 std::uint8_t* pixel = line + x * 4;
                 pixel[0] = static_cast<std::uint8_t>((pixel[0] + 200) / 2);

@@ -20,18 +20,19 @@ enum class Motion {
 // rows with a coloured icon, text-like glyph lines and separators, the kind of
 // content the encoder mostly sees. draw() fills a surface with frame n of it.
 class ScreenContent {
-public:
+  public:
     ScreenContent(int width, int height, Motion motion);
 
     void draw(int frameNumber, Surface& surface) const;
 
-private:
+  private:
     int width_;
     int height_;
     Motion motion_;
     int statusBar_;
     int unit_;  // pixels per point
-    std::vector<std::uint8_t> canvas_;  // width × (height + scroll range), BGRA, rows width × 4 apart
+    std::vector<std::uint8_t>
+        canvas_;  // width × (height + scroll range), BGRA, rows width × 4 apart
 };
 
 }  // namespace kestrow::bench

@@ -8,7 +8,7 @@ namespace kestrow::bench {
 // A device of the kit's standard set, by name, booted through the kit's simctl,
 // with the given app in front when one is named; shut down when the object goes.
 class BootedDevice {
-public:
+  public:
     BootedDevice(const std::string& name, const std::optional<std::string>& app);
     ~BootedDevice();
     BootedDevice(const BootedDevice&) = delete;
@@ -16,7 +16,7 @@ public:
 
     const std::string& udid() const { return udid_; }
 
-private:
+  private:
     std::string udid_;
 };
 

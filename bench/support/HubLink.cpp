@@ -4,7 +4,8 @@
 
 namespace kestrow::bench {
 
-HubLink::HubLink(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls) : queue_(queue) {
+HubLink::HubLink(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls)
+    : queue_(queue) {
     headset::SessionSetup setup;
     setup.target.type = headset::Discovery::hubType;
     setup.target.to = Announcer::Endpoint{"127.0.0.1", port};
@@ -28,7 +29,8 @@ HubLink::HubLink(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const T
             },
     };
     queue_.sync([&] {
-        session_ = std::make_shared<headset::Session>(queue_, std::move(setup), std::move(handlers));
+        session_ =
+            std::make_shared<headset::Session>(queue_, std::move(setup), std::move(handlers));
         session_->start();
     });
 }
@@ -54,7 +56,8 @@ bool HubLink::ended(std::chrono::milliseconds limit) {
 std::optional<HubState> HubLink::stateWhere(const std::function<bool(const HubState&)>& condition,
                                             std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, limit, [&] { return latest_ && condition(*latest_); })) return std::nullopt;
+    if (!changed_.wait_for(lock, limit, [&] { return latest_ && condition(*latest_); }))
+        return std::nullopt;
     return latest_;
 }
 

@@ -21,7 +21,7 @@ namespace kestrow::bench {
 // and knows whether it paired and whether it ended. Runs on the caller's queue,
 // which must outlive it; readable from any thread. Destroying it leaves the hub.
 class HubLink {
-public:
+  public:
     HubLink(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls);
     ~HubLink();
     HubLink(const HubLink&) = delete;
@@ -37,7 +37,7 @@ public:
     // `open` or `shutdown` of the simulator with that id.
     void send(Kind kind, const std::string& id);
 
-private:
+  private:
     SerialQueue& queue_;
     std::shared_ptr<headset::Session> session_;
     std::mutex mutex_;

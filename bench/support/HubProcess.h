@@ -16,7 +16,7 @@ namespace kestrow::bench {
 // `log`. Going, it stops the hub (and with it every stream) and shuts down every
 // simulator of the kit.
 class HubProcess {
-public:
+  public:
     explicit HubProcess(const std::filesystem::path& log);
     ~HubProcess();
     HubProcess(const HubProcess&) = delete;
@@ -26,7 +26,7 @@ public:
     std::uint16_t port() const { return service_.port; }
     const std::string& code() const { return code_; }
 
-private:
+  private:
     std::optional<Program> program_;
     Service service_;
     std::string code_;

@@ -15,14 +15,15 @@ namespace kestrow::bench {
 // its handlers and started on `queue`, which must outlive it; the handlers run
 // there. Going, it leaves with "Disconnected", and no handler runs after that.
 class LoopbackWire {
-public:
+  public:
     struct Handlers {
-        std::function<void()> ready;                       // both ends speak the same version
-        std::function<void(Kind, const Bytes&)> message;   // every message after that
-        std::function<void(const std::string&)> closed;    // once, with the reason
+        std::function<void()> ready;                      // both ends speak the same version
+        std::function<void(Kind, const Bytes&)> message;  // every message after that
+        std::function<void(const std::string&)> closed;   // once, with the reason
     };
 
-    LoopbackWire(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls, Handlers handlers);
+    LoopbackWire(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls,
+                 Handlers handlers);
     ~LoopbackWire();
     LoopbackWire(const LoopbackWire&) = delete;
     LoopbackWire& operator=(const LoopbackWire&) = delete;
@@ -30,7 +31,7 @@ public:
     // From any thread: the message goes out on the queue, after what waits there.
     void send(Kind kind, Bytes payload);
 
-private:
+  private:
     SerialQueue& queue_;
     std::shared_ptr<Wire> wire_;  // on the queue
 };

@@ -15,7 +15,9 @@ namespace kestrow::bench {
 
 namespace {
 
-std::string procFile(pid_t pid, const char* name) { return "/proc/" + std::to_string(pid) + "/" + name; }
+std::string procFile(pid_t pid, const char* name) {
+    return "/proc/" + std::to_string(pid) + "/" + name;
+}
 
 // The fields of /proc/<pid>/stat from the state (field 3) on; none once the
 // process is gone. The command name before them may hold spaces and parentheses.
@@ -37,9 +39,13 @@ double statusMegabytes(pid_t pid, const std::string& field) {
 
 }  // namespace
 
-double residentMegabytes(pid_t pid) { return statusMegabytes(pid, "VmRSS:"); }
+double residentMegabytes(pid_t pid) {
+    return statusMegabytes(pid, "VmRSS:");
+}
 
-double sharedMegabytes(pid_t pid) { return statusMegabytes(pid, "RssShmem:"); }
+double sharedMegabytes(pid_t pid) {
+    return statusMegabytes(pid, "RssShmem:");
+}
 
 double cpuSeconds(pid_t pid) {
     std::istringstream fields = statFields(pid);
@@ -71,7 +77,9 @@ std::vector<std::string> descriptorTargets(pid_t pid) {
     return targets;
 }
 
-Figures figuresOf(pid_t pid) { return {openDescriptors(pid), residentMegabytes(pid), sharedMegabytes(pid), {}}; }
+Figures figuresOf(pid_t pid) {
+    return {openDescriptors(pid), residentMegabytes(pid), sharedMegabytes(pid), {}};
+}
 
 Figures settledFigures(pid_t pid, std::chrono::milliseconds limit) {
     constexpr auto look = std::chrono::milliseconds(250);
@@ -120,8 +128,8 @@ std::optional<pid_t> descendantNamed(pid_t ancestor, const std::string& command)
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1,
-                           static_cast<std::size_t>(static_cast<double>(values.size()) * fraction))];
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(
+                                                  static_cast<double>(values.size()) * fraction))];
 }
 
 int benchSeconds(int standard) {

@@ -36,11 +36,14 @@ std::filesystem::path kestrowExecutable() {
     return places::executable().parent_path().parent_path() / "bin" / "kestrow";
 }
 
-std::filesystem::path kitTool() { return places::resourcesDir() / "xcrun"; }
+std::filesystem::path kitTool() {
+    return places::resourcesDir() / "xcrun";
+}
 
 void runKitTool(const std::vector<std::string>& arguments) {
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const int status = reap(start({.executable = kitTool(), .arguments = arguments, .output = quiet, .error = quiet}));
+    const int status = reap(
+        start({.executable = kitTool(), .arguments = arguments, .output = quiet, .error = quiet}));
     ::close(quiet);
     if (status != 0) {
         std::string command = "xcrun";
@@ -79,7 +82,9 @@ Program::~Program() {
     reap(pid_);
 }
 
-void Program::terminate() { ::kill(pid_, SIGTERM); }
+void Program::terminate() {
+    ::kill(pid_, SIGTERM);
+}
 
 bool Program::running() const {
     siginfo_t info{};

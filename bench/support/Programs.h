@@ -24,7 +24,7 @@ void runKitTool(const std::vector<std::string>& arguments);
 // streaming process ends then), waits up to 20 seconds for the program to end and
 // kills it after that, so no run leaves a process behind.
 class Program {
-public:
+  public:
     Program(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
             const std::vector<std::pair<std::string, std::string>>& environment,
             const std::filesystem::path& log);
@@ -38,7 +38,7 @@ public:
     // Whether it still runs (it is not reaped before the object goes).
     bool running() const;
 
-private:
+  private:
     pid_t pid_ = -1;
     int input_ = -1;
 };

@@ -10,9 +10,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::pair<const char*, const char*> places[] = {
-    {"HOME", "home"},   {"XDG_CONFIG_HOME", "config"}, {"XDG_STATE_HOME", "state"},
-    {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "run"},
-    {"TMPDIR", "tmp"},  {"KESTROW_SIMKIT_HOME", "simkit"}};
+    {"HOME", "home"},          {"XDG_CONFIG_HOME", "config"},    {"XDG_STATE_HOME", "state"},
+    {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},      {"XDG_RUNTIME_DIR", "run"},
+    {"TMPDIR", "tmp"},         {"KESTROW_SIMKIT_HOME", "simkit"}};
 
 // Set to "local" here; the others would point the run at the user's own tools and code.
 constexpr const char* productVariables[] = {"KESTROW_ANNOUNCER", "KESTROW_HUB",  "KESTROW_NAME",

@@ -14,7 +14,7 @@ namespace kestrow::bench {
 // and the environment put back when the object goes; children started meanwhile
 // inherit it.
 class ScratchHome {
-public:
+  public:
     // prefix names the temporary folder ("kestrow-hub-bench" gives /tmp/kestrow-hub-bench-XXXXXX).
     explicit ScratchHome(const std::string& prefix);
     ~ScratchHome();
@@ -23,7 +23,7 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-private:
+  private:
     std::filesystem::path root_;
     std::vector<std::pair<std::string, std::string>> saved_;  // variable, value before
 };

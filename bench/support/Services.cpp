@@ -38,9 +38,11 @@ std::optional<Service> findService(const std::string& type, const std::string& n
     return std::nullopt;
 }
 
-Service waitForService(const std::string& type, const std::string& name, std::chrono::milliseconds limit) {
+Service waitForService(const std::string& type, const std::string& name,
+                       std::chrono::milliseconds limit) {
     std::optional<Service> found;
-    if (!waitUntil([&] { return (found = findService(type, name)).has_value(); }, limit, std::chrono::milliseconds(5)))
+    if (!waitUntil([&] { return (found = findService(type, name)).has_value(); }, limit,
+                   std::chrono::milliseconds(5)))
         throw std::runtime_error(type + " " + name + " was never announced");
     return *found;
 }

@@ -33,11 +33,12 @@ void StreamViewer::take(Kind kind, const Bytes& payload) {
     if (decoder_.configured()) picture = decoder_.decode(payload).picture;
     std::optional<double> latency;
     if (picture) {
-        auto stamp = stamp::read(picture->luma(), picture->width(), picture->height(), picture->lumaStride(),
-                                 stamp::Pixels::luma);
+        auto stamp = stamp::read(picture->luma(), picture->width(), picture->height(),
+                                 picture->lumaStride(), stamp::Pixels::luma);
         if (stamp && stamp->frame != lastStamp_) {
             lastStamp_ = stamp->frame;
-            latency = static_cast<double>(stamp::elapsedSince(*stamp, stamp::nowMicroseconds())) / 1000;
+            latency =
+                static_cast<double>(stamp::elapsedSince(*stamp, stamp::nowMicroseconds())) / 1000;
         }
     }
     std::lock_guard lock(mutex_);
@@ -62,13 +63,15 @@ StreamViewer::Tally StreamViewer::restart() {
     return std::exchange(tally_, {});
 }
 
-std::optional<StreamViewer::Clock::time_point> StreamViewer::hello(std::chrono::milliseconds limit) {
+std::optional<StreamViewer::Clock::time_point> StreamViewer::hello(
+    std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, limit, [this] { return hello_ || closed_; });
     return hello_;
 }
 
-std::optional<StreamViewer::Clock::time_point> StreamViewer::firstPicture(std::chrono::milliseconds limit) {
+std::optional<StreamViewer::Clock::time_point> StreamViewer::firstPicture(
+    std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, limit, [this] { return firstPicture_ || closed_; });
     return firstPicture_;

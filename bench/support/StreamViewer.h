@@ -23,14 +23,14 @@ namespace kestrow::bench {
 // decoder, reads the device's frame stamp in each new picture and counts, all on
 // a queue of its own. Readable from any thread.
 class StreamViewer {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // What arrived since the viewer started, or since the last restart.
     struct Tally {
-        std::uint64_t frames = 0;    // frame messages
-        std::uint64_t bytes = 0;     // their payloads
-        std::uint64_t pictures = 0;  // frames that decoded to a picture
+        std::uint64_t frames = 0;       // frame messages
+        std::uint64_t bytes = 0;        // their payloads
+        std::uint64_t pictures = 0;     // frames that decoded to a picture
         std::vector<double> latencies;  // glass-to-glass, milliseconds, one per newly drawn picture
     };
 
@@ -51,7 +51,7 @@ public:
     // that picture up to `limit`; nothing when it did not come.
     std::optional<double> helloToFirstPicture(std::chrono::milliseconds limit);
 
-private:
+  private:
     void take(Kind kind, const Bytes& payload);
 
     SerialQueue queue_{"headset"};

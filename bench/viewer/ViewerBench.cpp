@@ -93,7 +93,8 @@ Latencies headsetWindow(std::uint16_t port, std::chrono::seconds window) {
 int freeDisplay() {
     for (int display = 90; display < 200; ++display) {
         const std::string number = std::to_string(display);
-        if (!fs::exists("/tmp/.X11-unix/X" + number) && !fs::exists("/tmp/.X" + number + "-lock")) return display;
+        if (!fs::exists("/tmp/.X11-unix/X" + number) && !fs::exists("/tmp/.X" + number + "-lock"))
+            return display;
     }
     throw std::runtime_error("no free X display number between 90 and 199");
 }
@@ -105,30 +106,39 @@ std::vector<double> latenciesIn(const fs::path& file) {
     return values;
 }
 
-Latencies viewerWindow(const std::string& udid, std::uint16_t port, const fs::path& scratch, std::chrono::seconds window) {
+Latencies viewerWindow(const std::string& udid, std::uint16_t port, const fs::path& scratch,
+                       std::chrono::seconds window) {
     const int display = freeDisplay();
     const std::string name = ":" + std::to_string(display);
-    Program server("/usr/bin/Xvfb", {name, "-screen", "0", "1920x1200x24", "-noreset", "-nolisten", "tcp"}, {},
+    Program server("/usr/bin/Xvfb",
+                   {name, "-screen", "0", "1920x1200x24", "-noreset", "-nolisten", "tcp"}, {},
                    scratch / "xvfb.log");
-    if (!waitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); }, std::chrono::seconds(20))) {
-        throw std::runtime_error("the virtual display did not start (see " + (scratch / "xvfb.log").string() + ")");
+    if (!waitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); },
+                   std::chrono::seconds(20))) {
+        throw std::runtime_error("the virtual display did not start (see " +
+                                 (scratch / "xvfb.log").string() + ")");
     }
     const fs::path log = scratch / "latencies";
     Latencies measured;
     {
-        Program viewer(places::executable().parent_path().parent_path() / "bin" / "kestrow-viewer",
-                       {udid, "--to", "127.0.0.1:" + std::to_string(port), "--latency-log", log.string()},
-                       {{"DISPLAY", name}, {"QT_QPA_PLATFORM", "xcb"}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                        {"KESTROW_CODE", pairingCode()}},
-                       scratch / "viewer.log");
+        Program viewer(
+            places::executable().parent_path().parent_path() / "bin" / "kestrow-viewer",
+            {udid, "--to", "127.0.0.1:" + std::to_string(port), "--latency-log", log.string()},
+            {{"DISPLAY", name},
+             {"QT_QPA_PLATFORM", "xcb"},
+             {"LIBGL_ALWAYS_SOFTWARE", "1"},
+             {"KESTROW_CODE", pairingCode()}},
+            scratch / "viewer.log");
         if (!waitUntil([&] { return !latenciesIn(log).empty(); }, std::chrono::seconds(20))) {
-            throw std::runtime_error("the viewer showed no stamped picture (see " + (scratch / "viewer.log").string() + ")");
+            throw std::runtime_error("the viewer showed no stamped picture (see " +
+                                     (scratch / "viewer.log").string() + ")");
         }
         std::this_thread::sleep_for(settle);
         const std::size_t settled = latenciesIn(log).size();
         std::this_thread::sleep_for(window);
         std::vector<double> latencies = latenciesIn(log);
-        latencies.erase(latencies.begin(), latencies.begin() + static_cast<std::ptrdiff_t>(settled));
+        latencies.erase(latencies.begin(),
+                        latencies.begin() + static_cast<std::ptrdiff_t>(settled));
         measured = latenciesOf(std::move(latencies), window);
         viewer.terminate();
     }
@@ -148,7 +158,8 @@ int main() {
         const auto window = std::chrono::seconds(benchSeconds(20));
         ScratchHome home("kestrow-viewer-bench");
         BootedDevice device("iPhone 16 Pro", simkit::kScrollAppId);
-        Program stream(kestrowExecutable(), {device.udid()}, {{"KESTROW_HUB", "1"}}, home.root() / "stream.log");
+        Program stream(kestrowExecutable(), {device.udid()}, {{"KESTROW_HUB", "1"}},
+                       home.root() / "stream.log");
         const std::uint16_t port = waitForService("_kestrow._tcp", device.udid()).port;
 
         const Latencies headset = headsetWindow(port, window);
@@ -160,8 +171,8 @@ int main() {
         print("headset, to the decoded picture", headset);
         print("kestrow-viewer, to the screen", viewer);
         const double added = viewer.median - headset.median;
-        std::printf("  the viewer adds %.1f ms at the median (a frame is %.1f ms): %s\n", added, frameMilliseconds,
-                    added < frameMilliseconds ? "PASS" : "FAIL");
+        std::printf("  the viewer adds %.1f ms at the median (a frame is %.1f ms): %s\n", added,
+                    frameMilliseconds, added < frameMilliseconds ? "PASS" : "FAIL");
         return added < frameMilliseconds ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "viewer_bench: %s\n", error.what());

@@ -65,7 +65,8 @@ std::optional<AppBundle> AppBundle::read(const fs::path& path, std::string* prob
     AppBundle app;
     app.bundleId = *bundleId;
     app.executable = *executable;
-    app.name = stringIn(root, "CFBundleDisplayName").value_or(stringIn(root, "CFBundleName").value_or(*bundleId));
+    app.name = stringIn(root, "CFBundleDisplayName")
+                   .value_or(stringIn(root, "CFBundleName").value_or(*bundleId));
     app.path = path;
     return app;
 }

@@ -18,7 +18,8 @@ struct AppBundle {
     std::filesystem::path path;
 
     // The bundle at path, or nothing with a sentence in *problem saying why not.
-    static std::optional<AppBundle> read(const std::filesystem::path& path, std::string* problem = nullptr);
+    static std::optional<AppBundle> read(const std::filesystem::path& path,
+                                         std::string* problem = nullptr);
 };
 
 // The apps installed in a device (its data/Containers/Bundle/Application), in

@@ -28,8 +28,8 @@ std::vector<DeviceRecord> defaultDevices() {
         // 2064 pixels across 8.6 inches.
         device("iPad Pro 13-inch (M4)", "iOS-18-2", "iPad-Pro-13-inch-M4-8GB", DeviceKind::pad,
                {{1, "Built-in Display", 2064, 2752, 2064 / 8.6}}),
-        device("Apple Watch Series 10 (46mm)", "watchOS-11-2", "Apple-Watch-Series-10-46mm", DeviceKind::watch,
-               {{1, "Built-in Display", 416, 496, 330}}),
+        device("Apple Watch Series 10 (46mm)", "watchOS-11-2", "Apple-Watch-Series-10-46mm",
+               DeviceKind::watch, {{1, "Built-in Display", 416, 496, 330}}),
         // Folded it shows the cover display; unfolded past 90 degrees, the inner one.
         device("iPhone Duo", "iOS-18-2", "iPhone-Duo", DeviceKind::foldable,
                {{1, "Cover Display", 1080, 2400, 420}, {2, "Inner Display", 2160, 1920, 380}}),

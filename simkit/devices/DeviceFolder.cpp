@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace kestrow::simkit {
 
-fs::path DeviceFolder::socket() const { return path_ / kSocketName; }
+fs::path DeviceFolder::socket() const {
+    return path_ / kSocketName;
+}
 
 DeviceRecord DeviceFolder::read() const {
     std::ifstream in(description(), std::ios::binary);
@@ -29,7 +31,8 @@ DeviceRecord DeviceFolder::read() const {
     nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
     if (json.is_discarded()) throw std::runtime_error("The device description is not JSON.");
     DeviceRecord record = DeviceRecord::fromJson(json);
-    if (record.udid != udid()) throw std::runtime_error("The device description belongs to another device.");
+    if (record.udid != udid())
+        throw std::runtime_error("The device description belongs to another device.");
     return record;
 }
 

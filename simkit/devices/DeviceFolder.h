@@ -17,7 +17,7 @@ namespace kestrow::simkit {
 //   runtime.log                          the runtime's standard output and error
 //   data/Containers/Bundle/Application/  one folder per installed app
 class DeviceFolder {
-public:
+  public:
     explicit DeviceFolder(std::filesystem::path path) : path_(std::move(path)) {}
 
     const std::filesystem::path& path() const { return path_; }
@@ -26,7 +26,9 @@ public:
     std::filesystem::path socket() const;
     std::filesystem::path lockFile() const { return path_ / "runtime.lock"; }
     std::filesystem::path log() const { return path_ / "runtime.log"; }
-    std::filesystem::path bundles() const { return path_ / "data" / "Containers" / "Bundle" / "Application"; }
+    std::filesystem::path bundles() const {
+        return path_ / "data" / "Containers" / "Bundle" / "Application";
+    }
 
     // Throws std::runtime_error with a sentence when the description is missing or damaged.
     DeviceRecord read() const;
@@ -41,7 +43,7 @@ public:
     // "Shutting Down"), or "Booting" until it has written one.
     std::string state() const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -13,7 +13,9 @@ namespace kestrow::simkit {
 
 DeviceSet::DeviceSet(fs::path home) : home_(std::move(home)) {}
 
-DeviceSet DeviceSet::standard() { return DeviceSet(places::simkitHome()); }
+DeviceSet DeviceSet::standard() {
+    return DeviceSet(places::simkitHome());
+}
 
 void DeviceSet::ensureCreated() const {
     std::error_code error;
@@ -31,13 +33,15 @@ void DeviceSet::ensureCreated() const {
         }
     } catch (const std::exception& failure) {
         fs::remove_all(building, error);
-        throw std::runtime_error("Could not create the device set in " + home_.string() + ": " + failure.what());
+        throw std::runtime_error("Could not create the device set in " + home_.string() + ": " +
+                                 failure.what());
     }
     fs::rename(building, devicesFolder(), error);
     if (error) {
         fs::remove_all(building, error);
         if (!fs::is_directory(devicesFolder(), error)) {
-            throw std::runtime_error("Could not create the device set in " + devicesFolder().string() + ".");
+            throw std::runtime_error("Could not create the device set in " +
+                                     devicesFolder().string() + ".");
         }
     }
 }
@@ -47,7 +51,9 @@ std::vector<DeviceSet::Entry> DeviceSet::list() const {
     std::vector<Entry> entries;
     std::error_code error;
     fs::directory_iterator folders(devicesFolder(), error);
-    if (error) throw std::runtime_error("Could not read the device set in " + devicesFolder().string() + ".");
+    if (error)
+        throw std::runtime_error("Could not read the device set in " + devicesFolder().string() +
+                                 ".");
     for (const auto& item : folders) {
         std::string name = item.path().filename().string();
         if (!isCanonicalUdid(name) || !item.is_directory(error)) continue;

@@ -13,7 +13,7 @@ namespace kestrow::simkit {
 // The kit's devices: one folder per device under <home>/Devices. A set that does
 // not exist yet is created with the default devices on first use.
 class DeviceSet {
-public:
+  public:
     // home: $KESTROW_SIMKIT_HOME, else <XDG data home>/kestrow-simkit.
     explicit DeviceSet(std::filesystem::path home);
     static DeviceSet standard();
@@ -34,7 +34,7 @@ public:
     // A device by UDID (in any case) or by name, when exactly one has that name.
     std::optional<Entry> find(const std::string& key) const;
 
-private:
+  private:
     void ensureCreated() const;
 
     std::filesystem::path home_;

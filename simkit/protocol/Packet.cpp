@@ -20,7 +20,9 @@ PacketWriter& PacketWriter::u64(std::uint64_t value) {
     return *this;
 }
 
-PacketWriter& PacketWriter::f64(double value) { return u64(std::bit_cast<std::uint64_t>(value)); }
+PacketWriter& PacketWriter::f64(double value) {
+    return u64(std::bit_cast<std::uint64_t>(value));
+}
 
 PacketWriter& PacketWriter::text(std::string_view value) {
     u32(static_cast<std::uint32_t>(value.size()));
@@ -42,7 +44,9 @@ bool PacketReader::take(std::size_t count) {
     return true;
 }
 
-std::uint8_t PacketReader::u8() { return take(1) ? data_[offset_++] : 0; }
+std::uint8_t PacketReader::u8() {
+    return take(1) ? data_[offset_++] : 0;
+}
 
 bool PacketReader::flag() {
     std::uint8_t value = u8();
@@ -64,7 +68,9 @@ std::uint64_t PacketReader::u64() {
     return value;
 }
 
-double PacketReader::f64() { return std::bit_cast<double>(u64()); }
+double PacketReader::f64() {
+    return std::bit_cast<double>(u64());
+}
 
 std::string PacketReader::text() {
     std::uint32_t size = u32();

@@ -12,7 +12,7 @@ namespace kestrow::simkit {
 // Builds one packet of the runtime protocol: numbers little-endian, floats as
 // IEEE 754 bit patterns, texts as a 32-bit length and UTF-8 bytes.
 class PacketWriter {
-public:
+  public:
     explicit PacketWriter(std::uint8_t kind) { u8(kind); }
 
     PacketWriter& u8(std::uint8_t value);
@@ -27,7 +27,7 @@ public:
     const std::vector<std::uint8_t>& data() const { return data_; }
     std::vector<std::uint8_t> take() { return std::move(data_); }
 
-private:
+  private:
     std::vector<std::uint8_t> data_;
 };
 
@@ -35,7 +35,7 @@ private:
 // than what is left, marks the reader failed and yields zeros from then on, so a
 // decoder reads every field and checks ok() once at the end.
 class PacketReader {
-public:
+  public:
     explicit PacketReader(std::span<const std::uint8_t> data) : data_(data) {}
 
     std::uint8_t u8();
@@ -51,7 +51,7 @@ public:
     bool ok() const { return !failed_ && offset_ == data_.size(); }
     bool failed() const { return failed_; }
 
-private:
+  private:
     bool take(std::size_t count);
 
     std::span<const std::uint8_t> data_;

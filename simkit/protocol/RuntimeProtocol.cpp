@@ -5,28 +5,76 @@ namespace kestrow::simkit {
 namespace {
 
 // Each message lists its fields once; the same list writes and reads it.
-template <class V> void fields(V& v, Hello& m) { v(m.version), v(m.watchScreens); }
-template <class V> void fields(V& v, Release& m) { v(m.surfaceId); }
-template <class V> void fields(V& v, Touch& m) { v(m.target), v(m.eventType), v(m.x), v(m.y); }
-template <class V> void fields(V& v, Button& m) { v(m.target), v(m.button), v(m.direction); }
-template <class V> void fields(V& v, Usage& m) { v(m.target), v(m.page), v(m.usage), v(m.direction); }
-template <class V> void fields(V& v, Crown& m) { v(m.amount); }
-template <class V> void fields(V& v, Command& m) { v(m.arguments); }
-template <class V> void fields(V& v, RegisterService& m) { v(m.page), v(m.usage), v(m.builtIn); }
-template <class V> void fields(V& v, Dispatch& m) {
+template <class V>
+void fields(V& v, Hello& m) {
+    v(m.version), v(m.watchScreens);
+}
+template <class V>
+void fields(V& v, Release& m) {
+    v(m.surfaceId);
+}
+template <class V>
+void fields(V& v, Touch& m) {
+    v(m.target), v(m.eventType), v(m.x), v(m.y);
+}
+template <class V>
+void fields(V& v, Button& m) {
+    v(m.target), v(m.button), v(m.direction);
+}
+template <class V>
+void fields(V& v, Usage& m) {
+    v(m.target), v(m.page), v(m.usage), v(m.direction);
+}
+template <class V>
+void fields(V& v, Crown& m) {
+    v(m.amount);
+}
+template <class V>
+void fields(V& v, Command& m) {
+    v(m.arguments);
+}
+template <class V>
+void fields(V& v, RegisterService& m) {
+    v(m.page), v(m.usage), v(m.builtIn);
+}
+template <class V>
+void fields(V& v, Dispatch& m) {
     v(m.serviceId), v(m.eventType), v(m.page), v(m.usage), v(m.value), v(m.data);
 }
-template <class V> void fields(V&, WatchAngles&) {}
-template <class V> void fields(V& v, ScreenInfo& m) { v(m.displayId), v(m.width), v(m.height); }
-template <class V> void fields(V& v, Welcome& m) { v(m.version), v(m.udid), v(m.name), v(m.screens); }
-template <class V> void fields(V& v, SurfaceAdded& m) {
+template <class V>
+void fields(V&, WatchAngles&) {}
+template <class V>
+void fields(V& v, ScreenInfo& m) {
+    v(m.displayId), v(m.width), v(m.height);
+}
+template <class V>
+void fields(V& v, Welcome& m) {
+    v(m.version), v(m.udid), v(m.name), v(m.screens);
+}
+template <class V>
+void fields(V& v, SurfaceAdded& m) {
     v(m.surfaceId), v(m.displayId), v(m.width), v(m.height), v(m.bytesPerRow);
 }
-template <class V> void fields(V& v, Frame& m) { v(m.displayId), v(m.surfaceId), v(m.frame); }
-template <class V> void fields(V& v, SurfaceRetired& m) { v(m.surfaceId); }
-template <class V> void fields(V& v, Result& m) { v(m.status), v(m.out), v(m.err); }
-template <class V> void fields(V& v, Registered& m) { v(m.serviceId), v(m.error); }
-template <class V> void fields(V& v, Angle& m) { v(m.degrees); }
+template <class V>
+void fields(V& v, Frame& m) {
+    v(m.displayId), v(m.surfaceId), v(m.frame);
+}
+template <class V>
+void fields(V& v, SurfaceRetired& m) {
+    v(m.surfaceId);
+}
+template <class V>
+void fields(V& v, Result& m) {
+    v(m.status), v(m.out), v(m.err);
+}
+template <class V>
+void fields(V& v, Registered& m) {
+    v(m.serviceId), v(m.error);
+}
+template <class V>
+void fields(V& v, Angle& m) {
+    v(m.degrees);
+}
 
 struct Writer {
     PacketWriter& out;
@@ -89,9 +137,13 @@ std::optional<Kind> kindOf(std::span<const std::uint8_t> packet) {
     return static_cast<Kind>(packet[0]);
 }
 
-#define KESTROW_SIMKIT_DEFINE(Type)                                                                \
-    std::vector<std::uint8_t> encode(const Type& m) { return encodeMessage(m); }                    \
-    bool decode(std::span<const std::uint8_t> packet, Type& m) { return decodeMessage(packet, m); }
+#define KESTROW_SIMKIT_DEFINE(Type)                              \
+    std::vector<std::uint8_t> encode(const Type& m) {            \
+        return encodeMessage(m);                                 \
+    }                                                            \
+    bool decode(std::span<const std::uint8_t> packet, Type& m) { \
+        return decodeMessage(packet, m);                         \
+    }
 KESTROW_SIMKIT_MESSAGES(KESTROW_SIMKIT_DEFINE)
 #undef KESTROW_SIMKIT_DEFINE
 

@@ -36,7 +36,7 @@ constexpr const char* kServicesVariable = "KESTROW_SIMKIT_SERVICES";
 constexpr const char* kUdidVariable = "KESTROW_SIMKIT_UDID";
 
 // HID vocabulary of the simulator's own messages.
-constexpr std::uint32_t kDefaultTouchTarget = 50;     // the device's active screen
+constexpr std::uint32_t kDefaultTouchTarget = 50;         // the device's active screen
 constexpr std::uint32_t kDisplayTargetFlag = 0x40000000;  // | displayId: that screen
 constexpr std::uint32_t kButtonTarget = 0x33;
 constexpr std::uint32_t kPressed = 1;
@@ -197,10 +197,14 @@ struct Angle {
     double degrees = 0;
 };
 
-// Every message type, for declaring and defining their encoders once.
-#define KESTROW_SIMKIT_MESSAGES(X)                                                                           \
-    X(Hello) X(Release) X(Touch) X(Button) X(Usage) X(Crown) X(Command) X(RegisterService) X(Dispatch)       \
-    X(WatchAngles) X(Welcome) X(SurfaceAdded) X(Frame) X(SurfaceRetired) X(Result) X(Registered) X(Angle)
+// Every message type, for declaring and defining their encoders once. Laid out
+// by hand: the formatter lays such a list out differently on each pass.
+// clang-format off
+#define KESTROW_SIMKIT_MESSAGES(X)                                                      \
+    X(Hello) X(Release) X(Touch) X(Button) X(Usage) X(Crown) X(Command)                 \
+    X(RegisterService) X(Dispatch) X(WatchAngles) X(Welcome) X(SurfaceAdded) X(Frame)   \
+    X(SurfaceRetired) X(Result) X(Registered) X(Angle)
+// clang-format on
 
 #define KESTROW_SIMKIT_DECLARE(Type)                 \
     std::vector<std::uint8_t> encode(const Type& m); \

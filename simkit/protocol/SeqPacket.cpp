@@ -44,11 +44,13 @@ UniqueFd listenAt(const std::filesystem::path& path) {
     if (!socket) throw std::system_error(errno, std::generic_category(), "socket");
     ::unlink(address->sun_path);
     mode_t previous = ::umask(0177);
-    int bound = ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
+    int bound =
+        ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
     int error = errno;
     ::umask(previous);
     if (bound != 0) throw std::system_error(error, std::generic_category(), path.string());
-    if (::listen(socket.get(), 64) != 0) throw std::system_error(errno, std::generic_category(), "listen");
+    if (::listen(socket.get(), 64) != 0)
+        throw std::system_error(errno, std::generic_category(), "listen");
     return socket;
 }
 
@@ -60,7 +62,8 @@ UniqueFd connectTo(const std::filesystem::path& path, std::error_code& error) {
         return {};
     }
     UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!socket || ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+    if (!socket || ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address),
+                             sizeof(*address)) != 0) {
         error = std::error_code(errno, std::generic_category());
         return {};
     }
@@ -68,7 +71,8 @@ UniqueFd connectTo(const std::filesystem::path& path, std::error_code& error) {
     return socket;
 }
 
-int sendPacket(int socket, std::span<const std::uint8_t> bytes, std::span<const int> fds, bool wait) {
+int sendPacket(int socket, std::span<const std::uint8_t> bytes, std::span<const int> fds,
+               bool wait) {
     iovec data{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     msghdr message{};
     message.msg_iov = &data;
@@ -106,7 +110,8 @@ int receivePacket(int socket, ReceivedPacket& packet, bool wait) {
     while ((received = ::recvmsg(socket, &message, flags)) < 0) {
         if (errno != EINTR) return -errno;
     }
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
         std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
         for (std::size_t i = 0; i < count; ++i) {

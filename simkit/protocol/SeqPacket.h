@@ -28,7 +28,8 @@ struct ReceivedPacket {
 
 // Sends one packet and its descriptors. Returns 0 or an errno value (EAGAIN when
 // wait is false and the socket's buffer is full).
-int sendPacket(int socket, std::span<const std::uint8_t> bytes, std::span<const int> fds = {}, bool wait = false);
+int sendPacket(int socket, std::span<const std::uint8_t> bytes, std::span<const int> fds = {},
+               bool wait = false);
 
 // Receives one packet. Returns 1 for a packet, 0 when the peer has closed, or a
 // negative errno value (-EAGAIN when wait is false and nothing is there,

@@ -17,20 +17,25 @@ namespace {
 
 std::string randomHex() {
     unsigned short value = 0;
-    if (::getrandom(&value, sizeof(value), 0) != sizeof(value)) value = static_cast<unsigned short>(::getpid());
+    if (::getrandom(&value, sizeof(value), 0) != sizeof(value))
+        value = static_cast<unsigned short>(::getpid());
     char text[8];
     std::snprintf(text, sizeof(text), "%04x", value);
     return text;
 }
 
-int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+int statusOf(int raw) {
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
 
 }  // namespace
 
 AppProcesses::AppProcesses(std::filesystem::path placeholder, std::vector<std::string> environment)
     : placeholder_(std::move(placeholder)), environment_(std::move(environment)) {}
 
-AppProcesses::~AppProcesses() { terminateAll(); }
+AppProcesses::~AppProcesses() {
+    terminateAll();
+}
 
 AppProcesses::App* AppProcesses::find(const std::string& bundleId) {
     for (auto& app : apps_) {
@@ -39,8 +44,8 @@ AppProcesses::App* AppProcesses::find(const std::string& bundleId) {
     return nullptr;
 }
 
-pid_t AppProcesses::launch(const AppBundle& bundle, const std::vector<std::string>& arguments, bool terminateRunning,
-                           std::string& error) {
+pid_t AppProcesses::launch(const AppBundle& bundle, const std::vector<std::string>& arguments,
+                           bool terminateRunning, std::string& error) {
     App* app = find(bundle.bundleId);
     if (app && app->pid) {
         if (!terminateRunning) return *app->pid;
@@ -66,7 +71,8 @@ pid_t AppProcesses::launch(const AppBundle& bundle, const std::vector<std::strin
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    int result = ::posix_spawn(&pid, placeholder_.c_str(), &actions, &attributes, args.data(), env.data());
+    int result =
+        ::posix_spawn(&pid, placeholder_.c_str(), &actions, &attributes, args.data(), env.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {

@@ -15,11 +15,11 @@ namespace kestrow::simkit {
 // running app, a real process a debugger can attach to. The runtime reaps them and
 // ends them all when the home screen restarts or the device shuts down.
 class AppProcesses {
-public:
+  public:
     struct App {
         std::string bundleId;
-        std::string label;          // UIKitApplication:<id>[<hex>][rb-legacy]
-        std::optional<pid_t> pid;   // absent once it has ended
+        std::string label;         // UIKitApplication:<id>[<hex>][rb-legacy]
+        std::optional<pid_t> pid;  // absent once it has ended
         int lastStatus = 0;
     };
 
@@ -31,8 +31,8 @@ public:
 
     // Starts the app, or, when it runs already, ends it first if terminateRunning
     // is set and otherwise leaves it. Returns its pid, or an error text.
-    pid_t launch(const AppBundle& app, const std::vector<std::string>& arguments, bool terminateRunning,
-                 std::string& error);
+    pid_t launch(const AppBundle& app, const std::vector<std::string>& arguments,
+                 bool terminateRunning, std::string& error);
     // Ends a running app; false when it does not run.
     bool terminate(const std::string& bundleId);
     void terminateAll();
@@ -41,7 +41,7 @@ public:
 
     const std::vector<App>& apps() const { return apps_; }
 
-private:
+  private:
     App* find(const std::string& bundleId);
     void end(App& app);
 

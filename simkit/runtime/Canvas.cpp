@@ -14,7 +14,8 @@ void Canvas::span(int y, int x0, int x1, Colour colour) {
     x0 = std::max(x0, 0);
     x1 = std::min(x1, width_);
     if (x0 >= x1) return;
-    auto* row = reinterpret_cast<std::uint32_t*>(pixels_ + static_cast<std::size_t>(y) * bytesPerRow_);
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(pixels_ + static_cast<std::size_t>(y) * bytesPerRow_);
     std::fill(row + x0, row + x1, colour);
 }
 
@@ -80,10 +81,18 @@ void Canvas::arrow(int centreX, int centreY, int size, int direction, Colour col
         int reach = i / 2;  // the triangle widens by one pixel every two rows
         int along = -half + i;
         switch (direction) {
-            case 0: span(centreY + along, centreX - reach, centreX + reach + 1, colour); break;
-            case 1: span(centreY - along, centreX - reach, centreX + reach + 1, colour); break;
-            case 2: fillRect(centreX + along, centreY - reach, 1, 2 * reach + 1, colour); break;
-            default: fillRect(centreX - along, centreY - reach, 1, 2 * reach + 1, colour); break;
+            case 0:
+                span(centreY + along, centreX - reach, centreX + reach + 1, colour);
+                break;
+            case 1:
+                span(centreY - along, centreX - reach, centreX + reach + 1, colour);
+                break;
+            case 2:
+                fillRect(centreX + along, centreY - reach, 1, 2 * reach + 1, colour);
+                break;
+            default:
+                fillRect(centreX - along, centreY - reach, 1, 2 * reach + 1, colour);
+                break;
         }
     }
 }
@@ -104,6 +113,8 @@ int Canvas::text(int x, int y, std::string_view text, int scale, Colour colour) 
     return cursor - x;
 }
 
-int Canvas::textWidth(std::string_view text, int scale) { return static_cast<int>(text.size()) * 6 * scale; }
+int Canvas::textWidth(std::string_view text, int scale) {
+    return static_cast<int>(text.size()) * 6 * scale;
+}
 
 }  // namespace kestrow::simkit

@@ -11,7 +11,7 @@ using Colour = std::uint32_t;
 // Draws solid shapes and text into a BGRA picture it does not own. Everything is
 // clipped to the picture, so callers may draw partly outside it.
 class Canvas {
-public:
+  public:
     Canvas(std::uint8_t* pixels, int width, int height, int bytesPerRow)
         : pixels_(pixels), width_(width), height_(height), bytesPerRow_(bytesPerRow) {}
 
@@ -34,7 +34,7 @@ public:
     static int textWidth(std::string_view text, int scale);
     static int textHeight(int scale) { return 7 * scale; }
 
-private:
+  private:
     void span(int y, int x0, int x1, Colour colour);
 
     std::uint8_t* pixels_;

@@ -14,10 +14,15 @@ namespace {
 constexpr int kBurst = 64;
 }  // namespace
 
-ClientConnection::ClientConnection(asio::io_context& io, UniqueFd socket, PacketHandler onPacket, CloseHandler onClosed)
-    : socket_(io, socket.release()), onPacket_(std::move(onPacket)), onClosed_(std::move(onClosed)) {}
+ClientConnection::ClientConnection(asio::io_context& io, UniqueFd socket, PacketHandler onPacket,
+                                   CloseHandler onClosed)
+    : socket_(io, socket.release()),
+      onPacket_(std::move(onPacket)),
+      onClosed_(std::move(onClosed)) {}
 
-void ClientConnection::start() { waitToRead(); }
+void ClientConnection::start() {
+    waitToRead();
+}
 
 void ClientConnection::waitToRead() {
     socket_.async_wait(asio::posix::stream_descriptor::wait_read,

@@ -21,13 +21,14 @@ namespace kestrow::simkit {
 // the client is slow to read. A client that sends descriptors, an oversized
 // packet, or lets too much pile up unread is dropped; onClosed runs once.
 class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
-public:
+  public:
     using PacketHandler = std::function<void(ClientConnection&, std::span<const std::uint8_t>)>;
     using CloseHandler = std::function<void(ClientConnection&)>;
 
     static constexpr std::size_t kMaxQueued = 512;
 
-    ClientConnection(asio::io_context& io, UniqueFd socket, PacketHandler onPacket, CloseHandler onClosed);
+    ClientConnection(asio::io_context& io, UniqueFd socket, PacketHandler onPacket,
+                     CloseHandler onClosed);
 
     void start();
     // Queues a packet, with a descriptor to pass along (the connection keeps its own copy).
@@ -42,12 +43,12 @@ public:
     bool greeted = false;
     bool watchesScreens = false;
     bool watchesAngles = false;
-    std::set<std::uint32_t> knownSurfaces;         // SurfaceAdded already sent
-    std::map<std::uint32_t, int> leases;           // surface id -> Frames not yet released
-    std::set<std::uint32_t> behind;                // displays whose newest picture it was not lent
-    std::vector<std::uint32_t> services;           // virtual HID services it registered
+    std::set<std::uint32_t> knownSurfaces;  // SurfaceAdded already sent
+    std::map<std::uint32_t, int> leases;    // surface id -> Frames not yet released
+    std::set<std::uint32_t> behind;         // displays whose newest picture it was not lent
+    std::vector<std::uint32_t> services;    // virtual HID services it registered
 
-private:
+  private:
     struct Outgoing {
         std::vector<std::uint8_t> packet;
         UniqueFd fd;

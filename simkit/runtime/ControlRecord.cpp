@@ -15,13 +15,14 @@ constexpr std::uint32_t kString = 0x09;
 constexpr std::size_t kMaxEntries = 32;
 
 class Cursor {
-public:
+  public:
     explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     bool u32(std::uint32_t& value) {
         if (bytes_.size() - offset_ < 4) return false;
         value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes_[offset_ + i]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(bytes_[offset_ + i]) << (8 * i);
         offset_ += 4;
         return true;
     }
@@ -35,7 +36,7 @@ public:
         return taken;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t offset_ = 0;
 };
@@ -81,7 +82,8 @@ std::optional<ControlEvent> readControlRecord(std::span<const std::uint8_t> byte
         std::uint32_t valueTag = 0;
         if (!cursor.u32(keyTag)) return std::nullopt;
         auto key = readItem(cursor, keyTag);
-        if (!key || !std::holds_alternative<std::string>(*key) || !cursor.u32(valueTag)) return std::nullopt;
+        if (!key || !std::holds_alternative<std::string>(*key) || !cursor.u32(valueTag))
+            return std::nullopt;
         auto value = readItem(cursor, valueTag);
         if (!value) return std::nullopt;
         const std::string& name = std::get<std::string>(*key);
@@ -90,8 +92,10 @@ std::optional<ControlEvent> readControlRecord(std::span<const std::uint8_t> byte
         if (name == "type" && isText) event.type = std::get<std::string>(*value);
         if (name == "value") {
             hasValue = true;
-            if (isText) event.word = std::get<std::string>(*value);
-            else event.number = std::get<double>(*value);
+            if (isText)
+                event.word = std::get<std::string>(*value);
+            else
+                event.number = std::get<double>(*value);
         }
         if ((valueTag & kEnd) && i + 1 != entries) return std::nullopt;
     }

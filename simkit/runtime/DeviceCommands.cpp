@@ -17,7 +17,9 @@ using Arguments = std::span<const std::string>;
 
 const char* kHomeScreenServices[] = {"system/com.apple.backboardd", "system/com.apple.SpringBoard"};
 
-Result usage(const std::string& text) { return {64, {}, text}; }
+Result usage(const std::string& text) {
+    return {64, {}, text};
+}
 
 Result launchctl(DeviceRuntime& device, Arguments arguments) {
     const char* usageText =
@@ -33,7 +35,8 @@ Result launchctl(DeviceRuntime& device, Arguments arguments) {
         out += pid + "\t0\tcom.apple.SpringBoard\n";
         out += "-\t0\tcom.apple.coredevice.dtuhidd\n";
         for (const auto& app : device.apps().apps()) {
-            out += (app.pid ? std::to_string(*app.pid) : "-") + "\t" + std::to_string(app.lastStatus) + "\t" + app.label + "\n";
+            out += (app.pid ? std::to_string(*app.pid) : "-") + "\t" +
+                   std::to_string(app.lastStatus) + "\t" + app.label + "\n";
         }
         return {0, out, {}};
     }
@@ -42,10 +45,14 @@ Result launchctl(DeviceRuntime& device, Arguments arguments) {
         bool printPid = false;
         std::string target;
         for (const auto& argument : arguments.subspan(1)) {
-            if (argument == "-k") kill = true;
-            else if (argument == "-p") printPid = true;
-            else if (target.empty() && !argument.starts_with("-")) target = argument;
-            else return usage("Usage: launchctl kickstart [-k] [-p] <service-target>\n");
+            if (argument == "-k")
+                kill = true;
+            else if (argument == "-p")
+                printPid = true;
+            else if (target.empty() && !argument.starts_with("-"))
+                target = argument;
+            else
+                return usage("Usage: launchctl kickstart [-k] [-p] <service-target>\n");
         }
         if (target.empty()) return usage("Usage: launchctl kickstart [-k] [-p] <service-target>\n");
         if (std::find(std::begin(kHomeScreenServices), std::end(kHomeScreenServices), target) ==
@@ -64,7 +71,8 @@ std::optional<std::uint64_t> number(const std::string& text) {
     int base = text.starts_with("0x") ? 16 : 10;
     const char* begin = text.data() + (base == 16 ? 2 : 0);
     auto [end, error] = std::from_chars(begin, text.data() + text.size(), value, base);
-    if (error != std::errc() || end != text.data() + text.size() || begin == end) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || begin == end)
+        return std::nullopt;
     return value;
 }
 
@@ -85,10 +93,13 @@ Result notifyutil(DeviceRuntime& device, Arguments arguments) {
         const std::string& key = arguments[i + 1];
         if (action == "-g") {
             auto state = states.find(key);
-            result.out += key + " " + std::to_string(state == states.end() ? 0 : state->second) + "\n";
+            result.out +=
+                key + " " + std::to_string(state == states.end() ? 0 : state->second) + "\n";
         } else if (action == "-s") {
             auto value = number(arguments[i + 2]);
-            if (!value) return {1, result.out, "notifyutil: invalid value " + arguments[i + 2] + "\n" + usageText};
+            if (!value)
+                return {1, result.out,
+                        "notifyutil: invalid value " + arguments[i + 2] + "\n" + usageText};
             if (states.size() >= DeviceRuntime::maxNotificationKeys && !states.contains(key))
                 return {1, result.out, "notifyutil: too many keys, " + key + " not set\n"};
             states[key] = *value;
@@ -101,18 +112,21 @@ Result notifyutil(DeviceRuntime& device, Arguments arguments) {
 Result launch(DeviceRuntime& device, Arguments arguments) {
     bool terminateRunning = !arguments.empty() && arguments[0] == "--terminate-running-process";
     Arguments rest = arguments.subspan(terminateRunning ? 1 : 0);
-    if (rest.empty()) return usage("Usage: launch [--terminate-running-process] <bundle id> [arguments]\n");
+    if (rest.empty())
+        return usage("Usage: launch [--terminate-running-process] <bundle id> [arguments]\n");
     return device.launch(rest[0], {rest.begin() + 1, rest.end()}, terminateRunning);
 }
 
 Result status(DeviceRuntime& device) {
     const auto& state = device.state();
-    nlohmann::json json = {{"orientation", state.orientation},
-                           {"hinge", state.hinge},
-                           {"activeDisplay", state.activeDisplay},
-                           {"crown", state.crown},
-                           {"held", state.held},
-                           {"foreground", state.foreground ? nlohmann::json(state.foreground->bundleId) : nlohmann::json()}};
+    nlohmann::json json = {
+        {"orientation", state.orientation},
+        {"hinge", state.hinge},
+        {"activeDisplay", state.activeDisplay},
+        {"crown", state.crown},
+        {"held", state.held},
+        {"foreground",
+         state.foreground ? nlohmann::json(state.foreground->bundleId) : nlohmann::json()}};
     return {0, json.dump() + "\n", {}};
 }
 
@@ -127,11 +141,15 @@ Result runDeviceCommand(DeviceRuntime& device, const std::vector<std::string>& a
     if (name == "launch") return launch(device, arguments);
     if (name == "terminate" && arguments.size() == 1) {
         if (device.terminate(arguments[0])) return {};
-        return {164, {}, "An error was encountered processing the command (domain=com.apple.CoreSimulator.SimError, code=164):\n"
-                         "found nothing to terminate\n"};
+        return {164,
+                {},
+                "An error was encountered processing the command "
+                "(domain=com.apple.CoreSimulator.SimError, code=164):\n"
+                "found nothing to terminate\n"};
     }
     if (name == "orientation" && arguments.size() == 1) {
-        static const char* names[] = {"portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight"};
+        static const char* names[] = {"portrait", "portraitUpsideDown", "landscapeLeft",
+                                      "landscapeRight"};
         if (std::find(std::begin(names), std::end(names), arguments[0]) == std::end(names)) {
             return usage("Unknown orientation " + arguments[0] + "\n");
         }

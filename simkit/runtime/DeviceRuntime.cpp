@@ -66,7 +66,8 @@ std::optional<bool> pressedBy(std::uint32_t direction) {
 
 }  // namespace
 
-DeviceRuntime::DeviceRuntime(asio::io_context& io, DeviceFolder folder, DeviceRecord record, Settings settings)
+DeviceRuntime::DeviceRuntime(asio::io_context& io, DeviceFolder folder, DeviceRecord record,
+                             Settings settings)
     : io_(io),
       folder_(std::move(folder)),
       record_(std::move(record)),
@@ -78,7 +79,8 @@ DeviceRuntime::DeviceRuntime(asio::io_context& io, DeviceFolder folder, DeviceRe
       animationTimer_(io) {
     state_.kind = record_.kind;
     state_.activeDisplay = record_.displays.front().displayId;
-    for (const auto& display : record_.displays) screens_.emplace_back(ScreenBuffers(display, nextSurfaceId_));
+    for (const auto& display : record_.displays)
+        screens_.emplace_back(ScreenBuffers(display, nextSurfaceId_));
     refreshTiles();
     tickClock();
     draw();
@@ -97,24 +99,29 @@ DeviceRuntime::~DeviceRuntime() {
 }
 
 void DeviceRuntime::accept() {
-    listener_.async_wait(asio::posix::stream_descriptor::wait_read, [this](const asio::error_code& error) {
-        if (error || stopping_) return;
-        for (;;) {
-            int fd = ::accept4(listener_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) break;
-            if (clients_.size() >= maxClients) releaseDeparted();
-            if (clients_.size() >= maxClients) {
-                ::close(fd);  // refused: the clients there keep their places
-                continue;
-            }
-            auto client = std::make_shared<ClientConnection>(
-                io_, UniqueFd(fd), [this](ClientConnection& c, std::span<const std::uint8_t> p) { received(c, p); },
-                [this](ClientConnection& c) { closed(c); });
-            clients_.insert(client);
-            client->start();
-        }
-        accept();
-    });
+    listener_.async_wait(asio::posix::stream_descriptor::wait_read,
+                         [this](const asio::error_code& error) {
+                             if (error || stopping_) return;
+                             for (;;) {
+                                 int fd = ::accept4(listener_.native_handle(), nullptr, nullptr,
+                                                    SOCK_CLOEXEC | SOCK_NONBLOCK);
+                                 if (fd < 0) break;
+                                 if (clients_.size() >= maxClients) releaseDeparted();
+                                 if (clients_.size() >= maxClients) {
+                                     ::close(fd);  // refused: the clients there keep their places
+                                     continue;
+                                 }
+                                 auto client = std::make_shared<ClientConnection>(
+                                     io_, UniqueFd(fd),
+                                     [this](ClientConnection& c, std::span<const std::uint8_t> p) {
+                                         received(c, p);
+                                     },
+                                     [this](ClientConnection& c) { closed(c); });
+                                 clients_.insert(client);
+                                 client->start();
+                             }
+                             accept();
+                         });
 }
 
 // Clients that hung up give their places back only when their sockets are read,
@@ -168,7 +175,8 @@ bool DeviceRuntime::handle(ClientConnection& client, std::span<const std::uint8_
         case Kind::button:
             if (auto m = decodeAs<Button>(packet)) {
                 if (auto down = pressedBy(m->direction)) {
-                    press(m->button == 0 ? "HOME" : "BUTTON " + std::to_string(m->button), *down, m->button == 0);
+                    press(m->button == 0 ? "HOME" : "BUTTON " + std::to_string(m->button), *down,
+                          m->button == 0);
                 }
                 return true;
             }
@@ -177,7 +185,8 @@ bool DeviceRuntime::handle(ClientConnection& client, std::span<const std::uint8_
             if (auto m = decodeAs<Usage>(packet)) {
                 bool watch = record_.kind == DeviceKind::watch;
                 if (auto down = pressedBy(m->direction)) {
-                    press(buttonLabel(m->page, m->usage, watch), *down, isHomeUsage(m->page, m->usage, watch));
+                    press(buttonLabel(m->page, m->usage, watch), *down,
+                          isHomeUsage(m->page, m->usage, watch));
                 }
                 return true;
             }
@@ -186,7 +195,8 @@ bool DeviceRuntime::handle(ClientConnection& client, std::span<const std::uint8_
             if (auto m = decodeAs<Crown>(packet)) return crown(m->amount), true;
             return false;
         case Kind::command:
-            if (auto m = decodeAs<Command>(packet)) return client.send(encode(runDeviceCommand(*this, m->arguments))), true;
+            if (auto m = decodeAs<Command>(packet))
+                return client.send(encode(runDeviceCommand(*this, m->arguments))), true;
             return false;
         case Kind::registerService:
             if (auto m = decodeAs<RegisterService>(packet)) {
@@ -215,7 +225,8 @@ void DeviceRuntime::greet(ClientConnection& client, const Hello& hello) {
     Welcome welcome;
     welcome.udid = record_.udid;
     welcome.name = record_.name;
-    for (const auto& display : record_.displays) welcome.screens.push_back({display.displayId, display.width, display.height});
+    for (const auto& display : record_.displays)
+        welcome.screens.push_back({display.displayId, display.width, display.height});
     client.send(encode(welcome));
     if (hello.version != kProtocolVersion) {
         // It learns our version from the welcome and cannot speak with us.
@@ -241,7 +252,8 @@ void DeviceRuntime::release(ClientConnection& client, std::uint32_t surfaceId) {
         if (screen.dirty) scheduleDraw();
         // A client that fell behind gets the newest picture now.
         auto* current = screen.buffers.current();
-        if (client.behind.contains(screen.buffers.display().displayId) && current) offer(client, screen, *current);
+        if (client.behind.contains(screen.buffers.display().displayId) && current)
+            offer(client, screen, *current);
     }
 }
 
@@ -253,10 +265,12 @@ bool DeviceRuntime::touchesDisabled() const {
 void DeviceRuntime::touch(const Touch& touch) {
     if (touchesDisabled() || !std::isfinite(touch.x) || !std::isfinite(touch.y)) return;
     std::uint32_t display = touch.target == kDefaultTouchTarget ? state_.activeDisplay
-                            : (touch.target & kDisplayTargetFlag) ? touch.target & ~kDisplayTargetFlag
-                                                                   : 0;
+                            : (touch.target & kDisplayTargetFlag)
+                                ? touch.target & ~kDisplayTargetFlag
+                                : 0;
     if (display != state_.activeDisplay) return;  // a dark screen takes no touches
-    TouchMark mark{std::clamp(touch.x, 0.0, 1.0), std::clamp(touch.y, 0.0, 1.0), touch.eventType != kTouchUp};
+    TouchMark mark{std::clamp(touch.x, 0.0, 1.0), std::clamp(touch.y, 0.0, 1.0),
+                   touch.eventType != kTouchUp};
     const DisplaySpec& spec = screenOf(display)->buffers.display();
     switch (touch.eventType) {
         case kTouchDown:
@@ -268,8 +282,10 @@ void DeviceRuntime::touch(const Touch& touch) {
         case kTouchUp:
             // A tap that starts and ends on one tile opens its app.
             if (touchStart_ && !state_.foreground) {
-                auto first = HomeScreen::tileAt(spec.width, spec.height, touchStart_->x, touchStart_->y, state_.tiles.size());
-                auto last = HomeScreen::tileAt(spec.width, spec.height, mark.x, mark.y, state_.tiles.size());
+                auto first = HomeScreen::tileAt(spec.width, spec.height, touchStart_->x,
+                                                touchStart_->y, state_.tiles.size());
+                auto last = HomeScreen::tileAt(spec.width, spec.height, mark.x, mark.y,
+                                               state_.tiles.size());
                 if (first && first == last) launch(state_.tiles[*first].bundleId, {}, false);
             }
             touchStart_.reset();
@@ -298,7 +314,8 @@ void DeviceRuntime::crown(double amount) {
     changed();
 }
 
-std::string DeviceRuntime::registerService(ClientConnection& client, const RegisterService& request, std::uint32_t& id) {
+std::string DeviceRuntime::registerService(ClientConnection& client, const RegisterService& request,
+                                           std::uint32_t& id) {
     if (client.services.size() >= kMaxServicesPerClient) return "Too many virtual HID services.";
     id = nextServiceId_++;
     services_[id] = request;
@@ -307,15 +324,19 @@ std::string DeviceRuntime::registerService(ClientConnection& client, const Regis
 }
 
 void DeviceRuntime::dispatch(ClientConnection& client, const Dispatch& event) {
-    if (std::find(client.services.begin(), client.services.end(), event.serviceId) == client.services.end()) return;
+    if (std::find(client.services.begin(), client.services.end(), event.serviceId) ==
+        client.services.end())
+        return;
     if (event.eventType == Dispatch::keyboardEvent) {
         bool watch = record_.kind == DeviceKind::watch;
-        press(buttonLabel(event.page, event.usage, watch), event.value != 0, isHomeUsage(event.page, event.usage, watch));
+        press(buttonLabel(event.page, event.usage, watch), event.value != 0,
+              isHomeUsage(event.page, event.usage, watch));
         return;
     }
     auto control = readControlRecord(event.data);
     if (!control) return;
-    if (control->source == "hinge-slider-control" && control->number && !std::isnan(*control->number)) {
+    if (control->source == "hinge-slider-control" && control->number &&
+        !std::isnan(*control->number)) {
         setHinge(std::clamp(*control->number, 0.0, 180.0));
     } else if (control->source == "orientation-picker-control" && control->word) {
         if (auto orientation = orientationNamed(*control->word)) setOrientation(*orientation);
@@ -347,7 +368,9 @@ void DeviceRuntime::setOrientation(const std::string& orientation) {
     changed();
 }
 
-void DeviceRuntime::changed() { changed(state_.activeDisplay); }
+void DeviceRuntime::changed() {
+    changed(state_.activeDisplay);
+}
 
 void DeviceRuntime::changed(std::uint32_t displayId) {
     if (auto* screen = screenOf(displayId)) screen->dirty = true;
@@ -371,16 +394,21 @@ void DeviceRuntime::draw() {
     drawPosted_ = false;
     for (auto& screen : screens_) {
         if (!screen.dirty) continue;
-        std::size_t watching = std::count_if(clients_.begin(), clients_.end(), [](const auto& c) { return c->watchesScreens; });
-        auto* buffer = screen.buffers.spare(ScreenBuffers::kInitial + kMaxLeasesPerScreen * watching);
+        std::size_t watching = std::count_if(clients_.begin(), clients_.end(),
+                                             [](const auto& c) { return c->watchesScreens; });
+        auto* buffer =
+            screen.buffers.spare(ScreenBuffers::kInitial + kMaxLeasesPerScreen * watching);
         if (!buffer) continue;  // every buffer is lent: the next release draws
         auto& surface = *buffer->surface;
-        Canvas canvas(surface.mutableData(), surface.width(), surface.height(), surface.bytesPerRow());
+        Canvas canvas(surface.mutableData(), surface.width(), surface.height(),
+                      surface.bytesPerRow());
         const auto& display = screen.buffers.display();
         HomeScreen::draw(canvas, state_, display);
         if (display.displayId == state_.activeDisplay) {
-            stamp::FrameStamp mark{static_cast<std::uint32_t>(screen.buffers.frames() + 1), stamp::nowMicroseconds()};
-            stamp::draw(surface.mutableData(), surface.width(), surface.height(), surface.bytesPerRow(), mark);
+            stamp::FrameStamp mark{static_cast<std::uint32_t>(screen.buffers.frames() + 1),
+                                   stamp::nowMicroseconds()};
+            stamp::draw(surface.mutableData(), surface.width(), surface.height(),
+                        surface.bytesPerRow(), mark);
         }
         screen.dirty = false;
         present(screen, *buffer);
@@ -405,8 +433,8 @@ void DeviceRuntime::offer(ClientConnection& client, Screen& screen, ScreenBuffer
     client.behind.erase(displayId);
     if (client.knownSurfaces.insert(buffer.id).second) {
         const auto& surface = *buffer.surface;
-        SurfaceAdded added{buffer.id, screen.buffers.display().displayId, surface.width(), surface.height(),
-                           surface.bytesPerRow()};
+        SurfaceAdded added{buffer.id, screen.buffers.display().displayId, surface.width(),
+                           surface.height(), surface.bytesPerRow()};
         client.send(encode(added), surface.fd());
     }
     client.send(encode(Frame{displayId, buffer.id, screen.buffers.frames()}));
@@ -449,9 +477,12 @@ Result DeviceRuntime::launch(const std::string& bundleId, const std::vector<std:
                              bool terminateRunning) {
     auto app = findApp(bundleId);
     if (!app) {
-        return {4, {},
-                "An error was encountered processing the command (domain=FBSOpenApplicationServiceErrorDomain, code=4):\n"
-                "The request to open \"" + bundleId + "\" failed. The app is not installed on this device.\n"};
+        return {4,
+                {},
+                "An error was encountered processing the command "
+                "(domain=FBSOpenApplicationServiceErrorDomain, code=4):\n"
+                "The request to open \"" +
+                    bundleId + "\" failed. The app is not installed on this device.\n"};
     }
     std::string error;
     pid_t pid = apps_.launch(*app, arguments, terminateRunning, error);
@@ -520,7 +551,8 @@ void DeviceRuntime::updateAnimation() {
     animationTimer_.cancel();
     if (!wanted) return;
     animationTimer_.expires_after(settings_.scrollPeriod);
-    animationTimer_.async_wait([this, run = animation_](const asio::error_code& error) { animate(error, run); });
+    animationTimer_.async_wait(
+        [this, run = animation_](const asio::error_code& error) { animate(error, run); });
 }
 
 void DeviceRuntime::animate(const asio::error_code& error, std::uint64_t run) {

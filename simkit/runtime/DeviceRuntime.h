@@ -31,23 +31,24 @@ namespace kestrow::simkit {
 // HID input, runs its apps and keeps its notification state. Single-threaded: all
 // of it runs on the io_context given to it.
 class DeviceRuntime {
-public:
+  public:
     struct Settings {
         std::filesystem::path appProgram;                      // the placeholder app process
         std::chrono::microseconds scrollPeriod{1000000 / 60};  // the scroll app's frame time
-        std::optional<std::string> frozenClock;                // "HH:MM" shown for good instead of the time
+        std::optional<std::string> frozenClock;  // "HH:MM" shown for good instead of the time
     };
 
     // What local programs can make the device hold: clients on its socket (a new
-    // one beyond is closed at once, once those that hung up are let go), buttons held at once (a further press is
-    // ignored), keys of notification state (a further key is refused).
+    // one beyond is closed at once, once those that hung up are let go), buttons held at once (a
+    // further press is ignored), keys of notification state (a further key is refused).
     static constexpr std::size_t maxClients = 64;
     static constexpr std::size_t maxHeldButtons = 16;
     static constexpr std::size_t maxNotificationKeys = 256;
 
     // Creates the screens, draws them and listens on the device's socket. Throws
     // (kestrow::Error, std::system_error) when any of that fails.
-    DeviceRuntime(asio::io_context& io, DeviceFolder folder, DeviceRecord record, Settings settings);
+    DeviceRuntime(asio::io_context& io, DeviceFolder folder, DeviceRecord record,
+                  Settings settings);
     ~DeviceRuntime();
     DeviceRuntime(const DeviceRuntime&) = delete;
     DeviceRuntime& operator=(const DeviceRuntime&) = delete;
@@ -60,7 +61,8 @@ public:
     const DeviceState& state() const { return state_; }
     const AppProcesses& apps() const { return apps_; }
     std::map<std::string, std::uint64_t>& notifications() { return notifications_; }
-    Result launch(const std::string& bundleId, const std::vector<std::string>& arguments, bool terminateRunning);
+    Result launch(const std::string& bundleId, const std::vector<std::string>& arguments,
+                  bool terminateRunning);
     bool terminate(const std::string& bundleId);
     void restartHomeScreen();
     // The installed apps changed: the home screen shows them.
@@ -68,7 +70,7 @@ public:
     void setOrientation(const std::string& orientation);
     void shutdown();
 
-private:
+  private:
     struct Screen {
         explicit Screen(ScreenBuffers buffers) : buffers(std::move(buffers)) {}
         ScreenBuffers buffers;
@@ -86,7 +88,8 @@ private:
     void touch(const Touch& touch);
     void press(const std::string& label, bool down, bool goesHome);
     void crown(double amount);
-    std::string registerService(ClientConnection& client, const RegisterService& request, std::uint32_t& id);
+    std::string registerService(ClientConnection& client, const RegisterService& request,
+                                std::uint32_t& id);
     void dispatch(ClientConnection& client, const Dispatch& event);
     void setHinge(double degrees);
     void sendAngle(ClientConnection& client);

@@ -26,15 +26,16 @@ struct ShownApp {
 // Everything the device's screens show; the runtime changes it and redraws.
 struct DeviceState {
     DeviceKind kind = DeviceKind::phone;
-    std::string clock;                            // "HH:MM", local time
-    std::vector<ShownApp> tiles;                  // the home screen's apps, in order
-    std::optional<ShownApp> foreground;           // the app in front
-    std::uint64_t scroll = 0;                     // animation step of the scroll app
-    std::map<std::uint32_t, TouchMark> touches;   // by display id
-    std::set<std::string> held;                   // labels of held buttons
-    std::string orientation = "portrait";         // portrait, portraitUpsideDown, landscapeLeft, landscapeRight
-    double hinge = 0;                             // degrees, foldables only
-    double crown = 0;                             // accumulated turns of the crown
+    std::string clock;                           // "HH:MM", local time
+    std::vector<ShownApp> tiles;                 // the home screen's apps, in order
+    std::optional<ShownApp> foreground;          // the app in front
+    std::uint64_t scroll = 0;                    // animation step of the scroll app
+    std::map<std::uint32_t, TouchMark> touches;  // by display id
+    std::set<std::string> held;                  // labels of held buttons
+    std::string orientation =
+        "portrait";    // portrait, portraitUpsideDown, landscapeLeft, landscapeRight
+    double hinge = 0;  // degrees, foldables only
+    double crown = 0;  // accumulated turns of the crown
     std::uint32_t activeDisplay = 1;
 };
 

@@ -8,7 +8,8 @@
 
 namespace kestrow::simkit {
 
-FolderWatch::FolderWatch(asio::io_context& io, const std::filesystem::path& folder, std::function<void()> onGone)
+FolderWatch::FolderWatch(asio::io_context& io, const std::filesystem::path& folder,
+                         std::function<void()> onGone)
     : events_(io), onGone_(std::move(onGone)) {
     int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "inotify");
@@ -20,24 +21,25 @@ FolderWatch::FolderWatch(asio::io_context& io, const std::filesystem::path& fold
 }
 
 void FolderWatch::wait() {
-    events_.async_wait(asio::posix::stream_descriptor::wait_read, [this](const asio::error_code& error) {
-        if (error) return;
-        alignas(inotify_event) char buffer[4096];
-        bool gone = false;
-        ssize_t size;
-        while ((size = ::read(events_.native_handle(), buffer, sizeof(buffer))) > 0) {
-            for (char* at = buffer; at < buffer + size;) {
-                auto* event = reinterpret_cast<inotify_event*>(at);
-                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) gone = true;
-                at += sizeof(inotify_event) + event->len;
+    events_.async_wait(
+        asio::posix::stream_descriptor::wait_read, [this](const asio::error_code& error) {
+            if (error) return;
+            alignas(inotify_event) char buffer[4096];
+            bool gone = false;
+            ssize_t size;
+            while ((size = ::read(events_.native_handle(), buffer, sizeof(buffer))) > 0) {
+                for (char* at = buffer; at < buffer + size;) {
+                    auto* event = reinterpret_cast<inotify_event*>(at);
+                    if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) gone = true;
+                    at += sizeof(inotify_event) + event->len;
+                }
             }
-        }
-        if (gone) {
-            onGone_();
-            return;
-        }
-        wait();
-    });
+            if (gone) {
+                onGone_();
+                return;
+            }
+            wait();
+        });
 }
 
 }  // namespace kestrow::simkit

@@ -11,11 +11,12 @@ namespace kestrow::simkit {
 // Calls onGone once when a folder is deleted or moved away: a device whose folder
 // is gone has nothing left to run for.
 class FolderWatch {
-public:
+  public:
     // Throws std::system_error when the folder cannot be watched.
-    FolderWatch(asio::io_context& io, const std::filesystem::path& folder, std::function<void()> onGone);
+    FolderWatch(asio::io_context& io, const std::filesystem::path& folder,
+                std::function<void()> onGone);
 
-private:
+  private:
     void wait();
 
     asio::posix::stream_descriptor events_;

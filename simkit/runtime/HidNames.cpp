@@ -13,8 +13,9 @@ struct Named {
 };
 
 constexpr Named kButtons[] = {
-    {0x0C, 0x30, "POWER"},  {0x0C, 0xE9, "VOL+"},     {0x0C, 0xEA, "VOL-"},  {0x0B, 0x2D, "ACTION"},
-    {0xFF01, 0x200, "ACTION"}, {0xFF00, 0x66, "CAMERA"}, {0x0C, 0x95, "SIDE"},
+    {0x0C, 0x30, "POWER"},  {0x0C, 0xE9, "VOL+"},      {0x0C, 0xEA, "VOL-"},
+    {0x0B, 0x2D, "ACTION"}, {0xFF01, 0x200, "ACTION"}, {0xFF00, 0x66, "CAMERA"},
+    {0x0C, 0x95, "SIDE"},
 };
 
 }  // namespace
@@ -29,6 +30,8 @@ std::string buttonLabel(std::uint32_t page, std::uint32_t usage, bool watch) {
     return text;
 }
 
-bool isHomeUsage(std::uint32_t page, std::uint32_t usage, bool watch) { return watch && page == 0x0C && usage == 0x40; }
+bool isHomeUsage(std::uint32_t page, std::uint32_t usage, bool watch) {
+    return watch && page == 0x0C && usage == 0x40;
+}
 
 }  // namespace kestrow::simkit

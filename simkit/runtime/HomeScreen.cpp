@@ -28,11 +28,14 @@ Colour mix(Colour a, Colour b, double t) {
 }
 
 Colour colourOf(const std::string& key) {
-    static const Colour palette[] = {0xFF34C759, 0xFF007AFF, 0xFFFF9500, 0xFFAF52DE, 0xFFFF2D55, 0xFF5AC8FA, 0xFFFFCC00};
+    static const Colour palette[] = {0xFF34C759, 0xFF007AFF, 0xFFFF9500, 0xFFAF52DE,
+                                     0xFFFF2D55, 0xFF5AC8FA, 0xFFFFCC00};
     return palette[std::hash<std::string>{}(key) % std::size(palette)];
 }
 
-int textScale(int unit, double glyphUnits) { return std::max(1, static_cast<int>(unit * glyphUnits / 7)); }
+int textScale(int unit, double glyphUnits) {
+    return std::max(1, static_cast<int>(unit * glyphUnits / 7));
+}
 
 std::string upper(std::string text, std::size_t limit) {
     if (text.size() > limit) text.resize(limit);
@@ -42,7 +45,8 @@ std::string upper(std::string text, std::size_t limit) {
 
 void background(Canvas& canvas) {
     for (int y = 0; y < canvas.height(); ++y) {
-        canvas.fillRect(0, y, canvas.width(), 1, mix(0xFF0B1E3A, 0xFF1E4A7A, static_cast<double>(y) / canvas.height()));
+        canvas.fillRect(0, y, canvas.width(), 1,
+                        mix(0xFF0B1E3A, 0xFF1E4A7A, static_cast<double>(y) / canvas.height()));
     }
 }
 
@@ -52,8 +56,10 @@ void scrollingContent(Canvas& canvas, const DeviceState& state, int unit) {
     int scale = textScale(unit, 3);
     for (long long row = offset / band; row * band - offset < canvas.height(); ++row) {
         int top = static_cast<int>(row * band - offset);
-        canvas.fillRect(0, top, canvas.width(), band, mix(0xFF20124D, 0xFF0FA3B1, static_cast<double>(row % 7) / 6));
-        canvas.text(6 * unit, top + (band - Canvas::textHeight(scale)) / 2, "ROW " + std::to_string(row), scale, kText);
+        canvas.fillRect(0, top, canvas.width(), band,
+                        mix(0xFF20124D, 0xFF0FA3B1, static_cast<double>(row % 7) / 6));
+        canvas.text(6 * unit, top + (band - Canvas::textHeight(scale)) / 2,
+                    "ROW " + std::to_string(row), scale, kText);
     }
 }
 
@@ -61,13 +67,14 @@ void appScreen(Canvas& canvas, const ShownApp& app, int unit) {
     canvas.fill(colourOf(app.bundleId));
     int scale = textScale(unit, 6);
     std::string name = upper(app.name, 14);
-    canvas.text((canvas.width() - Canvas::textWidth(name, scale)) / 2, canvas.height() / 2 - Canvas::textHeight(scale), name,
-                scale, kText);
+    canvas.text((canvas.width() - Canvas::textWidth(name, scale)) / 2,
+                canvas.height() / 2 - Canvas::textHeight(scale), name, scale, kText);
 }
 
 void tiles(Canvas& canvas, const DeviceState& state, const HomeScreen::Layout& layout) {
     int labelScale = textScale(layout.unit, 2.2);
-    std::size_t shown = std::min(state.tiles.size(), static_cast<std::size_t>(layout.columns * layout.rows));
+    std::size_t shown =
+        std::min(state.tiles.size(), static_cast<std::size_t>(layout.columns * layout.rows));
     for (std::size_t i = 0; i < shown; ++i) {
         int x = layout.left + static_cast<int>(i % layout.columns) * layout.pitchX;
         int y = layout.top + static_cast<int>(i / layout.columns) * layout.pitchY;
@@ -76,10 +83,11 @@ void tiles(Canvas& canvas, const DeviceState& state, const HomeScreen::Layout& l
         std::string initial = upper(app.name, 1);
         int initialScale = textScale(layout.unit, 9);
         canvas.text(x + (layout.tileSize - Canvas::textWidth(initial, initialScale)) / 2,
-                    y + (layout.tileSize - Canvas::textHeight(initialScale)) / 2, initial, initialScale, kText);
+                    y + (layout.tileSize - Canvas::textHeight(initialScale)) / 2, initial,
+                    initialScale, kText);
         std::string label = upper(app.name, 8);
-        canvas.text(x + (layout.tileSize - Canvas::textWidth(label, labelScale)) / 2, y + layout.tileSize + layout.unit,
-                    label, labelScale, kText);
+        canvas.text(x + (layout.tileSize - Canvas::textWidth(label, labelScale)) / 2,
+                    y + layout.tileSize + layout.unit, label, labelScale, kText);
     }
 }
 
@@ -92,7 +100,8 @@ void statusBar(Canvas& canvas, const DeviceState& state, const HomeScreen::Layou
     int batteryHeight = Canvas::textHeight(scale);
     int x = canvas.width() - 6 * unit - batteryWidth;
     canvas.frameRect(x, y, batteryWidth, batteryHeight, std::max(1, unit / 3), kText);
-    canvas.fillRect(x + unit, y + unit, batteryWidth * 3 / 4 - unit, batteryHeight - 2 * unit, 0xFF34C759);
+    canvas.fillRect(x + unit, y + unit, batteryWidth * 3 / 4 - unit, batteryHeight - 2 * unit,
+                    0xFF34C759);
 }
 
 // Orientation, held buttons, hinge and crown, in the band right of the frame stamp.
@@ -119,8 +128,10 @@ void indicators(Canvas& canvas, const DeviceState& state, const HomeScreen::Layo
     if (!held.empty()) canvas.text(x, y + lineHeight, held, scale, kHeld);
 
     char line[48] = "";
-    if (state.kind == DeviceKind::foldable) std::snprintf(line, sizeof(line), "HINGE %.0f", state.hinge);
-    if (state.kind == DeviceKind::watch) std::snprintf(line, sizeof(line), "CROWN %.2f", state.crown);
+    if (state.kind == DeviceKind::foldable)
+        std::snprintf(line, sizeof(line), "HINGE %.0f", state.hinge);
+    if (state.kind == DeviceKind::watch)
+        std::snprintf(line, sizeof(line), "CROWN %.2f", state.crown);
     canvas.text(x, y + 2 * lineHeight, line, scale, kDim);
 }
 
@@ -131,15 +142,18 @@ void crownDial(Canvas& canvas, const DeviceState& state, int unit) {
     canvas.ring(centreX, centreY, radius, std::max(1, unit / 2), kDim);
     double angle = state.crown * 0.5 - M_PI / 2;
     canvas.line(centreX, centreY, centreX + static_cast<int>(std::cos(angle) * (radius - unit)),
-                centreY + static_cast<int>(std::sin(angle) * (radius - unit)), std::max(2, unit), kHeld);
+                centreY + static_cast<int>(std::sin(angle) * (radius - unit)), std::max(2, unit),
+                kHeld);
 }
 
 void touchMark(Canvas& canvas, const TouchMark& mark, int unit) {
     int x = static_cast<int>(std::lround(mark.x * (canvas.width() - 1)));
     int y = static_cast<int>(std::lround(mark.y * (canvas.height() - 1)));
     int radius = 4 * unit;
-    if (mark.down) canvas.fillCircle(x, y, radius, kTouch);
-    else canvas.ring(x, y, radius, std::max(2, unit), kTouch);
+    if (mark.down)
+        canvas.fillCircle(x, y, radius, kTouch);
+    else
+        canvas.ring(x, y, radius, std::max(2, unit), kTouch);
 }
 
 }  // namespace
@@ -159,14 +173,16 @@ HomeScreen::Layout HomeScreen::layout(int width, int height) {
     return layout;
 }
 
-std::optional<std::size_t> HomeScreen::tileAt(int width, int height, double x, double y, std::size_t count) {
+std::optional<std::size_t> HomeScreen::tileAt(int width, int height, double x, double y,
+                                              std::size_t count) {
     Layout l = layout(width, height);
     int px = static_cast<int>(x * width) - l.left;
     int py = static_cast<int>(y * height) - l.top;
     if (px < 0 || py < 0) return std::nullopt;
     int column = px / l.pitchX;
     int row = py / l.pitchY;
-    if (column >= l.columns || row >= l.rows || px % l.pitchX >= l.tileSize || py % l.pitchY >= l.tileSize) {
+    if (column >= l.columns || row >= l.rows || px % l.pitchX >= l.tileSize ||
+        py % l.pitchY >= l.tileSize) {
         return std::nullopt;
     }
     std::size_t index = static_cast<std::size_t>(row * l.columns + column);

@@ -14,13 +14,13 @@ namespace kestrow::simkit {
 // The frame stamp is the runtime's, drawn after this. A display other than the
 // active one is dark.
 class HomeScreen {
-public:
+  public:
     struct Layout {
-        int unit;        // a hundredth of the width
-        int statusBar;   // its height
+        int unit;       // a hundredth of the width
+        int statusBar;  // its height
         int tileSize;
-        int left;        // x of the first column
-        int top;         // y of the first row
+        int left;  // x of the first column
+        int top;   // y of the first row
         int pitchX;
         int pitchY;
         int columns;
@@ -29,7 +29,8 @@ public:
 
     static Layout layout(int width, int height);
     // The tile under a point (0...1 of the screen), when there is one.
-    static std::optional<std::size_t> tileAt(int width, int height, double x, double y, std::size_t tiles);
+    static std::optional<std::size_t> tileAt(int width, int height, double x, double y,
+                                             std::size_t tiles);
     static void draw(Canvas& canvas, const DeviceState& state, const DisplaySpec& display);
 };
 

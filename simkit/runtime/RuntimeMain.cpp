@@ -45,7 +45,8 @@ std::optional<UniqueFd> takeLock(const DeviceFolder& folder) {
     UniqueFd lock(::open(folder.lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!lock || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
     std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.data(), pid.size(), 0) < 0) return std::nullopt;
+    if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.data(), pid.size(), 0) < 0)
+        return std::nullopt;
     return lock;
 }
 
@@ -65,7 +66,8 @@ std::optional<std::string> frozenClock() {
     if (!text) return std::nullopt;
     const std::string clock = text;
     const auto digit = [&](std::size_t at) { return clock[at] >= '0' && clock[at] <= '9'; };
-    if (clock.size() != 5 || clock[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) return std::nullopt;
+    if (clock.size() != 5 || clock[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4))
+        return std::nullopt;
     return clock;
 }
 
@@ -78,7 +80,9 @@ int main(int argc, char** argv) {
         std::string argument = argv[i];
         int fd = -1;
         if (argument == "--ready-fd" && i + 1 < argc &&
-            std::from_chars(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]), fd).ec == std::errc() && fd > 2) {
+            std::from_chars(argv[i + 1], argv[i + 1] + std::strlen(argv[i + 1]), fd).ec ==
+                std::errc() &&
+            fd > 2) {
             ready.reset(fd);
             ++i;
         } else if (!udid && isCanonicalUdid(argument)) {

@@ -4,7 +4,8 @@
 
 namespace kestrow::simkit {
 
-ScreenBuffers::ScreenBuffers(const DisplaySpec& display, std::uint32_t& nextId) : display_(display), nextId_(nextId) {
+ScreenBuffers::ScreenBuffers(const DisplaySpec& display, std::uint32_t& nextId)
+    : display_(display), nextId_(nextId) {
     for (std::size_t i = 0; i < kInitial; ++i) add();
 }
 
@@ -36,7 +37,9 @@ void ScreenBuffers::present(Buffer& buffer) {
     ++frames_;
 }
 
-ScreenBuffers::Buffer* ScreenBuffers::current() { return current_; }
+ScreenBuffers::Buffer* ScreenBuffers::current() {
+    return current_;
+}
 
 ScreenBuffers::Buffer* ScreenBuffers::find(std::uint32_t id) {
     for (auto& buffer : ring_) {

@@ -15,7 +15,7 @@ namespace kestrow::simkit {
 // the ring grows, up to a limit the runtime sets from its clients; past it,
 // drawing waits for a client to give one back.
 class ScreenBuffers {
-public:
+  public:
     struct Buffer {
         std::uint32_t id = 0;
         std::shared_ptr<Surface> surface;
@@ -47,7 +47,7 @@ public:
     // returns the ids of the dropped ones. Clients keep their own mappings.
     std::vector<std::uint32_t> replaceAll();
 
-private:
+  private:
     Buffer& add();
 
     DisplaySpec display_;

@@ -15,20 +15,25 @@ namespace kestrow::simkit {
 DeviceServices::DeviceServices(const std::filesystem::path& socket) {
     std::error_code error;
     socket_ = connectTo(socket, error);
-    if (!socket_) throw std::runtime_error("Could not reach the device's services at " + socket.string() + ": " + error.message());
+    if (!socket_)
+        throw std::runtime_error("Could not reach the device's services at " + socket.string() +
+                                 ": " + error.message());
     if (!send(encode(Hello{}))) throw std::runtime_error("The device's services do not answer.");
     ReceivedPacket packet;
     Welcome welcome;
     if (receivePacket(socket_.get(), packet, true) != 1 || !decode(packet.bytes, welcome) ||
         welcome.version != kProtocolVersion) {
-        throw std::runtime_error("The device's services speak another version of the kit's protocol.");
+        throw std::runtime_error(
+            "The device's services speak another version of the kit's protocol.");
     }
     reader_ = std::thread([this] { readAnswers(); });
 }
 
 std::unique_ptr<DeviceServices> DeviceServices::fromEnvironment() {
     const char* address = std::getenv(kServicesVariable);
-    if (!address || !*address) throw std::runtime_error(std::string("Not running in a device: ") + kServicesVariable + " is not set.");
+    if (!address || !*address)
+        throw std::runtime_error(std::string("Not running in a device: ") + kServicesVariable +
+                                 " is not set.");
     return std::make_unique<DeviceServices>(address);
 }
 
@@ -62,9 +67,12 @@ void DeviceServices::readAnswers() {
     answered_.notify_all();
 }
 
-bool DeviceServices::send(const std::vector<std::uint8_t>& packet) { return sendPacket(socket_.get(), packet, {}, true) == 0; }
+bool DeviceServices::send(const std::vector<std::uint8_t>& packet) {
+    return sendPacket(socket_.get(), packet, {}, true) == 0;
+}
 
-std::optional<std::vector<std::uint8_t>> DeviceServices::ask(const std::vector<std::uint8_t>& request) {
+std::optional<std::vector<std::uint8_t>> DeviceServices::ask(
+    const std::vector<std::uint8_t>& request) {
     std::lock_guard one(askMutex_);
     if (!send(request)) return std::nullopt;
     std::unique_lock lock(mutex_);
@@ -75,19 +83,24 @@ std::optional<std::vector<std::uint8_t>> DeviceServices::ask(const std::vector<s
     return answer;
 }
 
-std::uint32_t DeviceServices::registerService(std::uint32_t page, std::uint32_t usage, bool builtIn) {
+std::uint32_t DeviceServices::registerService(std::uint32_t page, std::uint32_t usage,
+                                              bool builtIn) {
     auto answer = ask(encode(RegisterService{page, usage, builtIn}));
     Registered registered;
     return answer && decode(*answer, registered) ? registered.serviceId : 0;
 }
 
-bool DeviceServices::dispatchVendorEvent(std::uint32_t service, std::uint32_t page, std::uint32_t usage,
-                                         std::uint32_t version, std::span<const std::uint8_t> payload) {
-    return send(encode(Dispatch{service, Dispatch::vendorEvent, page, usage, version, {payload.begin(), payload.end()}}));
+bool DeviceServices::dispatchVendorEvent(std::uint32_t service, std::uint32_t page,
+                                         std::uint32_t usage, std::uint32_t version,
+                                         std::span<const std::uint8_t> payload) {
+    return send(encode(Dispatch{
+        service, Dispatch::vendorEvent, page, usage, version, {payload.begin(), payload.end()}}));
 }
 
-bool DeviceServices::dispatchKeyboardEvent(std::uint32_t service, std::uint32_t page, std::uint32_t usage, bool down) {
-    return send(encode(Dispatch{service, Dispatch::keyboardEvent, page, usage, down ? 1u : 0u, {}}));
+bool DeviceServices::dispatchKeyboardEvent(std::uint32_t service, std::uint32_t page,
+                                           std::uint32_t usage, bool down) {
+    return send(
+        encode(Dispatch{service, Dispatch::keyboardEvent, page, usage, down ? 1u : 0u, {}}));
 }
 
 void DeviceServices::startAngleUpdates(std::function<void(double)> handler) {
@@ -118,7 +131,8 @@ std::optional<std::uint64_t> DeviceServices::notificationState(const std::string
     auto space = result.out.rfind(' ');
     std::uint64_t state = 0;
     if (space == std::string::npos) return std::nullopt;
-    auto [end, error] = std::from_chars(result.out.data() + space + 1, result.out.data() + result.out.size(), state);
+    auto [end, error] = std::from_chars(result.out.data() + space + 1,
+                                        result.out.data() + result.out.size(), state);
     if (error != std::errc()) return std::nullopt;
     return state;
 }

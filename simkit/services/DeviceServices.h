@@ -24,7 +24,7 @@ namespace kestrow::simkit {
 // environment (KESTROW_SIMKIT_SERVICES). Calls may come from any thread; angle
 // samples arrive on a thread of the connection.
 class DeviceServices {
-public:
+  public:
     // Connects to the services at that socket. Throws std::runtime_error.
     explicit DeviceServices(const std::filesystem::path& socket);
     // Connects to the services named by the environment. Throws std::runtime_error
@@ -37,10 +37,11 @@ public:
     // A new virtual HID service; its identifier, or 0 when the device refused it.
     std::uint32_t registerService(std::uint32_t page, std::uint32_t usage, bool builtIn);
     // A vendor-defined event (its payload, for example a control record) on a service.
-    bool dispatchVendorEvent(std::uint32_t service, std::uint32_t page, std::uint32_t usage, std::uint32_t version,
-                             std::span<const std::uint8_t> payload);
+    bool dispatchVendorEvent(std::uint32_t service, std::uint32_t page, std::uint32_t usage,
+                             std::uint32_t version, std::span<const std::uint8_t> payload);
     // A keyboard (button) event on a service.
-    bool dispatchKeyboardEvent(std::uint32_t service, std::uint32_t page, std::uint32_t usage, bool down);
+    bool dispatchKeyboardEvent(std::uint32_t service, std::uint32_t page, std::uint32_t usage,
+                               bool down);
 
     // Hinge-angle samples in degrees, from now on; devices without a hinge send none.
     void startAngleUpdates(std::function<void(double)> handler);
@@ -50,7 +51,7 @@ public:
     bool postNotification(const std::string& name);
     std::optional<std::uint64_t> notificationState(const std::string& name);
 
-private:
+  private:
     // Sends a request and waits for its answer (Registered or Result).
     std::optional<std::vector<std::uint8_t>> ask(const std::vector<std::uint8_t>& request);
     bool send(const std::vector<std::uint8_t>& packet);

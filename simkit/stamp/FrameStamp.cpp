@@ -15,14 +15,17 @@ constexpr int kCellsAcross = 48;
 constexpr int kBits = kColumns * kRows;
 constexpr std::uint64_t kTimeMask = (std::uint64_t{1} << 48) - 1;
 
-int edge(int index, int width) { return static_cast<int>(static_cast<long long>(index) * width / kCellsAcross); }
+int edge(int index, int width) {
+    return static_cast<int>(static_cast<long long>(index) * width / kCellsAcross);
+}
 
 std::uint16_t crc16(const std::uint8_t* bytes, std::size_t count) {
     std::uint16_t crc = 0xFFFF;
     for (std::size_t i = 0; i < count; ++i) {
         crc ^= static_cast<std::uint16_t>(bytes[i] << 8);
         for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : static_cast<std::uint16_t>(crc << 1);
+            crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                                 : static_cast<std::uint16_t>(crc << 1);
         }
     }
     return crc;
@@ -41,9 +44,13 @@ Payload encode(FrameStamp stamp) {
     return bytes;
 }
 
-bool bitOf(const Payload& bytes, int bit) { return (bytes[bit / 8] >> (7 - bit % 8)) & 1; }
+bool bitOf(const Payload& bytes, int bit) {
+    return (bytes[bit / 8] >> (7 - bit % 8)) & 1;
+}
 
-bool fits(int width, int height) { return width >= kMinimumWidth && height >= edge(kRows, width); }
+bool fits(int width, int height) {
+    return width >= kMinimumWidth && height >= edge(kRows, width);
+}
 
 struct Cell {
     int left, top, right, bottom;
@@ -53,7 +60,8 @@ Cell cell(int bit, int width, int height) {
     int column = bit % kColumns;
     int row = bit / kColumns;
     int top = height - edge(kRows, width);
-    return {edge(column, width), top + edge(row, width), edge(column + 1, width), top + edge(row + 1, width)};
+    return {edge(column, width), top + edge(row, width), edge(column + 1, width),
+            top + edge(row + 1, width)};
 }
 
 }  // namespace
@@ -78,7 +86,8 @@ void draw(std::uint8_t* bgra, int width, int height, int bytesPerRow, FrameStamp
     }
 }
 
-std::optional<FrameStamp> read(const std::uint8_t* pixels, int width, int height, int bytesPerRow, Pixels format) {
+std::optional<FrameStamp> read(const std::uint8_t* pixels, int width, int height, int bytesPerRow,
+                               Pixels format) {
     if (!fits(width, height)) return std::nullopt;
     Payload bytes{};
     for (int bit = 0; bit < kBits; ++bit) {
@@ -99,7 +108,8 @@ std::optional<FrameStamp> read(const std::uint8_t* pixels, int width, int height
                 ++count;
             }
         }
-        if (count > 0 && sum / count >= 128) bytes[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+        if (count > 0 && sum / count >= 128)
+            bytes[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
     }
     std::uint16_t crc = crc16(bytes.data(), 10);
     if (bytes[10] != (crc >> 8) || bytes[11] != (crc & 0xFF)) return std::nullopt;
@@ -112,7 +122,8 @@ std::optional<FrameStamp> read(const std::uint8_t* pixels, int width, int height
 std::uint64_t nowMicroseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
 }
 
 std::uint64_t elapsedSince(const FrameStamp& stamp, std::uint64_t now) {

@@ -10,8 +10,11 @@ namespace kestrow::simkit {
 namespace {
 
 [[noreturn]] void installFailed(const std::string& problem) {
-    throw ToolFailure(1, "An error was encountered processing the command (domain=IXUserPresentableErrorDomain, code=1):\n"
-                         "This app could not be installed at this time.\n" + problem);
+    throw ToolFailure(1,
+                      "An error was encountered processing the command "
+                      "(domain=IXUserPresentableErrorDomain, code=1):\n"
+                      "This app could not be installed at this time.\n" +
+                          problem);
 }
 
 }  // namespace
@@ -26,7 +29,9 @@ AppBundle installApp(const DeviceSet::Entry& device, const fs::path& source) {
     fs::path container = device.folder.bundles() / newUdid();
     std::error_code error;
     fs::create_directories(container, error);
-    if (!error) fs::copy(source, container / source.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (!error)
+        fs::copy(source, container / source.filename(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
     if (error) {
         std::error_code ignored;
         fs::remove_all(container, ignored);

@@ -7,7 +7,9 @@ namespace kestrow::simkit {
 DeviceSet::Entry requireDevice(const DeviceSet& set, const std::string& key) {
     auto device = set.find(key);
     if (!device) throw ToolFailure(148, "Invalid device: " + key);
-    if (!device->record) simError(403, "The device " + device->folder.udid() + " is unavailable. " + device->problem);
+    if (!device->record)
+        simError(403,
+                 "The device " + device->folder.udid() + " is unavailable. " + device->problem);
     return std::move(*device);
 }
 

@@ -32,12 +32,13 @@ std::string writePng(const Surface& surface, const std::filesystem::path& file) 
     if (setjmp(png_jmpbuf(writer.png))) return "Could not write " + file.string() + ".";
     png_init_io(writer.png, out.get());
     png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(surface.width()),
-                 static_cast<png_uint_32>(surface.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(surface.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(writer.png, 3);
     png_write_info(writer.png, writer.info);
     for (int y = 0; y < surface.height(); ++y) {
-        const std::uint8_t* pixels = surface.data() + static_cast<std::size_t>(y) * surface.bytesPerRow();
+        const std::uint8_t* pixels =
+            surface.data() + static_cast<std::size_t>(y) * surface.bytesPerRow();
         for (int x = 0; x < surface.width(); ++x) {
             row[x * 3] = pixels[x * 4 + 2];
             row[x * 3 + 1] = pixels[x * 4 + 1];
@@ -46,7 +47,8 @@ std::string writePng(const Surface& surface, const std::filesystem::path& file) 
         png_write_row(writer.png, row.data());
     }
     png_write_end(writer.png, writer.info);
-    if (std::fflush(out.get()) != 0) return "Could not write " + file.string() + ": " + std::strerror(errno);
+    if (std::fflush(out.get()) != 0)
+        return "Could not write " + file.string() + ": " + std::strerror(errno);
     return {};
 }
 

@@ -16,7 +16,7 @@ namespace kestrow::simkit {
 
 // A tool's blocking connection to a booted device's runtime.
 class RuntimeClient {
-public:
+  public:
     // Connects and greets the runtime. Throws ToolFailure when the device does
     // not run or does not answer within the limit.
     explicit RuntimeClient(const DeviceFolder& folder, bool watchScreens = false,
@@ -30,7 +30,7 @@ public:
     // The current picture of a screen (watchScreens must be set).
     std::shared_ptr<Surface> picture(std::uint32_t displayId);
 
-private:
+  private:
     ReceivedPacket next();
     void take(const ReceivedPacket& packet);
 

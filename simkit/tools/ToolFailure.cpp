@@ -22,8 +22,10 @@ int runTool(const char* name, const std::function<int()>& body) {
 }
 
 void simError(int code, const std::string& text) {
-    throw ToolFailure(code & 0xFF, "An error was encountered processing the command (domain=com.apple.CoreSimulator.SimError, code=" +
-                                       std::to_string(code) + "):\n" + text);
+    throw ToolFailure(code & 0xFF,
+                      "An error was encountered processing the command "
+                      "(domain=com.apple.CoreSimulator.SimError, code=" +
+                          std::to_string(code) + "):\n" + text);
 }
 
 }  // namespace kestrow::simkit

@@ -8,11 +8,11 @@ namespace kestrow::simkit {
 
 // A tool's failure: the text goes to standard error, the status is the tool's exit status.
 class ToolFailure : public std::runtime_error {
-public:
+  public:
     ToolFailure(int status, const std::string& text) : std::runtime_error(text), status_(status) {}
     int status() const { return status_; }
 
-private:
+  private:
     int status_;
 };
 

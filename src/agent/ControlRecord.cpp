@@ -17,7 +17,7 @@ constexpr std::uint32_t kString = 0x09000000;
 constexpr std::uint32_t kNumberBits = 63;
 
 class Writer {
-public:
+  public:
     Writer() { bytes_ = {0xD3, 0x00, 0x00, 0x00}; }
 
     void tag(std::uint32_t tag) { append(&tag, 4); }
@@ -30,7 +30,8 @@ public:
 
     void symbol(std::string_view text) {
         std::string terminated(text);
-        item(kSymbol | static_cast<std::uint32_t>(text.size() + 1), terminated.c_str(), text.size() + 1);
+        item(kSymbol | static_cast<std::uint32_t>(text.size() + 1), terminated.c_str(),
+             text.size() + 1);
     }
 
     void string(std::string_view text, std::uint32_t flags = 0) {
@@ -39,7 +40,7 @@ public:
 
     std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
-private:
+  private:
     // Little-endian on the wire; this machine is little-endian too.
     static_assert(std::endian::native == std::endian::little);
     void append(const void* data, std::size_t size) {

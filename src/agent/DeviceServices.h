@@ -13,7 +13,7 @@ namespace kestrow::agent {
 // the hinge angle samples and the notification state. The device provides them;
 // the agent only calls.
 class DeviceServices {
-public:
+  public:
     virtual ~DeviceServices() = default;
 
     // Registers a virtual HID service described by its property dictionary.
@@ -22,8 +22,8 @@ public:
 
     virtual void dispatchVendorEvent(std::uint64_t service, std::uint32_t page, std::uint32_t usage,
                                      const std::vector<std::uint8_t>& data) = 0;
-    virtual void dispatchKeyboardEvent(std::uint64_t service, std::uint32_t page, std::uint32_t usage,
-                                       bool down) = 0;
+    virtual void dispatchKeyboardEvent(std::uint64_t service, std::uint32_t page,
+                                       std::uint32_t usage, bool down) = 0;
 
     // Delivers every valid hinge sample, in degrees, on a thread of the device's.
     // A device without a hinge sensor never calls.

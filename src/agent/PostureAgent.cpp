@@ -23,17 +23,22 @@ struct Services {
     std::uint64_t buttons;
 
     void operator()(const SetHinge& hinge) const {
-        device.dispatchVendorEvent(vendor, kVendorPage, kVendorUsage, controlRecord(kHingeControl, hinge.degrees));
+        device.dispatchVendorEvent(vendor, kVendorPage, kVendorUsage,
+                                   controlRecord(kHingeControl, hinge.degrees));
     }
     void operator()(const Turn& turn) const {
-        device.dispatchVendorEvent(vendor, kVendorPage, kVendorUsage,
-                                   controlRecord(kOrientationControl, std::string_view(turn.orientation)));
+        device.dispatchVendorEvent(
+            vendor, kVendorPage, kVendorUsage,
+            controlRecord(kOrientationControl, std::string_view(turn.orientation)));
     }
     void operator()(const SetGravity& gravity) const {
-        device.setNotificationState(kGravityNotification, gravityState(gravity.x, gravity.y, gravity.z));
+        device.setNotificationState(kGravityNotification,
+                                    gravityState(gravity.x, gravity.y, gravity.z));
         device.postNotification(kGravityNotification);
     }
-    void operator()(const Key& key) const { device.dispatchKeyboardEvent(buttons, key.page, key.usage, key.down); }
+    void operator()(const Key& key) const {
+        device.dispatchKeyboardEvent(buttons, key.page, key.usage, key.down);
+    }
 };
 
 }  // namespace
@@ -42,7 +47,8 @@ nlohmann::json serviceProperties(std::uint32_t page, std::uint32_t usage, bool b
     nlohmann::json properties = {
         {"PrimaryUsagePage", page},
         {"PrimaryUsage", usage},
-        {"DeviceUsagePairs", nlohmann::json::array({{{"DeviceUsagePage", page}, {"DeviceUsage", usage}}})},
+        {"DeviceUsagePairs",
+         nlohmann::json::array({{{"DeviceUsagePage", page}, {"DeviceUsage", usage}}})},
         {"Transport", "CoreDevice"},
         {"Product", "Kestrow"},
         {"VendorID", 0},
@@ -57,13 +63,15 @@ nlohmann::json serviceProperties(std::uint32_t page, std::uint32_t usage, bool b
 int runPostureAgent(DeviceServices& device, std::FILE* input, std::FILE* output, std::FILE* errors,
                     PostureAgentSettings settings) {
     std::setvbuf(output, nullptr, _IOLBF, 0);
-    Services services{device, device.addService(serviceProperties(kVendorPage, kVendorUsage, false)),
+    Services services{device,
+                      device.addService(serviceProperties(kVendorPage, kVendorUsage, false)),
                       device.addService(serviceProperties(kTelephonyPage, kTelephonyUsage, true))};
     if (services.vendor == 0 || services.buttons == 0) {
         std::fprintf(errors, "%s\n", kStartFailure);
         return 1;
     }
-    device.startAngleUpdates([output](double degrees) { std::fprintf(output, "hinge %.1f\n", degrees); });
+    device.startAngleUpdates(
+        [output](double degrees) { std::fprintf(output, "hinge %.1f\n", degrees); });
     std::this_thread::sleep_for(settings.settle);
 
     char line[kLineBuffer];

@@ -16,7 +16,7 @@ struct PostureAgentSettings {
     std::chrono::microseconds settle{300000};  // after start-up and after end of input
 };
 
-int runPostureAgent(DeviceServices& services, std::FILE* input, std::FILE* output, std::FILE* errors,
-                    PostureAgentSettings settings = {});
+int runPostureAgent(DeviceServices& services, std::FILE* input, std::FILE* output,
+                    std::FILE* errors, PostureAgentSettings settings = {});
 
 }  // namespace kestrow::agent

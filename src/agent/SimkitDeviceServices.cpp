@@ -15,13 +15,15 @@ std::uint64_t SimkitDeviceServices::addService(const nlohmann::json& properties)
                                    properties.value("Built-In", false));
 }
 
-void SimkitDeviceServices::dispatchVendorEvent(std::uint64_t service, std::uint32_t page, std::uint32_t usage,
+void SimkitDeviceServices::dispatchVendorEvent(std::uint64_t service, std::uint32_t page,
+                                               std::uint32_t usage,
                                                const std::vector<std::uint8_t>& data) {
-    device_.dispatchVendorEvent(static_cast<std::uint32_t>(service), page, usage, kEventVersion, data);
+    device_.dispatchVendorEvent(static_cast<std::uint32_t>(service), page, usage, kEventVersion,
+                                data);
 }
 
-void SimkitDeviceServices::dispatchKeyboardEvent(std::uint64_t service, std::uint32_t page, std::uint32_t usage,
-                                                 bool down) {
+void SimkitDeviceServices::dispatchKeyboardEvent(std::uint64_t service, std::uint32_t page,
+                                                 std::uint32_t usage, bool down) {
     device_.dispatchKeyboardEvent(static_cast<std::uint32_t>(service), page, usage, down);
 }
 
@@ -33,6 +35,8 @@ void SimkitDeviceServices::setNotificationState(const std::string& name, std::ui
     device_.setNotificationState(name, state);
 }
 
-void SimkitDeviceServices::postNotification(const std::string& name) { device_.postNotification(name); }
+void SimkitDeviceServices::postNotification(const std::string& name) {
+    device_.postNotification(name);
+}
 
 }  // namespace kestrow::agent

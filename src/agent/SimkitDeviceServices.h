@@ -8,7 +8,7 @@ namespace kestrow::agent {
 // The device services of a stand-in simulator, reached through the address that
 // `simctl spawn` gives the agent.
 class SimkitDeviceServices : public DeviceServices {
-public:
+  public:
     explicit SimkitDeviceServices(simkit::DeviceServices& device) : device_(device) {}
 
     std::uint64_t addService(const nlohmann::json& properties) override;
@@ -20,7 +20,7 @@ public:
     void setNotificationState(const std::string& name, std::uint64_t state) override;
     void postNotification(const std::string& name) override;
 
-private:
+  private:
     simkit::DeviceServices& device_;
 };
 

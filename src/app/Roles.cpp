@@ -19,6 +19,8 @@ void showHubPanel() {
     showDesktopPanel();
 }
 
-void runHost(const std::string& udid) { runStreamingHost(udid); }
+void runHost(const std::string& udid) {
+    runStreamingHost(udid);
+}
 
 }  // namespace kestrow

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/Places.h"
 #include "platform/RunProcess.h"
 #include "shared/Utf8.h"
-#include "platform/Places.h"
 
 namespace kestrow {
 

@@ -9,9 +9,10 @@ int main(int argc, char** argv) {
     // Take SIGINT/SIGTERM first: a stop asked for while the process is still
     // starting must end it in order too, not by the signal's default action.
     kestrow::terminationFd();
-    return kestrow::runEntry(argc, argv, kestrow::Roles{
-        .hub = kestrow::runHub,
-        .showPanel = kestrow::showHubPanel,
-        .host = kestrow::runHost,
-    });
+    return kestrow::runEntry(argc, argv,
+                             kestrow::Roles{
+                                 .hub = kestrow::runHub,
+                                 .showPanel = kestrow::showHubPanel,
+                                 .host = kestrow::runHost,
+                             });
 }

@@ -12,7 +12,7 @@ namespace kestrow {
 // A dictionary read from a property-list file, binary or XML. Values are looked up
 // by key and taken only when they have the asked-for type.
 class PropertyList {
-public:
+  public:
     // Absent when the file is missing, not a regular file, not a property list, or
     // holds something other than a dictionary at its top.
     static std::optional<PropertyList> readDictionary(const std::filesystem::path& file);
@@ -26,7 +26,7 @@ public:
     // An array value whose items are all integers within int's range.
     std::optional<std::vector<int>> integers(const std::string& key) const;
 
-private:
+  private:
     struct Free {
         void operator()(void* node) const;
     };

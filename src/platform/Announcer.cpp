@@ -17,12 +17,15 @@ std::string_view forcedChoice() {
 
 }  // namespace
 
-bool Announcer::localChosen() { return forcedChoice() == "local"; }
+bool Announcer::localChosen() {
+    return forcedChoice() == "local";
+}
 
 std::shared_ptr<Announcer> Announcer::standard() {
     const std::string_view choice = forcedChoice();
     if (choice == "local") return LocalRegistry::standard();
-    if (choice == "avahi" || AvahiAnnouncer::daemonAnswers()) return std::make_shared<AvahiAnnouncer>();
+    if (choice == "avahi" || AvahiAnnouncer::daemonAnswers())
+        return std::make_shared<AvahiAnnouncer>();
     return LocalRegistry::standard();
 }
 

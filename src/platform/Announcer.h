@@ -19,10 +19,10 @@ namespace kestrow {
 // keeps alive for it; a browse or a lookup may answer at any later time, so it
 // holds its queue.
 class Announcer {
-public:
+  public:
     // While it lives, the service stays announced; destroying it removes it.
     class Registration {
-    public:
+      public:
         virtual ~Registration() = default;
     };
 
@@ -34,21 +34,24 @@ public:
     using AddedHandler = std::function<void(const std::string& name)>;
     using FailedHandler = std::function<void(const NetworkError&)>;
     using BrowseHandler = std::function<void(std::vector<std::string> names)>;
-    using ResolveHandler = std::function<void(std::optional<Endpoint>, std::optional<NetworkError>)>;
+    using ResolveHandler =
+        std::function<void(std::optional<Endpoint>, std::optional<NetworkError>)>;
 
     virtual ~Announcer() = default;
 
     // Announces `name` of `type` ("_kestrow._tcp") on port, with no TXT record.
     // added reports the name the service got: another one after a name collision.
-    virtual std::unique_ptr<Registration> add(const std::string& name, const std::string& type, std::uint16_t port,
-                                              SerialQueue& queue, AddedHandler added, FailedHandler failed) = 0;
+    virtual std::unique_ptr<Registration> add(const std::string& name, const std::string& type,
+                                              std::uint16_t port, SerialQueue& queue,
+                                              AddedHandler added, FailedHandler failed) = 0;
 
     // The names of the services of `type` found now, once.
-    virtual void browse(const std::string& type, std::shared_ptr<SerialQueue> queue, BrowseHandler found) = 0;
+    virtual void browse(const std::string& type, std::shared_ptr<SerialQueue> queue,
+                        BrowseHandler found) = 0;
 
     // Where the service `name` of `type` listens, or the error.
-    virtual void resolve(const std::string& name, const std::string& type, std::shared_ptr<SerialQueue> queue,
-                         ResolveHandler done) = 0;
+    virtual void resolve(const std::string& name, const std::string& type,
+                         std::shared_ptr<SerialQueue> queue, ResolveHandler done) = 0;
 
     // Whether the services it announces can be found from other machines (Avahi)
     // or only from this one (the local registry).

@@ -25,26 +25,35 @@ NetworkError avahiError(int error) {
     int number = dnsServiceError::unknown;
     switch (error) {
         case AVAHI_ERR_NOT_FOUND:
-        case AVAHI_ERR_TIMEOUT: number = dnsServiceError::noSuchRecord; break;
-        case AVAHI_ERR_COLLISION: number = dnsServiceError::nameConflict; break;
+        case AVAHI_ERR_TIMEOUT:
+            number = dnsServiceError::noSuchRecord;
+            break;
+        case AVAHI_ERR_COLLISION:
+            number = dnsServiceError::nameConflict;
+            break;
         case AVAHI_ERR_NO_DAEMON:
-        case AVAHI_ERR_DISCONNECTED: number = dnsServiceError::serviceNotRunning; break;
+        case AVAHI_ERR_DISCONNECTED:
+            number = dnsServiceError::serviceNotRunning;
+            break;
         case AVAHI_ERR_ACCESS_DENIED:
-        case AVAHI_ERR_NOT_PERMITTED: number = dnsServiceError::policyDenied; break;
-        default: break;
+        case AVAHI_ERR_NOT_PERMITTED:
+            number = dnsServiceError::policyDenied;
+            break;
+        default:
+            break;
     }
     return NetworkError::dnsService(number, avahi_strerror(error));
 }
 
 // The poll thread's lock, held for every Avahi call made from another thread.
 class PollLock {
-public:
+  public:
     explicit PollLock(AvahiThreadedPoll* poll) : poll_(poll) { avahi_threaded_poll_lock(poll_); }
     ~PollLock() { avahi_threaded_poll_unlock(poll_); }
     PollLock(const PollLock&) = delete;
     PollLock& operator=(const PollLock&) = delete;
 
-private:
+  private:
     AvahiThreadedPoll* poll_;
 };
 
@@ -87,7 +96,8 @@ struct AvahiAnnouncer::Core {
 
     void makeClient() {
         int error = 0;
-        client = avahi_client_new(avahi_threaded_poll_get(poll), AVAHI_CLIENT_NO_FAIL, clientChanged, this, &error);
+        client = avahi_client_new(avahi_threaded_poll_get(poll), AVAHI_CLIENT_NO_FAIL,
+                                  clientChanged, this, &error);
         if (!client) {
             for (AvahiService* service : services) service->report(avahiError(error));
         }
@@ -114,7 +124,8 @@ struct AvahiAnnouncer::Core {
                 core->client = nullptr;
                 core->makeClient();
                 break;
-            case AVAHI_CLIENT_CONNECTING: break;
+            case AVAHI_CLIENT_CONNECTING:
+                break;
         }
     }
 
@@ -148,8 +159,9 @@ struct AvahiAnnouncer::Core {
         }
         avahi_entry_group_reset(service.group);
         for (;;) {
-            int result = avahi_entry_group_add_service(service.group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                       AvahiPublishFlags(0), service.name.c_str(), service.type.c_str(),
+            int result = avahi_entry_group_add_service(service.group, AVAHI_IF_UNSPEC,
+                                                       AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
+                                                       service.name.c_str(), service.type.c_str(),
                                                        nullptr, nullptr, service.port, nullptr);
             if (result == AVAHI_ERR_COLLISION) {
                 rename(service);  // taken locally already
@@ -165,8 +177,9 @@ struct AvahiAnnouncer::Core {
 namespace {
 
 class AvahiRegistration final : public Announcer::Registration {
-public:
-    AvahiRegistration(std::shared_ptr<AvahiAnnouncer::Core> core, std::unique_ptr<AvahiService> service)
+  public:
+    AvahiRegistration(std::shared_ptr<AvahiAnnouncer::Core> core,
+                      std::unique_ptr<AvahiService> service)
         : core_(std::move(core)), service_(std::move(service)) {}
 
     ~AvahiRegistration() override {
@@ -175,7 +188,7 @@ public:
         if (service_->group) avahi_entry_group_free(service_->group);
     }
 
-private:
+  private:
     std::shared_ptr<AvahiAnnouncer::Core> core_;
     std::unique_ptr<AvahiService> service_;
 };
@@ -186,17 +199,19 @@ struct Browse {
     Announcer::BrowseHandler found;
     BrowsedNames names;
 
-    static void changed(AvahiServiceBrowser* browser, AvahiIfIndex, AvahiProtocol, AvahiBrowserEvent event,
-                        const char* name, const char*, const char*, AvahiLookupResultFlags, void* context) {
+    static void changed(AvahiServiceBrowser* browser, AvahiIfIndex, AvahiProtocol,
+                        AvahiBrowserEvent event, const char* name, const char*, const char*,
+                        AvahiLookupResultFlags, void* context) {
         auto* browse = static_cast<Browse*>(context);
         if (event == AVAHI_BROWSER_NEW && name) {
             browse->names.add(name);
             return;
         }
         if (event != AVAHI_BROWSER_ALL_FOR_NOW && event != AVAHI_BROWSER_FAILURE) return;
-        browse->queue->post([found = std::move(browse->found), names = std::move(browse->names).take()]() mutable {
-            found(std::move(names));
-        });
+        browse->queue->post(
+            [found = std::move(browse->found), names = std::move(browse->names).take()]() mutable {
+                found(std::move(names));
+            });
         avahi_service_browser_free(browser);
         delete browse;
     }
@@ -206,9 +221,10 @@ struct Resolve {
     std::shared_ptr<SerialQueue> queue;
     Announcer::ResolveHandler done;
 
-    static void changed(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
-                        const char*, const char*, const char*, const char*, const AvahiAddress* address,
-                        uint16_t port, AvahiStringList*, AvahiLookupResultFlags, void* context) {
+    static void changed(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol,
+                        AvahiResolverEvent event, const char*, const char*, const char*,
+                        const char*, const AvahiAddress* address, uint16_t port, AvahiStringList*,
+                        AvahiLookupResultFlags, void* context) {
         auto* resolve = static_cast<Resolve*>(context);
         std::optional<Announcer::Endpoint> endpoint;
         std::optional<NetworkError> error;
@@ -219,7 +235,8 @@ struct Resolve {
         } else {
             error = avahiError(avahi_client_errno(avahi_service_resolver_get_client(resolver)));
         }
-        resolve->queue->post([done = std::move(resolve->done), endpoint, error] { done(endpoint, error); });
+        resolve->queue->post(
+            [done = std::move(resolve->done), endpoint, error] { done(endpoint, error); });
         avahi_service_resolver_free(resolver);
         delete resolve;
     }
@@ -231,7 +248,8 @@ AvahiAnnouncer::AvahiAnnouncer() : core_(std::make_shared<Core>()) {
     core_->poll = avahi_threaded_poll_new();
     if (!core_->poll) throw Error("Avahi", 0, "Could not start service discovery.");
     core_->makeClient();  // the poll thread is not running yet
-    if (avahi_threaded_poll_start(core_->poll) < 0) throw Error("Avahi", 0, "Could not start service discovery.");
+    if (avahi_threaded_poll_start(core_->poll) < 0)
+        throw Error("Avahi", 0, "Could not start service discovery.");
 }
 
 AvahiAnnouncer::~AvahiAnnouncer() = default;
@@ -240,15 +258,18 @@ bool AvahiAnnouncer::daemonAnswers() {
     AvahiSimplePoll* poll = avahi_simple_poll_new();
     if (!poll) return false;
     int error = 0;
-    AvahiClient* client = avahi_client_new(avahi_simple_poll_get(poll), AvahiClientFlags(0), nullptr, nullptr, &error);
+    AvahiClient* client = avahi_client_new(avahi_simple_poll_get(poll), AvahiClientFlags(0),
+                                           nullptr, nullptr, &error);
     if (client) avahi_client_free(client);
     avahi_simple_poll_free(poll);
     return client != nullptr;
 }
 
-std::unique_ptr<Announcer::Registration> AvahiAnnouncer::add(const std::string& name, const std::string& type,
+std::unique_ptr<Announcer::Registration> AvahiAnnouncer::add(const std::string& name,
+                                                             const std::string& type,
                                                              std::uint16_t port, SerialQueue& queue,
-                                                             AddedHandler added, FailedHandler failed) {
+                                                             AddedHandler added,
+                                                             FailedHandler failed) {
     auto service = std::make_unique<AvahiService>(
         AvahiService{name, type, port, &queue, std::move(added), std::move(failed), core_.get()});
     {
@@ -259,35 +280,38 @@ std::unique_ptr<Announcer::Registration> AvahiAnnouncer::add(const std::string& 
     return std::make_unique<AvahiRegistration>(core_, std::move(service));
 }
 
-void AvahiAnnouncer::browse(const std::string& type, std::shared_ptr<SerialQueue> queue, BrowseHandler found) {
+void AvahiAnnouncer::browse(const std::string& type, std::shared_ptr<SerialQueue> queue,
+                            BrowseHandler found) {
     PollLock lock(core_->poll);
     if (!core_->client || avahi_client_get_state(core_->client) != AVAHI_CLIENT_S_RUNNING) {
         queue->post([found = std::move(found)] { found({}); });
         return;
     }
     auto* browse = new Browse{queue, std::move(found), {}};
-    if (!avahi_service_browser_new(core_->client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(), nullptr,
-                                   AvahiLookupFlags(0), Browse::changed, browse)) {
+    if (!avahi_service_browser_new(core_->client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type.c_str(),
+                                   nullptr, AvahiLookupFlags(0), Browse::changed, browse)) {
         queue->post([found = std::move(browse->found)] { found({}); });
         delete browse;
     }
 }
 
-void AvahiAnnouncer::resolve(const std::string& name, const std::string& type, std::shared_ptr<SerialQueue> queue,
-                             ResolveHandler done) {
+void AvahiAnnouncer::resolve(const std::string& name, const std::string& type,
+                             std::shared_ptr<SerialQueue> queue, ResolveHandler done) {
     PollLock lock(core_->poll);
     int failure = AVAHI_ERR_NO_DAEMON;
     if (core_->client && avahi_client_get_state(core_->client) == AVAHI_CLIENT_S_RUNNING) {
         auto* resolve = new Resolve{queue, std::move(done)};
-        if (avahi_service_resolver_new(core_->client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, name.c_str(), type.c_str(),
-                                       nullptr, AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), Resolve::changed, resolve)) {
+        if (avahi_service_resolver_new(core_->client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                       name.c_str(), type.c_str(), nullptr, AVAHI_PROTO_UNSPEC,
+                                       AvahiLookupFlags(0), Resolve::changed, resolve)) {
             return;
         }
         failure = avahi_client_errno(core_->client);
         done = std::move(resolve->done);
         delete resolve;
     }
-    queue->post([done = std::move(done), error = avahiError(failure)] { done(std::nullopt, error); });
+    queue->post(
+        [done = std::move(done), error = avahiError(failure)] { done(std::nullopt, error); });
 }
 
 }  // namespace kestrow

@@ -12,7 +12,7 @@ namespace kestrow {
 // registration is announced anew. A name collision moves a service to Avahi's
 // alternative name ("name #2"), which the added handler reports.
 class AvahiAnnouncer final : public Announcer {
-public:
+  public:
     bool reachesNetwork() const override { return true; }
     // Throws kestrow::Error ("Avahi") when the poll thread cannot be started.
     AvahiAnnouncer();
@@ -21,15 +21,17 @@ public:
     // Whether a daemon answers right now (a client can be made without waiting).
     static bool daemonAnswers();
 
-    std::unique_ptr<Registration> add(const std::string& name, const std::string& type, std::uint16_t port,
-                                      SerialQueue& queue, AddedHandler added, FailedHandler failed) override;
-    void browse(const std::string& type, std::shared_ptr<SerialQueue> queue, BrowseHandler found) override;
-    void resolve(const std::string& name, const std::string& type, std::shared_ptr<SerialQueue> queue,
-                 ResolveHandler done) override;
+    std::unique_ptr<Registration> add(const std::string& name, const std::string& type,
+                                      std::uint16_t port, SerialQueue& queue, AddedHandler added,
+                                      FailedHandler failed) override;
+    void browse(const std::string& type, std::shared_ptr<SerialQueue> queue,
+                BrowseHandler found) override;
+    void resolve(const std::string& name, const std::string& type,
+                 std::shared_ptr<SerialQueue> queue, ResolveHandler done) override;
 
     struct Core;
 
-private:
+  private:
     std::shared_ptr<Core> core_;
 };
 

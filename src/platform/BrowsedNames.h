@@ -11,7 +11,7 @@ namespace kestrow {
 // of them: anyone on the network can announce names, and a browse must not
 // hold an unbounded number of them.
 class BrowsedNames {
-public:
+  public:
     static constexpr std::size_t limit = 256;
 
     // False when the name was there already or the browse holds `limit` names.
@@ -19,7 +19,7 @@ public:
     bool full() const { return names_.size() >= limit; }
     std::vector<std::string> take() &&;
 
-private:
+  private:
     std::set<std::string> names_;
 };
 

@@ -15,7 +15,7 @@ namespace kestrow {
 // that. Never throws. Not for use by two threads at once; it may move between threads.
 // Destruction closes the connection without waiting for anything still unsent.
 class BusConnection {
-public:
+  public:
     using Deadline = std::chrono::steady_clock::time_point;
     enum class Bus { system, session };
 
@@ -56,7 +56,7 @@ public:
     // why newCall failed.
     Reply call(Message call, Deadline deadline);
 
-private:
+  private:
     Message newCall(const char* destination, const char* path, const char* interface,
                     const char* member);
     void cannotAsk(int result);

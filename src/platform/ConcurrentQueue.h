@@ -15,7 +15,7 @@ namespace kestrow {
 // pool ends the child processes its work runs (SIGTERM, SIGKILL a second later)
 // and starts no more, so that its owner never waits for a tool to finish.
 class ConcurrentQueue {
-public:
+  public:
     ConcurrentQueue(std::string label, std::size_t threads);
     ~ConcurrentQueue();
 
@@ -32,7 +32,7 @@ public:
         });
     }
 
-private:
+  private:
     std::string label_;
     ChildStop stop_;  // before the pool: its work uses it until the pool has joined
     asio::thread_pool pool_;

@@ -18,7 +18,8 @@ constexpr std::size_t longestLine = 64 * 1024;
 
 LineReader::LineReader(SerialQueue& queue, std::function<void(std::string)> line)
     : queue_(queue), line_(std::move(line)) {
-    if (::pipe2(wake_, O_CLOEXEC) != 0) throw Error("LineReader", errno, "Could not read standard input.");
+    if (::pipe2(wake_, O_CLOEXEC) != 0)
+        throw Error("LineReader", errno, "Could not read standard input.");
     thread_ = std::thread([this] { run(); });
 }
 

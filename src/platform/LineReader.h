@@ -12,13 +12,13 @@ namespace kestrow {
 // line feed) to `line` on the queue given. Works with a terminal, a pipe or a
 // file. Stops at the end of input, or when destroyed.
 class LineReader {
-public:
+  public:
     LineReader(SerialQueue& queue, std::function<void(std::string)> line);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-private:
+  private:
     void run();
 
     SerialQueue& queue_;

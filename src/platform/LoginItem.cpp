@@ -31,9 +31,12 @@ std::string execArgument(const std::string& path) {
     }
     std::string value;
     for (char c : quoted) {
-        if (c == '\\') value += "\\\\";
-        else if (c == '%') value += "%%";
-        else value += c;
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '%')
+            value += "%%";
+        else
+            value += c;
     }
     return value;
 }
@@ -59,8 +62,12 @@ std::string LoginItem::entryText(const fs::path& executable) {
            "Type=Application\n"
            "Name=Kestrow\n"
            "Comment=Streams simulators to Vision Pro\n"
-           "Exec=" + execArgument(executable.string()) + "\n"
-           "TryExec=" + stringValue(executable.string()) + "\n"
+           "Exec=" +
+           execArgument(executable.string()) +
+           "\n"
+           "TryExec=" +
+           stringValue(executable.string()) +
+           "\n"
            "Icon=kestrow\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
@@ -78,7 +85,8 @@ bool LoginItem::isEnabled() const {
         }
         auto equals = text.find('=');
         if (inMainGroup && equals != std::string_view::npos &&
-            trimmed(text.substr(0, equals)) == "Hidden" && trimmed(text.substr(equals + 1)) == "true") {
+            trimmed(text.substr(0, equals)) == "Hidden" &&
+            trimmed(text.substr(equals + 1)) == "true") {
             return false;
         }
     }

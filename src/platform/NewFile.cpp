@@ -9,7 +9,8 @@
 namespace kestrow {
 
 int createNewFile(const std::filesystem::path& file) {
-    Descriptor created(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descriptor created(
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     return created.isOpen() ? 0 : errno;
 }
 

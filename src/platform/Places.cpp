@@ -1,11 +1,11 @@
 #include "platform/Places.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 
 #include "shared/Error.h"
 
@@ -34,7 +34,8 @@ void makePrivateDir(const fs::path& dir) {
     }
     struct stat info {};
     if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        throw Error("Places", EPERM, "The folder " + dir.string() + " does not belong to this user.");
+        throw Error("Places", EPERM,
+                    "The folder " + dir.string() + " does not belong to this user.");
     }
     if ((info.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
         throw Error("Places", errno, "Could not make the folder " + dir.string() + " private.");
@@ -49,10 +50,18 @@ fs::path home() {
     return "/";
 }
 
-fs::path configHome() { return xdg("XDG_CONFIG_HOME", ".config"); }
-fs::path stateHome() { return xdg("XDG_STATE_HOME", ".local/state"); }
-fs::path dataHome() { return xdg("XDG_DATA_HOME", ".local/share"); }
-fs::path tempDir() { return absoluteFromEnv("TMPDIR").value_or("/tmp"); }
+fs::path configHome() {
+    return xdg("XDG_CONFIG_HOME", ".config");
+}
+fs::path stateHome() {
+    return xdg("XDG_STATE_HOME", ".local/state");
+}
+fs::path dataHome() {
+    return xdg("XDG_DATA_HOME", ".local/share");
+}
+fs::path tempDir() {
+    return absoluteFromEnv("TMPDIR").value_or("/tmp");
+}
 
 fs::path runtimeDir() {
     fs::path dir;
@@ -71,7 +80,9 @@ fs::path executable() {
     return error ? fs::path() : path;
 }
 
-fs::path resourcesDir() { return executable().parent_path().parent_path() / "libexec" / "kestrow"; }
+fs::path resourcesDir() {
+    return executable().parent_path().parent_path() / "libexec" / "kestrow";
+}
 
 fs::path simkitHome() {
     return absoluteFromEnv("KESTROW_SIMKIT_HOME").value_or(dataHome() / "kestrow-simkit");

@@ -22,7 +22,7 @@ struct ProcessActivitySettings {
 // (Inhibit with the suspend flag on the session bus; a cookie that Uninhibit ends, as does
 // closing the connection that took it). A service that does not answer is skipped.
 class ProcessActivity {
-public:
+  public:
     // Outside the class only so that it can be a default argument here.
     using Settings = ProcessActivitySettings;
 
@@ -40,7 +40,7 @@ public:
     ProcessActivity(const ProcessActivity&) = delete;
     ProcessActivity& operator=(const ProcessActivity&) = delete;
 
-private:
+  private:
     explicit ProcessActivity(Settings settings);
 
     Settings settings_;

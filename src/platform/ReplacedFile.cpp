@@ -20,9 +20,8 @@ namespace {
 int createBeside(const std::filesystem::path& file, mode_t mode, std::filesystem::path& temp) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temp = file.parent_path() /
-               ("." + file.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                std::to_string(random()));
+        temp = file.parent_path() / ("." + file.filename().string() + "." +
+                                     std::to_string(::getpid()) + "-" + std::to_string(random()));
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -31,7 +30,8 @@ int createBeside(const std::filesystem::path& file, mode_t mode, std::filesystem
 
 // Best effort: the new content is in place whether or not this succeeds.
 void syncFolder(const std::filesystem::path& folder) {
-    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.isOpen()) ::fsync(fd.get());
 }
 

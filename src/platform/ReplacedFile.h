@@ -20,7 +20,6 @@ struct Replacement {
 // a reader sees the old content or the new one, never a part. A link at `file`
 // is replaced, not followed. Returns 0, or the errno of the step that failed;
 // nothing is left beside the file then, and the file is as it was.
-int replaceFile(const std::filesystem::path& file, std::string_view bytes,
-                Replacement how = {});
+int replaceFile(const std::filesystem::path& file, std::string_view bytes, Replacement how = {});
 
 }  // namespace kestrow

@@ -27,7 +27,7 @@ constexpr auto kExitCheckPeriod = std::chrono::milliseconds(20);
 // Reaps the child when the run ends early (an exception while collecting its
 // output), so that it never stays behind as a zombie.
 class RunningChild {
-public:
+  public:
     explicit RunningChild(pid_t pid) : pid_(pid) {}
     ~RunningChild() {
         if (!reaped_) killAndReap(pid_);
@@ -55,7 +55,7 @@ public:
         return reaped_;
     }
 
-private:
+  private:
     pid_t pid_;
     bool reaped_ = false;
 };
@@ -91,7 +91,7 @@ void readSome(Descriptor& pipe, std::string& into) {
 // when the child still runs a grace period later. A stop of the pool brings both
 // forward.
 class Termination {
-public:
+  public:
     explicit Termination(const ProcessRequest& request)
         : requestAt_(request.limit ? Clock::now() + *request.limit : kNever),
           killGrace_(request.killGrace) {}
@@ -120,7 +120,7 @@ public:
         return killed_ ? kNever : killAt_;
     }
 
-private:
+  private:
     Clock::time_point requestAt_;
     Clock::duration killGrace_;
     Clock::time_point killAt_ = kNever;

@@ -13,7 +13,7 @@ namespace {
 
 // Echo off for as long as it lives, on a terminal; nothing elsewhere.
 class NoEcho {
-public:
+  public:
     NoEcho() {
         if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
         termios quiet = saved_;
@@ -27,7 +27,7 @@ public:
     NoEcho(const NoEcho&) = delete;
     NoEcho& operator=(const NoEcho&) = delete;
 
-private:
+  private:
     termios saved_{};
     bool active_ = false;
 };

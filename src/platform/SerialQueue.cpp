@@ -3,9 +3,9 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <pthread.h>
 #include <future>
 #include <mutex>
-#include <pthread.h>
 
 namespace kestrow {
 
@@ -35,7 +35,8 @@ namespace {
 // The asio timer lives with its pending wait, never in the handle, so a handle that
 // outlives its queue holds nothing that refers to the queue.
 struct Armed {
-    Armed(asio::io_context& io, std::shared_ptr<Timer::Control> control, std::optional<Duration> period)
+    Armed(asio::io_context& io, std::shared_ptr<Timer::Control> control,
+          std::optional<Duration> period)
         : timer(io), control(std::move(control)), period(period) {}
     asio::steady_timer timer;
     std::shared_ptr<Timer::Control> control;

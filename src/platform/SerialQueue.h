@@ -33,7 +33,7 @@ using Duration = std::chrono::steady_clock::duration;
 // frames still in an encoder. Types own the queues they create as
 // `std::unique_ptr`, or as `std::shared_ptr` when they hand them out.
 class SerialQueue {
-public:
+  public:
     explicit SerialQueue(std::string label);
     ~SerialQueue();
 
@@ -72,7 +72,7 @@ public:
         }
     }
 
-private:
+  private:
     // The one compiled path of every sync: if the queue drops the work unrun, it
     // throws broken_promise instead of waiting forever.
     void runAndWait(std::function<void()> work);

@@ -1,8 +1,8 @@
 #include "platform/SocketBio.h"
 
+#include <openssl/bio.h>
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
-#include <openssl/bio.h>
 
 #include <memory>
 #include <new>
@@ -17,15 +17,19 @@ struct SocketState {
     bool ended = false;
 };
 
-SocketState& stateOf(BIO* bio) { return *static_cast<SocketState*>(BIO_get_data(bio)); }
+SocketState& stateOf(BIO* bio) {
+    return *static_cast<SocketState*>(BIO_get_data(bio));
+}
 
 // One outcome of a socket call as OpenSSL wants it: bytes, a retry, or a failure.
-int settle(BIO* bio, std::size_t done, const asio::error_code& error, std::size_t* count, bool reading) {
+int settle(BIO* bio, std::size_t done, const asio::error_code& error, std::size_t* count,
+           bool reading) {
     SocketState& state = stateOf(bio);
     BIO_clear_retry_flags(bio);
     *count = done;
     if (!error) return 1;
-    if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
+    if (error == asio::error::would_block || error == asio::error::try_again ||
+        error == asio::error::interrupted) {
         if (reading) {
             BIO_set_retry_read(bio);
         } else {
@@ -56,9 +60,12 @@ int writeSocket(BIO* bio, const char* data, std::size_t size, std::size_t* count
 
 long control(BIO* bio, int command, long, void*) {
     switch (command) {
-        case BIO_CTRL_FLUSH: return 1;  // nothing is held back
-        case BIO_CTRL_EOF: return stateOf(bio).ended ? 1 : 0;
-        default: return 0;
+        case BIO_CTRL_FLUSH:
+            return 1;  // nothing is held back
+        case BIO_CTRL_EOF:
+            return stateOf(bio).ended ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -76,8 +83,10 @@ int destroy(BIO* bio) {
 const BIO_METHOD* socketMethod() {
     // Made once and kept for the life of the process, as OpenSSL's own methods are.
     static BIO_METHOD* const method = [] {
-        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kestrow socket");
-        if (!made || BIO_meth_set_read_ex(made, readSocket) != 1 || BIO_meth_set_write_ex(made, writeSocket) != 1 ||
+        BIO_METHOD* made =
+            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kestrow socket");
+        if (!made || BIO_meth_set_read_ex(made, readSocket) != 1 ||
+            BIO_meth_set_write_ex(made, writeSocket) != 1 ||
             BIO_meth_set_ctrl(made, control) != 1 || BIO_meth_set_create(made, create) != 1 ||
             BIO_meth_set_destroy(made, destroy) != 1) {
             throw std::bad_alloc();
@@ -97,6 +106,8 @@ BIO* newSocketBio(asio::ip::tcp::socket& socket) {
     return bio;
 }
 
-asio::error_code socketBioError(BIO* bio) { return stateOf(bio).error; }
+asio::error_code socketBioError(BIO* bio) {
+    return stateOf(bio).error;
+}
 
 }  // namespace kestrow

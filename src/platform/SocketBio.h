@@ -1,8 +1,8 @@
 #pragma once
 
+#include <openssl/types.h>
 #include <asio/error_code.hpp>
 #include <asio/ip/tcp.hpp>
-#include <openssl/types.h>
 
 namespace kestrow {
 

@@ -48,8 +48,10 @@ int spawnChild(const SpawnRequest& request, pid_t& pid) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (request.input >= 0) posix_spawn_file_actions_adddup2(&actions, request.input, STDIN_FILENO);
-    if (request.output >= 0) posix_spawn_file_actions_adddup2(&actions, request.output, STDOUT_FILENO);
-    if (request.error >= 0) posix_spawn_file_actions_adddup2(&actions, request.error, STDERR_FILENO);
+    if (request.output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, request.output, STDOUT_FILENO);
+    if (request.error >= 0)
+        posix_spawn_file_actions_adddup2(&actions, request.error, STDERR_FILENO);
     // Descriptors other threads opened without close-on-exec stay with us.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
@@ -73,14 +75,17 @@ int spawnChild(const SpawnRequest& request, pid_t& pid) {
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    int failure =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return failure;
 }
 
 // Called directly: glibc 2.36 declares pidfd_open without C linkage.
-int exitNoticeOf(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int exitNoticeOf(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 void killAndReap(pid_t pid) {
     ::kill(pid, SIGKILL);

@@ -21,10 +21,10 @@ struct SpawnRequest {
     std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
-// Starts the child with this process's environment and request.environment, an empty signal mask, default
-// handling of every signal (this process ignores SIGPIPE; its children must not)
-// and no descriptor beyond the three standard ones. Returns 0 and sets pid, or
-// returns the errno of the failure.
+// Starts the child with this process's environment and request.environment, an empty signal mask,
+// default handling of every signal (this process ignores SIGPIPE; its children must not) and no
+// descriptor beyond the three standard ones. Returns 0 and sets pid, or returns the errno of the
+// failure.
 int spawnChild(const SpawnRequest& request, pid_t& pid);
 
 // A descriptor that becomes readable when the child exits, or -1 on kernels without one.

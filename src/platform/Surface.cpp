@@ -18,15 +18,20 @@ namespace {
 constexpr int kMaxSide = 16384;
 
 // Rows start on 64-byte boundaries, which the converters' vector code likes.
-int rowBytesFor(int width) { return (width * 4 + 63) / 64 * 64; }
+int rowBytesFor(int width) {
+    return (width * 4 + 63) / 64 * 64;
+}
 
-[[noreturn]] void fail(int code, const std::string& what) { throw Error("Surface", code, what); }
+[[noreturn]] void fail(int code, const std::string& what) {
+    throw Error("Surface", code, what);
+}
 
 }  // namespace
 
 std::shared_ptr<Surface> Surface::create(int width, int height) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-        fail(EINVAL, "A screen of " + std::to_string(width) + "×" + std::to_string(height) + " is not possible.");
+        fail(EINVAL, "A screen of " + std::to_string(width) + "×" + std::to_string(height) +
+                         " is not possible.");
     }
     int bytesPerRow = rowBytesFor(width);
     std::size_t size = static_cast<std::size_t>(bytesPerRow) * height;
@@ -69,7 +74,12 @@ std::shared_ptr<Surface> Surface::adopt(int fd, int width, int height, int bytes
 }
 
 Surface::Surface(int fd, std::uint8_t* data, int width, int height, int bytesPerRow, bool writable)
-    : fd_(fd), data_(data), width_(width), height_(height), bytesPerRow_(bytesPerRow), writable_(writable) {}
+    : fd_(fd),
+      data_(data),
+      width_(width),
+      height_(height),
+      bytesPerRow_(bytesPerRow),
+      writable_(writable) {}
 
 Surface::~Surface() {
     ::munmap(data_, byteSize());

@@ -11,7 +11,7 @@ namespace kestrow {
 // processes by file descriptor; readers map them read-only and read in place.
 // A Surface owns its descriptor and its mapping; it is not copyable.
 class Surface {
-public:
+  public:
     // A new zero-filled surface in an anonymous shared-memory file, writable.
     // Throws kestrow::Error ("Surface") when memory cannot be had.
     static std::shared_ptr<Surface> create(int width, int height);
@@ -35,7 +35,7 @@ public:
     // Only for surfaces made by create(); adopted ones are mapped read-only.
     std::uint8_t* mutableData() { return writable_ ? data_ : nullptr; }
 
-private:
+  private:
     Surface(int fd, std::uint8_t* data, int width, int height, int bytesPerRow, bool writable);
 
     int fd_;

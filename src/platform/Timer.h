@@ -12,7 +12,7 @@ namespace kestrow {
 // for a callback that is running at that moment to return. Cancel also releases
 // the callback and its captures at once. A default-constructed handle is empty.
 class Timer {
-public:
+  public:
     Timer() = default;
 
     void cancel() const;
@@ -20,7 +20,7 @@ public:
 
     struct Control;  // shared with the queue's pending wait
 
-private:
+  private:
     friend class SerialQueue;
     explicit Timer(std::shared_ptr<Control> control) : control_(std::move(control)) {}
 

@@ -1,9 +1,9 @@
 #include "platform/TlsSocket.h"
 
-#include <asio/post.hpp>
-#include <asio/ssl/error.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <asio/post.hpp>
+#include <asio/ssl/error.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -59,13 +59,16 @@ struct TlsSocket::Writing {
     std::size_t count = 0;
     Transferred done;
 
-    Need step(TlsSocket& socket, asio::error_code& error) { return socket.put({&buffer, 1}, count, error); }
+    Need step(TlsSocket& socket, asio::error_code& error) {
+        return socket.put({&buffer, 1}, count, error);
+    }
     void finish(const asio::error_code& error) { done(error, count); }
 };
 
 TlsSocket::TlsSocket(asio::ip::tcp::socket socket, SSL_CTX* context) : socket_(std::move(socket)) {
     // Owned here until the constructor is through, so a throw leaves nothing behind.
-    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context), &SSL_free);  // refers to the context
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context),
+                                                  &SSL_free);  // refers to the context
     if (!ssl) throw std::bad_alloc();
     asio::error_code ignored;
     socket_.non_blocking(true, ignored);
@@ -84,7 +87,9 @@ TlsSocket::TlsSocket(asio::ip::tcp::socket socket, SSL_CTX* context) : socket_(s
     ssl_ = ssl.release();
 }
 
-TlsSocket::~TlsSocket() { SSL_free(ssl_); }
+TlsSocket::~TlsSocket() {
+    SSL_free(ssl_);
+}
 
 void TlsSocket::handshake(Role role, Done done) {
     if (role == Role::server) {
@@ -103,7 +108,8 @@ void TlsSocket::write(asio::const_buffer buffer, Transferred done) {
     proceed(Writing{buffer, 0, std::move(done)}, true);
 }
 
-std::size_t TlsSocket::writeNow(std::span<const asio::const_buffer> pieces, asio::error_code& error) {
+std::size_t TlsSocket::writeNow(std::span<const asio::const_buffer> pieces,
+                                asio::error_code& error) {
     std::size_t count = 0;
     put(pieces, count, error);
     return count;
@@ -124,18 +130,21 @@ void TlsSocket::proceed(Operation operation, bool started) {
             operation.finish(error);
             return;
         }
-        asio::post(socket_.get_executor(),
-                   [operation = std::move(operation), error]() mutable { operation.finish(error); });
+        asio::post(socket_.get_executor(), [operation = std::move(operation), error]() mutable {
+            operation.finish(error);
+        });
         return;
     }
-    const auto wait = need == Need::readable ? asio::socket_base::wait_read : asio::socket_base::wait_write;
-    socket_.async_wait(wait, [this, operation = std::move(operation)](const asio::error_code& waited) mutable {
-        if (waited) {
-            operation.finish(waited);
-            return;
-        }
-        proceed(std::move(operation), false);
-    });
+    const auto wait =
+        need == Need::readable ? asio::socket_base::wait_read : asio::socket_base::wait_write;
+    socket_.async_wait(
+        wait, [this, operation = std::move(operation)](const asio::error_code& waited) mutable {
+            if (waited) {
+                operation.finish(waited);
+                return;
+            }
+            proceed(std::move(operation), false);
+        });
 }
 
 TlsSocket::Need TlsSocket::put(std::span<const asio::const_buffer> pieces, std::size_t& count,
@@ -144,7 +153,8 @@ TlsSocket::Need TlsSocket::put(std::span<const asio::const_buffer> pieces, std::
     std::size_t index = 0;
     std::size_t offset = count;
     for (;;) {
-        while (index < pieces.size() && offset >= pieces[index].size()) offset -= pieces[index++].size();
+        while (index < pieces.size() && offset >= pieces[index].size())
+            offset -= pieces[index++].size();
         if (index == pieces.size()) return Need::nothing;
         const auto* data = static_cast<const unsigned char*>(pieces[index].data()) + offset;
         std::size_t length = pieces[index].size() - offset;
@@ -152,10 +162,13 @@ TlsSocket::Need TlsSocket::put(std::span<const asio::const_buffer> pieces, std::
             // Joined with what follows, so that a header does not cost a record,
             // and a system call, of its own.
             length = 0;
-            for (std::size_t at = index, from = offset; at < pieces.size() && length < joined_.size(); ++at, from = 0) {
-                const std::size_t part = std::min(pieces[at].size() - from, joined_.size() - length);
+            for (std::size_t at = index, from = offset;
+                 at < pieces.size() && length < joined_.size(); ++at, from = 0) {
+                const std::size_t part =
+                    std::min(pieces[at].size() - from, joined_.size() - length);
                 if (part == 0) continue;  // an empty piece may have no address at all
-                std::memcpy(joined_.data() + length, static_cast<const unsigned char*>(pieces[at].data()) + from, part);
+                std::memcpy(joined_.data() + length,
+                            static_cast<const unsigned char*>(pieces[at].data()) + from, part);
                 length += part;
             }
             data = joined_.data();
@@ -174,22 +187,29 @@ TlsSocket::Need TlsSocket::failed(int result, asio::error_code& error) {
     const unsigned long queued = ERR_get_error();
     ERR_clear_error();
     switch (reason) {
-        case SSL_ERROR_WANT_READ: return Need::readable;
-        case SSL_ERROR_WANT_WRITE: return Need::writable;
-        case SSL_ERROR_ZERO_RETURN: error = asio::error::eof; break;
+        case SSL_ERROR_WANT_READ:
+            return Need::readable;
+        case SSL_ERROR_WANT_WRITE:
+            return Need::writable;
+        case SSL_ERROR_ZERO_RETURN:
+            error = asio::error::eof;
+            break;
         case SSL_ERROR_SYSCALL:
             // The socket failed; or it ended, which a peer may do without closing TLS.
             error = socketBioError(SSL_get_rbio(ssl_));
             if (!error) error = asio::ssl::error::stream_truncated;
             break;
         case SSL_ERROR_SSL:
-            if (ERR_GET_LIB(queued) == ERR_LIB_SSL && ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+            if (ERR_GET_LIB(queued) == ERR_LIB_SSL &&
+                ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
                 error = asio::ssl::error::stream_truncated;
             } else {
                 error = asio::error_code(static_cast<int>(queued), asio::error::get_ssl_category());
             }
             break;
-        default: error = asio::ssl::error::unexpected_result; break;
+        default:
+            error = asio::ssl::error::unexpected_result;
+            break;
     }
     return Need::nothing;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <openssl/types.h>
 #include <asio/buffer.hpp>
 #include <asio/error_code.hpp>
 #include <asio/ip/tcp.hpp>
-#include <openssl/types.h>
 
 #include <array>
 #include <cstddef>
@@ -19,7 +19,7 @@ namespace kestrow {
 // queue. A completion never runs inside the call that started it; its handler
 // keeps the owner, and so this socket, alive until it has run.
 class TlsSocket {
-public:
+  public:
     enum class Role { client, server };
     using Done = std::function<void(const asio::error_code&)>;
     using Transferred = std::function<void(const asio::error_code&, std::size_t)>;
@@ -50,7 +50,7 @@ public:
     asio::ip::tcp::socket& socket() { return socket_; }
     const asio::ip::tcp::socket& socket() const { return socket_; }
 
-private:
+  private:
     enum class Need { nothing, readable, writable };
     struct Handshaking;
     struct Reading;
@@ -60,7 +60,8 @@ private:
     void proceed(Operation operation, bool started);
     // Writes the pieces from byte `count` on, adding what the socket takes to count,
     // until all is written or the socket is full.
-    Need put(std::span<const asio::const_buffer> pieces, std::size_t& count, asio::error_code& error);
+    Need put(std::span<const asio::const_buffer> pieces, std::size_t& count,
+             asio::error_code& error);
     // What an OpenSSL call that did not succeed needs: the socket ready, or nothing
     // more with `error` set.
     Need failed(int result, asio::error_code& error);

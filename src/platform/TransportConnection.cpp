@@ -26,19 +26,20 @@ const NetworkError cancelledError = NetworkError::posix(ECANCELED);
 
 }  // namespace
 
-TransportConnection::TransportConnection(Token, std::shared_ptr<const TlsSettings> tls) : tls_(std::move(tls)) {}
+TransportConnection::TransportConnection(Token, std::shared_ptr<const TlsSettings> tls)
+    : tls_(std::move(tls)) {}
 
-std::shared_ptr<TransportConnection> TransportConnection::accepted(asio::ip::tcp::socket socket,
-                                                                   std::shared_ptr<const TlsSettings> tls,
-                                                                   std::chrono::steady_clock::duration tlsLimit) {
+std::shared_ptr<TransportConnection> TransportConnection::accepted(
+    asio::ip::tcp::socket socket, std::shared_ptr<const TlsSettings> tls,
+    std::chrono::steady_clock::duration tlsLimit) {
     auto connection = std::make_shared<TransportConnection>(Token{}, std::move(tls));
     connection->acceptedSocket_.emplace(std::move(socket));
     connection->tlsLimit_ = tlsLimit;
     return connection;
 }
 
-std::shared_ptr<TransportConnection> TransportConnection::outgoing(std::string host, std::uint16_t port,
-                                                                   std::shared_ptr<const TlsSettings> tls) {
+std::shared_ptr<TransportConnection> TransportConnection::outgoing(
+    std::string host, std::uint16_t port, std::shared_ptr<const TlsSettings> tls) {
     auto connection = std::make_shared<TransportConnection>(Token{}, std::move(tls));
     connection->host_ = std::move(host);
     connection->port_ = port;
@@ -57,7 +58,9 @@ void TransportConnection::applySocketOptions(asio::ip::tcp::socket& socket) {
     ::setsockopt(fd, IPPROTO_IP, IP_TOS, &interactiveVideo, sizeof interactiveVideo);
 }
 
-void TransportConnection::setStateHandler(StateHandler handler) { stateHandler_ = std::move(handler); }
+void TransportConnection::setStateHandler(StateHandler handler) {
+    stateHandler_ = std::move(handler);
+}
 
 void TransportConnection::start(SerialQueue& queue) {
     queue.assertCurrent();
@@ -105,7 +108,8 @@ void TransportConnection::makeStream(asio::ip::tcp::socket socket) {
 void TransportConnection::connect() {
     resolver_->async_resolve(
         host_, std::to_string(port_),
-        [self = shared_from_this()](const asio::error_code& error, asio::ip::tcp::resolver::results_type results) {
+        [self = shared_from_this()](const asio::error_code& error,
+                                    asio::ip::tcp::resolver::results_type results) {
             if (self->cancelled_) return;
             if (error) {
                 self->retryLater(networkError(error));
@@ -113,18 +117,19 @@ void TransportConnection::connect() {
             }
             auto socket = std::make_shared<asio::ip::tcp::socket>(self->queue_->context());
             self->connecting_ = socket;
-            asio::async_connect(*socket, results,
-                                [self, socket](const asio::error_code& failure, const asio::ip::tcp::endpoint&) {
-                                    self->connecting_.reset();
-                                    if (self->cancelled_) return;
-                                    if (failure) {
-                                        self->retryLater(networkError(failure));
-                                        return;
-                                    }
-                                    applySocketOptions(*socket);
-                                    self->makeStream(std::move(*socket));
-                                    self->handshake(TlsSocket::Role::client);
-                                });
+            asio::async_connect(
+                *socket, results,
+                [self, socket](const asio::error_code& failure, const asio::ip::tcp::endpoint&) {
+                    self->connecting_.reset();
+                    if (self->cancelled_) return;
+                    if (failure) {
+                        self->retryLater(networkError(failure));
+                        return;
+                    }
+                    applySocketOptions(*socket);
+                    self->makeStream(std::move(*socket));
+                    self->handshake(TlsSocket::Role::client);
+                });
         });
 }
 
@@ -175,7 +180,8 @@ void TransportConnection::readMore(std::shared_ptr<Receiving> receiving) {
     const std::size_t step = std::min(receiving->length - arrived, std::max(arrived, firstStep));
     bytes.resize(arrived + step);
     stream_->read(asio::buffer(bytes.data() + arrived, step),
-                  [self = shared_from_this(), receiving, arrived](const asio::error_code& error, std::size_t received) {
+                  [self = shared_from_this(), receiving, arrived](const asio::error_code& error,
+                                                                  std::size_t received) {
                       Bytes& bytes = receiving->bytes;
                       bytes.resize(arrived + received);
                       if (!error && bytes.size() < receiving->length) {
@@ -186,7 +192,8 @@ void TransportConnection::readMore(std::shared_ptr<Receiving> receiving) {
                       const bool finished =
                           error == asio::error::eof || error == asio::ssl::error::stream_truncated;
                       std::optional<NetworkError> failure;
-                      if (error && !finished) failure = self->cancelled_ ? cancelledError : networkError(error);
+                      if (error && !finished)
+                          failure = self->cancelled_ ? cancelledError : networkError(error);
                       receiving->handler(std::move(bytes), failure);
                   });
 }
@@ -204,9 +211,8 @@ void TransportConnection::send(Message message, SendHandler handler) {
         if (error || taken == size) {
             std::optional<NetworkError> failure;
             if (error) failure = networkError(error);
-            queue_->post([handler = std::move(handler), spare = std::move(message.spare), failure]() mutable {
-                handler(std::move(spare), failure);
-            });
+            queue_->post([handler = std::move(handler), spare = std::move(message.spare),
+                          failure]() mutable { handler(std::move(spare), failure); });
             return;
         }
     }
@@ -236,13 +242,15 @@ void TransportConnection::writeNext() {
                        Outgoing done = std::move(self->outbox_.front());
                        self->outbox_.pop_front();
                        if (error) {
-                           const NetworkError failure = self->cancelled_ ? cancelledError : networkError(error);
+                           const NetworkError failure =
+                               self->cancelled_ ? cancelledError : networkError(error);
                            done.handler(std::move(done.message), failure);
                            self->failOutbox(failure);
                            return;
                        }
                        done.handler(std::move(done.message), std::nullopt);
-                       if (!self->writing_ && !self->outbox_.empty() && !self->cancelled_) self->writeNext();
+                       if (!self->writing_ && !self->outbox_.empty() && !self->cancelled_)
+                           self->writeNext();
                    });
 }
 
@@ -281,14 +289,16 @@ void TransportConnection::report(State state, std::optional<NetworkError> error)
 
 bool TransportConnection::connected() const {
     asio::error_code error;
-    return stream_ && stream_->socket().is_open() && (stream_->socket().remote_endpoint(error), !error);
+    return stream_ && stream_->socket().is_open() &&
+           (stream_->socket().remote_endpoint(error), !error);
 }
 
 std::optional<NetworkPath> TransportConnection::currentPath() const {
     if (!queue_) return std::nullopt;
     if (!connected()) return machinePath();
     asio::error_code error;
-    return connectedPath(stream_->socket().local_endpoint(error), stream_->socket().remote_endpoint(error));
+    return connectedPath(stream_->socket().local_endpoint(error),
+                         stream_->socket().remote_endpoint(error));
 }
 
 std::string TransportConnection::remoteEndpoint() const {
@@ -301,8 +311,9 @@ std::string TransportConnection::remoteEndpoint() const {
         auto remote = acceptedSocket_->remote_endpoint(error);
         if (!error) return printed(remote);
     }
-    if (!host_.empty()) return host_.find(':') != std::string::npos ? "[" + host_ + "]:" + std::to_string(port_)
-                                                                    : host_ + ":" + std::to_string(port_);
+    if (!host_.empty())
+        return host_.find(':') != std::string::npos ? "[" + host_ + "]:" + std::to_string(port_)
+                                                    : host_ + ":" + std::to_string(port_);
     return "unknown";
 }
 

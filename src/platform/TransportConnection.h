@@ -21,15 +21,16 @@ namespace kestrow {
 // server role, an outgoing one the client role; both use the same TlsSettings.
 // An outgoing connection that cannot reach its peer reports waiting with the
 // error and tries again every retryDelay until it is cancelled.
-class TransportConnection final : public Connection, public std::enable_shared_from_this<TransportConnection> {
-public:
+class TransportConnection final : public Connection,
+                                  public std::enable_shared_from_this<TransportConnection> {
+  public:
     static constexpr std::chrono::milliseconds retryDelay{1000};
 
     // A socket a listener accepted; unstarted. Its TLS handshake must end within
     // tlsLimit of the start, else the connection is cancelled.
-    static std::shared_ptr<TransportConnection> accepted(asio::ip::tcp::socket socket,
-                                                         std::shared_ptr<const TlsSettings> tls,
-                                                         std::chrono::steady_clock::duration tlsLimit);
+    static std::shared_ptr<TransportConnection> accepted(
+        asio::ip::tcp::socket socket, std::shared_ptr<const TlsSettings> tls,
+        std::chrono::steady_clock::duration tlsLimit);
     // A connection to host (a name or an address) and port; unstarted.
     static std::shared_ptr<TransportConnection> outgoing(std::string host, std::uint16_t port,
                                                          std::shared_ptr<const TlsSettings> tls);
@@ -55,7 +56,7 @@ public:
     struct Token {};
     TransportConnection(Token, std::shared_ptr<const TlsSettings> tls);
 
-private:
+  private:
     struct Outgoing {
         Bytes message;  // what is still to go, in the sender's spare buffer
         SendHandler handler;

@@ -41,7 +41,8 @@ void openAndBind(asio::ip::tcp::acceptor& acceptor) {
 }  // namespace
 
 TransportListener::TransportListener(SerialQueue& queue, std::shared_ptr<const TlsSettings> tls,
-                                     std::optional<Service> service, std::shared_ptr<Announcer> announcer)
+                                     std::optional<Service> service,
+                                     std::shared_ptr<Announcer> announcer)
     : queue_(queue),
       tls_(std::move(tls)),
       service_(std::move(service)),
@@ -73,8 +74,9 @@ void TransportListener::start() {
 }
 
 void TransportListener::accept() {
-    acceptor_.async_accept(queue_.context(), [weak = weak_from_this()](const asio::error_code& error,
-                                                             asio::ip::tcp::socket socket) {
+    acceptor_.async_accept(queue_.context(), [weak = weak_from_this()](
+                                                 const asio::error_code& error,
+                                                 asio::ip::tcp::socket socket) {
         auto self = weak.lock();
         if (!self || self->cancelled_) return;
         if (error) {
@@ -98,7 +100,8 @@ void TransportListener::accept() {
         TransportConnection::applySocketOptions(socket);
         asio::error_code unknown;
         const auto from = socket.remote_endpoint(unknown).address();
-        auto connection = TransportConnection::accepted(std::move(socket), self->tls_, self->admission.tlsLimit);
+        auto connection =
+            TransportConnection::accepted(std::move(socket), self->tls_, self->admission.tlsLimit);
         self->admit(connection, from);
         if (self->newConnectionHandler) self->newConnectionHandler(std::move(connection));
         self->accept();
@@ -113,8 +116,8 @@ void TransportListener::admit(const std::shared_ptr<TransportConnection>& connec
     });
     auto sameAddress = [&from](const Unfinished& entry) { return entry.from == from; };
     auto oldest = unfinished_.end();
-    if (static_cast<std::size_t>(std::count_if(unfinished_.begin(), unfinished_.end(), sameAddress)) >=
-        admission.perAddress) {
+    if (static_cast<std::size_t>(std::count_if(unfinished_.begin(), unfinished_.end(),
+                                               sameAddress)) >= admission.perAddress) {
         oldest = std::find_if(unfinished_.begin(), unfinished_.end(), sameAddress);
     } else if (unfinished_.size() >= admission.handshakes) {
         oldest = unfinished_.begin();

@@ -33,7 +33,7 @@ class TransportConnection;
 // all. The newest always gets its chance, so a real peer gets in during a flood
 // as long as its handshake is done before that many newer connections come.
 class TransportListener final : public std::enable_shared_from_this<TransportListener> {
-public:
+  public:
     enum class State { ready, waiting, failed, cancelled };
 
     struct Service {
@@ -54,7 +54,8 @@ public:
     // Binds at once; throws kestrow::Error ("Transport", errno) when no port can
     // be had. announcer defaults to Announcer::standard() when there is a service.
     TransportListener(SerialQueue& queue, std::shared_ptr<const TlsSettings> tls,
-                      std::optional<Service> service = std::nullopt, std::shared_ptr<Announcer> announcer = nullptr);
+                      std::optional<Service> service = std::nullopt,
+                      std::shared_ptr<Announcer> announcer = nullptr);
     ~TransportListener();
 
     TransportListener(const TransportListener&) = delete;
@@ -74,14 +75,15 @@ public:
     void cancel();
     std::uint16_t port() const { return port_; }
 
-private:
+  private:
     struct Unfinished {
         std::weak_ptr<TransportConnection> connection;
         asio::ip::address from;
     };
 
     void accept();
-    void admit(const std::shared_ptr<TransportConnection>& connection, const asio::ip::address& from);
+    void admit(const std::shared_ptr<TransportConnection>& connection,
+               const asio::ip::address& from);
     void report(State state, std::optional<NetworkError> error = std::nullopt);
 
     SerialQueue& queue_;

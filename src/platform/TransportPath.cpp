@@ -18,7 +18,8 @@ NetworkPath::InterfaceType typeOf(const std::string& name, unsigned flags) {
     if (flags & IFF_LOOPBACK) return NetworkPath::InterfaceType::loopback;
     const std::filesystem::path device = std::filesystem::path("/sys/class/net") / name;
     std::error_code ignored;
-    if (std::filesystem::exists(device / "wireless", ignored) || std::filesystem::exists(device / "phy80211", ignored)) {
+    if (std::filesystem::exists(device / "wireless", ignored) ||
+        std::filesystem::exists(device / "phy80211", ignored)) {
         return NetworkPath::InterfaceType::wifi;
     }
     int hardware = 0;
@@ -65,7 +66,9 @@ std::vector<NetworkPath::Interface> interfacesUp(const std::optional<asio::ip::a
             auto held = addressOf(entry->ifa_addr);
             if (!held || plain(*held) != *address) continue;
         }
-        NetworkPath::Interface interface{entry->ifa_name, typeOf(entry->ifa_name, entry->ifa_flags)};
+        NetworkPath::Interface interface {
+            entry->ifa_name, typeOf(entry->ifa_name, entry->ifa_flags)
+        };
         if (std::find(interfaces.begin(), interfaces.end(), interface) == interfaces.end()) {
             interfaces.push_back(interface);
         }
@@ -78,11 +81,13 @@ std::vector<NetworkPath::Interface> interfacesUp(const std::optional<asio::ip::a
 NetworkPath machinePath() {
     NetworkPath path;
     path.interfaces = interfacesUp(std::nullopt);
-    path.status = path.interfaces.empty() ? NetworkPath::Status::unsatisfied : NetworkPath::Status::satisfied;
+    path.status =
+        path.interfaces.empty() ? NetworkPath::Status::unsatisfied : NetworkPath::Status::satisfied;
     return path;
 }
 
-NetworkPath connectedPath(const asio::ip::tcp::endpoint& local, const asio::ip::tcp::endpoint& remote) {
+NetworkPath connectedPath(const asio::ip::tcp::endpoint& local,
+                          const asio::ip::tcp::endpoint& remote) {
     NetworkPath path;
     path.interfaces = interfacesUp(plain(local.address()));
     path.local = printed(local);
@@ -93,7 +98,8 @@ NetworkPath connectedPath(const asio::ip::tcp::endpoint& local, const asio::ip::
 std::string printed(const asio::ip::tcp::endpoint& endpoint) {
     const asio::ip::address address = plain(endpoint.address());
     const std::string port = std::to_string(endpoint.port());
-    return address.is_v6() ? "[" + address.to_string() + "]:" + port : address.to_string() + ":" + port;
+    return address.is_v6() ? "[" + address.to_string() + "]:" + port
+                           : address.to_string() + ":" + port;
 }
 
 }  // namespace kestrow

@@ -14,7 +14,8 @@ NetworkPath machinePath();
 
 // The path of a connected socket: the interface that holds its local address, and
 // both endpoints.
-NetworkPath connectedPath(const asio::ip::tcp::endpoint& local, const asio::ip::tcp::endpoint& remote);
+NetworkPath connectedPath(const asio::ip::tcp::endpoint& local,
+                          const asio::ip::tcp::endpoint& remote);
 
 // "192.0.2.1:5000", "[2001:db8::1]:5000"; an IPv4 address seen through an IPv6
 // socket is shown as IPv4.

@@ -5,7 +5,9 @@
 
 namespace kestrow {
 
-bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
+bool isTerminal(int fd) {
+    return fd >= 0 && ::isatty(fd) == 1;
+}
 
 Descriptor userTerminal(int output) {
     if (isTerminal(output)) return Descriptor(::fcntl(output, F_DUPFD_CLOEXEC, 0));

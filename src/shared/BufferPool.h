@@ -13,7 +13,7 @@ namespace kestrow {
 // Holds at most `limit` bytes of capacity, and no single buffer above a quarter
 // of it.
 class BufferPool {
-public:
+  public:
     explicit BufferPool(std::size_t limit = 8 * 1024 * 1024) : limit_(limit) {}
 
     // An empty buffer, with the room it had when given back.
@@ -35,7 +35,7 @@ public:
         spare_.push_back(std::move(buffer));
     }
 
-private:
+  private:
     std::size_t limit_;
     std::size_t held_ = 0;
     std::vector<Bytes> spare_;

@@ -17,7 +17,7 @@ namespace kestrow {
 // the connection was started on, and every handler runs there; the owner keeps
 // that queue alive for as long as the connection.
 class Connection {
-public:
+  public:
     enum class State { setup, preparing, waiting, ready, failed, cancelled };
 
     // The error comes with waiting and failed.

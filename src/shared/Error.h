@@ -9,13 +9,13 @@ namespace kestrow {
 // what() is a sentence for the user, domain and code say where it came from
 // (for example "SimBridge" 1, or "Encoder" with the library's status).
 class Error : public std::runtime_error {
-public:
+  public:
     Error(std::string domain, int code, const std::string& description);
 
     const std::string& domain() const noexcept { return domain_; }
     int code() const noexcept { return code_; }
 
-private:
+  private:
     std::string domain_;
     int code_;
 };

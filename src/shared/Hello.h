@@ -10,10 +10,10 @@ namespace kestrow {
 
 // What the streaming host tells the headset about the streamed screen (a hello message).
 struct Hello {
-    std::string name;            // the simulator's name
-    std::string model;           // its device model text; empty when unknown
-    std::uint32_t display = 0;   // the streamed screen's display id
-    std::int64_t width = 0;      // video frame size in pixels
+    std::string name;           // the simulator's name
+    std::string model;          // its device model text; empty when unknown
+    std::uint32_t display = 0;  // the streamed screen's display id
+    std::int64_t width = 0;     // video frame size in pixels
     std::int64_t height = 0;
     std::vector<double> inches;  // the screen's physical [width, height]
 

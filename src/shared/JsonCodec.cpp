@@ -45,7 +45,8 @@ std::optional<JsonValue> parseJSONObject(ByteView bytes) {
     // of the input and accept whatever came before.
     if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) return std::nullopt;
     try {
-        JsonValue value = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+        JsonValue value =
+            JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
         if (!value.is_object()) return std::nullopt;
         return value;
     } catch (const std::exception&) {
@@ -68,7 +69,8 @@ Integer integral(const JsonValue& value, const char* key) {
     } else if (value.is_number_integer()) {
         auto number = value.get<std::int64_t>();
         if (number >= static_cast<std::int64_t>(low) &&
-            (number < 0 || static_cast<std::uint64_t>(number) <= static_cast<std::uint64_t>(high))) {
+            (number < 0 ||
+             static_cast<std::uint64_t>(number) <= static_cast<std::uint64_t>(high))) {
             return static_cast<Integer>(number);
         }
     } else if (value.is_number_float()) {
@@ -143,7 +145,9 @@ std::vector<std::string> texts(const JsonValue& object, const char* key) {
     return result;
 }
 
-double canonicalReal(double value) { return value == 0.0 ? 0.0 : value; }
+double canonicalReal(double value) {
+    return value == 0.0 ? 0.0 : value;
+}
 
 }  // namespace jsonfield
 

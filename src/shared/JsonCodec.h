@@ -30,7 +30,7 @@ Bytes dumpJSON(const JsonWriter& value);
 // What a JSON record from outside may be: larger or deeper ones are not parsed at
 // all, so that a peer cannot make the parser take many times the payload's memory.
 inline constexpr std::size_t jsonSizeLimit = 1'000'000;  // bytes
-inline constexpr int jsonDepthLimit = 32;                 // arrays and objects within each other
+inline constexpr int jsonDepthLimit = 32;                // arrays and objects within each other
 
 // One JSON object, or nothing for anything else: not JSON, not UTF-8, truncated,
 // numbers out of range, another JSON type at the top, or past the limits above.

@@ -31,6 +31,8 @@ constexpr std::optional<Kind> kindFromByte(std::uint8_t byte) {
     return static_cast<Kind>(byte);
 }
 
-constexpr std::uint8_t toByte(Kind kind) { return static_cast<std::uint8_t>(kind); }
+constexpr std::uint8_t toByte(Kind kind) {
+    return static_cast<std::uint8_t>(kind);
+}
 
 }  // namespace kestrow

@@ -8,6 +8,8 @@ std::string Mismatch::versions() const {
     return "Mac " + appVersion() + " \u00B7 Vision Pro " + otherApp.value_or("unknown");
 }
 
-std::string_view Mismatch::download() { return KESTROW_DOWNLOAD_URL; }
+std::string_view Mismatch::download() {
+    return KESTROW_DOWNLOAD_URL;
+}
 
 }  // namespace kestrow

@@ -24,7 +24,9 @@ struct NetworkError {
         return {Domain::dnsService, number, std::move(description)};
     }
     static NetworkError tls(int status) { return {Domain::tls, status, {}}; }
-    static NetworkError other(std::string printed) { return {Domain::other, 0, std::move(printed)}; }
+    static NetworkError other(std::string printed) {
+        return {Domain::other, 0, std::move(printed)};
+    }
 
     bool operator==(const NetworkError&) const = default;
 };

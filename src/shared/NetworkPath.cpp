@@ -6,20 +6,28 @@ namespace {
 
 const char* printed(NetworkPath::Status status) {
     switch (status) {
-        case NetworkPath::Status::satisfied: return "satisfied";
-        case NetworkPath::Status::unsatisfied: return "unsatisfied";
-        case NetworkPath::Status::requiresConnection: return "requiresConnection";
+        case NetworkPath::Status::satisfied:
+            return "satisfied";
+        case NetworkPath::Status::unsatisfied:
+            return "unsatisfied";
+        case NetworkPath::Status::requiresConnection:
+            return "requiresConnection";
     }
     return "";
 }
 
 const char* printed(NetworkPath::InterfaceType type) {
     switch (type) {
-        case NetworkPath::InterfaceType::other: return "other";
-        case NetworkPath::InterfaceType::wifi: return "wifi";
-        case NetworkPath::InterfaceType::cellular: return "cellular";
-        case NetworkPath::InterfaceType::wiredEthernet: return "wiredEthernet";
-        case NetworkPath::InterfaceType::loopback: return "loopback";
+        case NetworkPath::InterfaceType::other:
+            return "other";
+        case NetworkPath::InterfaceType::wifi:
+            return "wifi";
+        case NetworkPath::InterfaceType::cellular:
+            return "cellular";
+        case NetworkPath::InterfaceType::wiredEthernet:
+            return "wiredEthernet";
+        case NetworkPath::InterfaceType::loopback:
+            return "loopback";
     }
     return "";
 }

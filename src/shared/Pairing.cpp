@@ -42,7 +42,8 @@ std::optional<char> alphabetCharacter(UChar32 c) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
         icu::UnicodeString decomposed;
-        if (U_FAILURE(status) || !nfd->getDecomposition(c, decomposed) || decomposed.length() != 1) {
+        if (U_FAILURE(status) || !nfd->getDecomposition(c, decomposed) ||
+            decomposed.length() != 1) {
             return std::nullopt;
         }
         c = decomposed.charAt(0);
@@ -57,8 +58,8 @@ std::optional<char> alphabetCharacter(UChar32 c) {
 // until code is full. A letter with a combining mark is another character and
 // is dropped as a whole.
 void keepAlphabetCharacters(std::string_view text, std::string& code) {
-    icu::UnicodeString upper =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString upper = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     upper.toUpper(icu::Locale::getRoot());
     UErrorCode status = U_ZERO_ERROR;
     thread_local std::unique_ptr<icu::BreakIterator> characters(
@@ -66,7 +67,8 @@ void keepAlphabetCharacters(std::string_view text, std::string& code) {
     if (!characters) throw Error("Pairing", status, "Text could not be split into characters.");
     characters->setText(upper);
     for (int32_t start = characters->first(), end = characters->next();
-         end != icu::BreakIterator::DONE && code.size() < codeLength; start = end, end = characters->next()) {
+         end != icu::BreakIterator::DONE && code.size() < codeLength;
+         start = end, end = characters->next()) {
         if (upper.countChar32(start, end - start) != 1) continue;
         if (auto character = alphabetCharacter(upper.char32At(start))) code += *character;
     }
@@ -98,6 +100,8 @@ PreSharedKey key(std::string_view code) {
     return pbkdf2HmacSha256(code, keyLabel, keyIterations);
 }
 
-std::shared_ptr<const TlsSettings> tls(const PreSharedKey& key) { return std::make_shared<const TlsSettings>(key); }
+std::shared_ptr<const TlsSettings> tls(const PreSharedKey& key) {
+    return std::make_shared<const TlsSettings>(key);
+}
 
 }  // namespace kestrow::Pairing

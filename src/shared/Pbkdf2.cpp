@@ -23,11 +23,13 @@ constexpr std::size_t blockSize = SHA256_CBLOCK;
 constexpr std::size_t digestSize = SHA256_DIGEST_LENGTH;
 using Digest = std::array<std::uint8_t, digestSize>;
 
-const unsigned char* bytes(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+const unsigned char* bytes(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
 
 // HMAC-SHA-256 with one key: the padded key's compression is kept, not redone.
 class Hmac {
-public:
+  public:
     explicit Hmac(std::string_view key) {
         unsigned char padded[blockSize] = {};
         if (key.size() > blockSize) {
@@ -64,7 +66,7 @@ public:
         OPENSSL_cleanse(&context, sizeof context);
     }
 
-private:
+  private:
     SHA256_CTX inner_;
     SHA256_CTX outer_;
 };
@@ -75,7 +77,8 @@ std::string_view view(const Digest& digest) {
 
 }  // namespace
 
-std::array<std::uint8_t, 32> pbkdf2HmacSha256(std::string_view password, std::string_view salt, int iterations) {
+std::array<std::uint8_t, 32> pbkdf2HmacSha256(std::string_view password, std::string_view salt,
+                                              int iterations) {
     assert(iterations >= 1);
     const Hmac hmac(password);
     constexpr char firstBlock[] = {0, 0, 0, 1};  // the big-endian block index

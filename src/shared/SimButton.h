@@ -29,6 +29,8 @@ constexpr std::optional<SimButton> simButtonFromByte(std::uint8_t byte) {
     return static_cast<SimButton>(byte);
 }
 
-constexpr std::uint8_t toByte(SimButton button) { return static_cast<std::uint8_t>(button); }
+constexpr std::uint8_t toByte(SimButton button) {
+    return static_cast<std::uint8_t>(button);
+}
 
 }  // namespace kestrow

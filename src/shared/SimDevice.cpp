@@ -2,7 +2,9 @@
 
 namespace kestrow {
 
-std::string SimDevice::platform() const { return os.substr(0, os.find(' ')); }
+std::string SimDevice::platform() const {
+    return os.substr(0, os.find(' '));
+}
 
 JsonWriter SimDevice::toJSON() const {
     JsonWriter object = JsonWriter::object();

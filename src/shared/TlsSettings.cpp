@@ -41,8 +41,8 @@ unsigned serverKey(SSL* ssl, const char* identity, unsigned char* out, unsigned 
     return copyKey(ssl, out, capacity);
 }
 
-unsigned clientKey(SSL* ssl, const char*, char* identity, unsigned identityCapacity, unsigned char* out,
-                   unsigned capacity) {
+unsigned clientKey(SSL* ssl, const char*, char* identity, unsigned identityCapacity,
+                   unsigned char* out, unsigned capacity) {
     if (identityCapacity <= TlsSettings::identity.size()) return 0;
     std::memcpy(identity, TlsSettings::identity.data(), TlsSettings::identity.size());
     identity[TlsSettings::identity.size()] = '\0';
@@ -54,13 +54,15 @@ unsigned clientKey(SSL* ssl, const char*, char* identity, unsigned identityCapac
     char message[256] = "unknown";
     if (code) ERR_error_string_n(code, message, sizeof message);
     ERR_clear_error();
-    throw Error("TLS", static_cast<int>(code), std::string("Could not set up TLS (") + what + ": " + message + ").");
+    throw Error("TLS", static_cast<int>(code),
+                std::string("Could not set up TLS (") + what + ": " + message + ").");
 }
 
 }  // namespace
 
 TlsSettings::TlsSettings(const PreSharedKey& key) {
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_method()), SSL_CTX_free);
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_method()),
+                                                              SSL_CTX_free);
     if (!context) refused("context");
     SSL_CTX* ctx = context.get();
     if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
@@ -78,6 +80,8 @@ TlsSettings::TlsSettings(const PreSharedKey& key) {
     context_ = context.release();
 }
 
-TlsSettings::~TlsSettings() { SSL_CTX_free(context_); }
+TlsSettings::~TlsSettings() {
+    SSL_CTX_free(context_);
+}
 
 }  // namespace kestrow

@@ -17,7 +17,7 @@ using PreSharedKey = std::array<std::uint8_t, 32>;
 // tickets. One object serves listeners and outgoing connections alike: a
 // connection made from context() takes the server or the client role as it starts.
 class TlsSettings {
-public:
+  public:
     static constexpr std::string_view identity = "kestrow";
     static constexpr std::string_view cipherSuite = "PSK-AES128-GCM-SHA256";
 
@@ -32,7 +32,7 @@ public:
     // life of this object (connections hold their own reference).
     SSL_CTX* context() const { return context_; }
 
-private:
+  private:
     SSL_CTX* context_ = nullptr;
 };
 

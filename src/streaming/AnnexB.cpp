@@ -27,7 +27,9 @@ std::vector<std::span<const std::uint8_t>> splitAnnexB(std::span<const std::uint
     return units;
 }
 
-int nalType(std::span<const std::uint8_t> unit) { return unit.empty() ? 0 : unit[0] & 0x1F; }
+int nalType(std::span<const std::uint8_t> unit) {
+    return unit.empty() ? 0 : unit[0] & 0x1F;
+}
 
 void appendWithLength(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> unit) {
     const auto length = static_cast<std::uint32_t>(unit.size());

@@ -119,7 +119,9 @@ const std::vector<std::string>& CompressionSession::hardwareEncoders() {
     return names;
 }
 
-void CompressionSession::PictureDeleter::operator()(AVFrame* picture) const { av_frame_free(&picture); }
+void CompressionSession::PictureDeleter::operator()(AVFrame* picture) const {
+    av_frame_free(&picture);
+}
 
 void CompressionSession::ContextDeleter::operator()(AVCodecContext* context) const {
     avcodec_free_context(&context);
@@ -129,15 +131,16 @@ CompressionSession::CompressionSession(int width, int height) {
     routeLibavLog();
     const std::string size = std::to_string(width) + "×" + std::to_string(height);
     if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) {
-        throw Error("Encoder", AVERROR(EINVAL),
-                    "A video of " + size + " cannot be encoded: both sides must be positive even numbers.");
+        throw Error(
+            "Encoder", AVERROR(EINVAL),
+            "A video of " + size + " cannot be encoded: both sides must be positive even numbers.");
     }
     const char* forced = std::getenv("KESTROW_ENCODER");
     if (forced && *forced) {
         if (int status = open(forced, width, height); status != 0) {
             throw Error("Encoder", status,
-                        "The video encoder " + std::string(forced) + " could not be opened at " + size +
-                            " (" + describe(status) + ").");
+                        "The video encoder " + std::string(forced) + " could not be opened at " +
+                            size + " (" + describe(status) + ").");
         }
     } else {
         for (const auto& encoder : hardwareEncoders()) {
@@ -150,7 +153,8 @@ CompressionSession::CompressionSession(int width, int height) {
         if (!context_) {
             if (int status = open("libx264", width, height); status != 0) {
                 throw Error("Encoder", status,
-                            "The video encoder could not be opened at " + size + " (" + describe(status) + ").");
+                            "The video encoder could not be opened at " + size + " (" +
+                                describe(status) + ").");
             }
         }
     }
@@ -160,7 +164,8 @@ CompressionSession::CompressionSession(int width, int height) {
     if (!pool_ || !packet_) {
         av_buffer_pool_uninit(&pool_);
         av_packet_free(&packet_);
-        throw Error("Encoder", AVERROR(ENOMEM), "There is not enough memory to encode video of " + size + ".");
+        throw Error("Encoder", AVERROR(ENOMEM),
+                    "There is not enough memory to encode video of " + size + ".");
     }
 }
 
@@ -183,7 +188,8 @@ int CompressionSession::open(const std::string& encoder, int width, int height) 
     if (status < 0) return status;
     // Encoders that keep their parameter sets out of the frames say them here.
     if (context->extradata_size > 0) {
-        parameterSets_.noteFirstOf(splitAnnexB({context->extradata, static_cast<std::size_t>(context->extradata_size)}));
+        parameterSets_.noteFirstOf(
+            splitAnnexB({context->extradata, static_cast<std::size_t>(context->extradata_size)}));
     }
     context_ = std::move(context);
     name_ = encoder;

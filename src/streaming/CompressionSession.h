@@ -25,7 +25,7 @@ namespace kestrow {
 // no key-frame interval of its own. Pictures come from the session's own pool and
 // are NV12. Used on one thread at a time.
 class CompressionSession {
-public:
+  public:
     // Hardware encoders that take pictures from system memory, tried in this order
     // before libx264. One that fails to open is not tried again in this process.
     static const std::vector<std::string>& hardwareEncoders();
@@ -55,13 +55,13 @@ public:
     struct Received {
         int status = 0;
         std::int64_t pts = 0;
-        int flags = 0;                                  // the packet's AV_PKT_FLAG_* bits
+        int flags = 0;                                    // the packet's AV_PKT_FLAG_* bits
         std::optional<std::vector<std::uint8_t>> config;  // key frames, when the sets are known
-        std::vector<std::uint8_t> frame;                // length-prefixed NAL units, no parameter sets
+        std::vector<std::uint8_t> frame;  // length-prefixed NAL units, no parameter sets
     };
     Received receive();
 
-private:
+  private:
     struct ContextDeleter {
         void operator()(AVCodecContext* context) const;
     };

@@ -61,12 +61,14 @@ DisplayListing decodeDisplays(ByteView json) {
         }
         return listing;
     } catch (const Undecodable& missing) {
-        return {{}, std::string("the key \"") + missing.what() + "\" is missing or of the wrong type"};
+        return {{},
+                std::string("the key \"") + missing.what() + "\" is missing or of the wrong type"};
     }
 }
 
 std::vector<Display> Display::all(const std::string& udid) {
-    RemoveOnExit answer{places::tempDir() / ("kestrow-" + udid + "-" + std::to_string(::getpid()) + ".json")};
+    RemoveOnExit answer{places::tempDir() /
+                        ("kestrow-" + udid + "-" + std::to_string(::getpid()) + ".json")};
     // The name is predictable and the folder may be shared: make the file ours
     // first, so the tool never writes through a link someone planted there.
     if (int failure = createNewFile(answer.file)) {

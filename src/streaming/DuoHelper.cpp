@@ -10,14 +10,17 @@
 
 namespace kestrow {
 
-std::filesystem::path DuoHelper::defaultAgent() { return places::resourcesDir() / "posture-agent"; }
+std::filesystem::path DuoHelper::defaultAgent() {
+    return places::resourcesDir() / "posture-agent";
+}
 
 std::shared_ptr<DuoHelper> DuoHelper::start(const std::string& udid, SerialQueue& queue,
                                             std::function<void(float)> onHinge,
                                             const std::filesystem::path& agent) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(agent, ignored)) {
-        throw Error("File", ENOENT, "posture-agent is missing from the app. Download Kestrow again");
+        throw Error("File", ENOENT,
+                    "posture-agent is missing from the app. Download Kestrow again");
     }
     std::vector<std::string> command = simctl::spawnAgent(udid, agent).commandLine();
     // Its end is logged whenever it comes, also for a helper already released.
@@ -50,19 +53,23 @@ DuoHelper::DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge,
 }
 
 void DuoHelper::readMore() {
-    output_.async_read_some(asio::buffer(chunk_), [weak = weak_from_this()](asio::error_code error, std::size_t size) {
-        auto self = weak.lock();
-        if (!self || error) return;  // released, or the agent's output ended
-        for (float angle : self->lines_.feed({self->chunk_.data(), size})) self->onHinge_(angle);
-        self->readMore();
-    });
+    output_.async_read_some(asio::buffer(chunk_),
+                            [weak = weak_from_this()](asio::error_code error, std::size_t size) {
+                                auto self = weak.lock();
+                                if (!self || error)
+                                    return;  // released, or the agent's output ended
+                                for (float angle : self->lines_.feed({self->chunk_.data(), size}))
+                                    self->onHinge_(angle);
+                                self->readMore();
+                            });
 }
 
 void DuoHelper::send(const std::string& line) {
     queue_.assertCurrent();
     if (waiting_.size() >= waitingLimit) {
         waiting_.pop_front();
-        if (!dropping_) log("Duo helper: the posture agent is not reading; older commands are dropped");
+        if (!dropping_)
+            log("Duo helper: the posture agent is not reading; older commands are dropped");
         dropping_ = true;
     }
     waiting_.push_back(line + "\n");

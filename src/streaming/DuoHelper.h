@@ -23,7 +23,7 @@ class ChildProcess;
 // it never blocks: lines an agent does not take at once wait, the newest
 // waitingLimit of them, until it reads again.
 class DuoHelper : public std::enable_shared_from_this<DuoHelper> {
-public:
+  public:
     // Starts the agent through the simulator tool. Throws kestrow::Error when the
     // agent is not among the resources or the tool cannot be started.
     static std::shared_ptr<DuoHelper> start(const std::string& udid, SerialQueue& queue,
@@ -40,15 +40,16 @@ public:
     DuoHelper(const DuoHelper&) = delete;
     DuoHelper& operator=(const DuoHelper&) = delete;
 
-private:
-    DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge, std::shared_ptr<ChildProcess> agent);
+  private:
+    DuoHelper(SerialQueue& queue, std::function<void(float)> onHinge,
+              std::shared_ptr<ChildProcess> agent);
     void readMore();
     void writeWaiting();
 
     SerialQueue& queue_;  // its owner releases the helper before the queue
     std::shared_ptr<ChildProcess> agent_;
     asio::posix::stream_descriptor input_;  // closing it ends the agent
-    std::deque<std::string> waiting_;  // lines not yet taken by the agent, oldest first
+    std::deque<std::string> waiting_;       // lines not yet taken by the agent, oldest first
     bool awaitingRoom_ = false;
     bool dropping_ = false;  // since the agent last took everything
     asio::posix::stream_descriptor output_;

@@ -12,7 +12,7 @@ class SurfaceSink;
 // The encoder holds its sink weakly: frames finished after the sink is gone are
 // dropped.
 class EncodedSink {
-public:
+  public:
     using Payload = std::vector<std::uint8_t>;
 
     virtual ~EncodedSink() = default;

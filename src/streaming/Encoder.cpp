@@ -19,9 +19,10 @@ namespace kestrow {
 std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<SerialQueue> queue,
                                          std::weak_ptr<EncodedSink> sink, Settings settings) {
     auto session = std::make_unique<CompressionSession>(width, height);
-    log("Encoding " + std::to_string(width) + "×" + std::to_string(height) + " with " + session->name());
-    std::shared_ptr<Encoder> encoder(
-        new Encoder(width, height, std::move(queue), std::move(sink), std::move(settings), std::move(session)));
+    log("Encoding " + std::to_string(width) + "×" + std::to_string(height) + " with " +
+        session->name());
+    std::shared_ptr<Encoder> encoder(new Encoder(width, height, std::move(queue), std::move(sink),
+                                                 std::move(settings), std::move(session)));
     // The warm-up holds no reference: an owner that lets go at once (a host released
     // right after it started) ends the encoder on its own side, where the release
     // stops the work queue after the warm-up under way, before anything the warm-up
@@ -31,8 +32,9 @@ std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<
     return encoder;
 }
 
-Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, std::weak_ptr<EncodedSink> sink,
-                 Settings settings, std::unique_ptr<CompressionSession> session)
+Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue,
+                 std::weak_ptr<EncodedSink> sink, Settings settings,
+                 std::unique_ptr<CompressionSession> session)
     : width_(width),
       height_(height),
       queue_(std::move(queue)),
@@ -65,18 +67,21 @@ void Encoder::warmUp() {
         auto picture = session_->picture();  // a fresh one: the encoder may still hold the last
         if (!picture) return;
         // Each a little brighter than the last, so that no frame repeats the one before.
-        std::fill_n(picture->data[0], static_cast<std::size_t>(picture->linesize[0]) * height_, 16 + i);
-        std::fill_n(picture->data[1], static_cast<std::size_t>(picture->linesize[1]) * (height_ / 2), 128);
+        std::fill_n(picture->data[0], static_cast<std::size_t>(picture->linesize[0]) * height_,
+                    16 + i);
+        std::fill_n(picture->data[1],
+                    static_cast<std::size_t>(picture->linesize[1]) * (height_ / 2), 128);
         if (session_->submit(*picture, nextPts_++, i == 0) != 0) return;
         while (session_->receive().status == 0) {
         }
     }
 }
 
-void Encoder::convertAndSubmit(const Surface& surface, bool forceKeyframe, Clock::time_point start) {
+void Encoder::convertAndSubmit(const Surface& surface, bool forceKeyframe,
+                               Clock::time_point start) {
     auto picture = session_->picture();
-    if (!picture || !transfer_->copy(surface, picture->data[0], picture->linesize[0], picture->data[1],
-                                     picture->linesize[1])) {
+    if (!picture || !transfer_->copy(surface, picture->data[0], picture->linesize[0],
+                                     picture->data[1], picture->linesize[1])) {
         log("Could not copy a frame");
         finish(start, std::nullopt, std::nullopt);
         return;
@@ -105,7 +110,8 @@ void Encoder::collect() {
         // Frames the encoder passed over without a packet were dropped by it.
         while (!submitted_.empty() && submitted_.front().pts < received.pts) drop(0, 0);
         if (submitted_.empty() || submitted_.front().pts != received.pts) continue;
-        if (received.frame.empty() || (received.flags & (AV_PKT_FLAG_CORRUPT | AV_PKT_FLAG_DISCARD))) {
+        if (received.frame.empty() ||
+            (received.flags & (AV_PKT_FLAG_CORRUPT | AV_PKT_FLAG_DISCARD))) {
             drop(0, received.flags);
             continue;
         }
@@ -116,19 +122,23 @@ void Encoder::collect() {
 }
 
 void Encoder::drop(int status, int flags) {
-    log("Encoder dropped a frame (status " + std::to_string(status) + ", flags " + std::to_string(flags) + ")");
+    log("Encoder dropped a frame (status " + std::to_string(status) + ", flags " +
+        std::to_string(flags) + ")");
     auto start = submitted_.front().start;
     submitted_.pop_front();
     finish(start, std::nullopt, std::nullopt);
 }
 
-void Encoder::finish(Clock::time_point start, std::optional<Payload> config, std::optional<Payload> frame) {
-    queue_->post([self = shared_from_this(), start, config = std::move(config), frame = std::move(frame)]() mutable {
+void Encoder::finish(Clock::time_point start, std::optional<Payload> config,
+                     std::optional<Payload> frame) {
+    queue_->post([self = shared_from_this(), start, config = std::move(config),
+                  frame = std::move(frame)]() mutable {
         --self->inFlight_;
         auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         self->slowest_ = std::max(self->slowest_, elapsed);
         if (!frame) return;
-        if (auto sink = self->sink_.lock()) sink->encoded(*self, std::move(config), std::move(*frame));
+        if (auto sink = self->sink_.lock())
+            sink->encoded(*self, std::move(config), std::move(*frame));
     });
 }
 

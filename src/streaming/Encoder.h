@@ -28,7 +28,7 @@ class Surface;
 // result has been delivered, so the owner may drop its reference at any time (it
 // should ignore frames of an Encoder that is no longer its current one).
 class Encoder final : public SurfaceSink, public std::enable_shared_from_this<Encoder> {
-public:
+  public:
     using Payload = EncodedSink::Payload;
 
     struct Settings {
@@ -43,7 +43,8 @@ public:
     // use; otherwise the hardware encoders that open here are preferred, then
     // libx264. Logs which encoder it uses. Throws kestrow::Error ("Encoder", the
     // library's status) when no encoder opens.
-    static std::shared_ptr<Encoder> create(int width, int height, std::shared_ptr<SerialQueue> queue,
+    static std::shared_ptr<Encoder> create(int width, int height,
+                                           std::shared_ptr<SerialQueue> queue,
                                            std::weak_ptr<EncodedSink> sink, Settings settings = {});
     ~Encoder();
     Encoder(const Encoder&) = delete;
@@ -57,15 +58,16 @@ public:
     double slowest() const override { return slowest_; }
     void resetSlowest() override { slowest_ = 0; }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     struct Submitted {
         std::int64_t pts;
         Clock::time_point start;
     };
 
-    Encoder(int width, int height, std::shared_ptr<SerialQueue> queue, std::weak_ptr<EncodedSink> sink,
-            Settings settings, std::unique_ptr<CompressionSession> session);
+    Encoder(int width, int height, std::shared_ptr<SerialQueue> queue,
+            std::weak_ptr<EncodedSink> sink, Settings settings,
+            std::unique_ptr<CompressionSession> session);
 
     // On the "encoder" queue.
     void warmUp();
@@ -73,7 +75,8 @@ private:
     void collect();
     void drop(int status, int flags);
     // Hops to the owner's queue; a finish without a frame only updates the counters.
-    void finish(Clock::time_point start, std::optional<Payload> config, std::optional<Payload> frame);
+    void finish(Clock::time_point start, std::optional<Payload> config,
+                std::optional<Payload> frame);
 
     const int width_;
     const int height_;

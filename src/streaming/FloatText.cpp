@@ -14,7 +14,8 @@ std::string floatText(float value) {
 
     // Shortest round-trip digits as d.ddde±XX, then laid out again.
     char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
     std::string_view text(buffer, end - buffer);
     std::string sign = text.front() == '-' ? "-" : "";
     if (!sign.empty()) text.remove_prefix(1);
@@ -27,12 +28,14 @@ std::string floatText(float value) {
         std::string mantissa = digits.substr(0, 1);
         if (digits.size() > 1) mantissa += "." + digits.substr(1);
         char exponentText[16];
-        std::snprintf(exponentText, sizeof exponentText, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        std::snprintf(exponentText, sizeof exponentText, "e%c%02d", exponent < 0 ? '-' : '+',
+                      std::abs(exponent));
         return sign + mantissa + exponentText;
     }
     if (exponent < 0) return sign + "0." + std::string(-exponent - 1, '0') + digits;
     std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0') + ".0";
+    if (digits.size() <= whole)
+        return sign + digits + std::string(whole - digits.size(), '0') + ".0";
     return sign + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 

@@ -27,7 +27,10 @@ int evenPart(double value) {
 
 FramePipeline::FramePipeline(std::shared_ptr<SerialQueue> queue, HostBridge& bridge,
                              const HostSettings& settings, bool hasTwoScreens)
-    : queue_(std::move(queue)), bridge_(bridge), settings_(settings), hasTwoScreens_(hasTwoScreens) {}
+    : queue_(std::move(queue)),
+      bridge_(bridge),
+      settings_(settings),
+      hasTwoScreens_(hasTwoScreens) {}
 
 FramePipeline::~FramePipeline() {
     queue_->assertCurrent();
@@ -70,10 +73,10 @@ void FramePipeline::show(const Display& display) {
 
 void FramePipeline::watchScreen() {
     queue_->assertCurrent();
-    bridge_.startOnQueue(*queue_, weakly(shared_from_this(),
-                                         [](FramePipeline& pipeline, std::shared_ptr<Surface> surface) {
-                                             pipeline.draw(std::move(surface), false);
-                                         }));
+    bridge_.startOnQueue(*queue_, weakly(shared_from_this(), [](FramePipeline& pipeline,
+                                                                std::shared_ptr<Surface> surface) {
+        pipeline.draw(std::move(surface), false);
+    }));
 }
 
 void FramePipeline::start() {
@@ -106,9 +109,9 @@ void FramePipeline::draw(std::shared_ptr<Surface> surface, bool isSettle) {
         // A burst of updates ends with one more picture after the last, which
         // brings the headset up to date even when the last update was skipped.
         settle_.cancel();
-        settle_ = queue_->after(settings_.settleDelay, weakly(shared_from_this(), [](FramePipeline& pipeline) {
-                                    pipeline.drawCurrent();
-                                }));
+        settle_ = queue_->after(
+            settings_.settleDelay,
+            weakly(shared_from_this(), [](FramePipeline& pipeline) { pipeline.drawCurrent(); }));
     }
     if (client_->pending() >= networkLimit) {
         ++statistics_.skippedByNetwork;

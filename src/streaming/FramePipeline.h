@@ -28,9 +28,8 @@ class Wire;
 // Held by Host alone, which outlives it with the bridge and settings it lends;
 // callbacks hold it weakly. Everything runs on the host queue, including its
 // release.
-class FramePipeline final : public EncodedSink,
-                            public std::enable_shared_from_this<FramePipeline> {
-public:
+class FramePipeline final : public EncodedSink, public std::enable_shared_from_this<FramePipeline> {
+  public:
     // What the statistics line reports for the current period.
     struct Statistics {
         int sent = 0;
@@ -80,7 +79,7 @@ public:
     // encoder's are dropped.
     void encoded(const SurfaceSink& from, std::optional<Payload> config, Payload frame) override;
 
-private:
+  private:
     // One encode attempt for a picture; a settle draw does not put off the settle.
     void draw(std::shared_ptr<Surface> surface, bool isSettle);
     void drawCurrent();

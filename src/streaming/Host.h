@@ -38,7 +38,7 @@ class TransportListener;
 // queue's listener and connections):
 //   auto queue = host->queue(); queue->sync([&] { host.reset(); });
 class Host : public std::enable_shared_from_this<Host>, private PostureLink::Owner {
-public:
+  public:
     using Settings = HostSettings;
 
     // Creates the listener, picks the display to stream (the first active one,
@@ -68,7 +68,7 @@ public:
     PostureLink& posture() { return *posture_; }
     bool hasClient() const { return client_ != nullptr; }
 
-private:
+  private:
     Host(std::unique_ptr<HostBridge> bridge, std::string model, Settings settings,
          bool hasTwoScreens);
     void setUp(const std::vector<Display>& displays, const PreSharedKey& key);

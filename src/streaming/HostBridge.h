@@ -16,7 +16,7 @@ class Surface;
 // simulator; the host's tests give a recording stand-in. Every operation is called
 // on the host's queue.
 class HostBridge {
-public:
+  public:
     virtual ~HostBridge() = default;
 
     virtual const std::string& name() const = 0;

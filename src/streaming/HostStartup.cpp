@@ -44,8 +44,9 @@ std::shared_ptr<Host> HostStartup::start(const std::string& requested) const {
         log("Screen size unknown; assuming 460 pixels per inch");
         displays.push_back(Display::ofSize(width, height));
     }
-    log("Attached to " + outsideText(bridge->name()) + " (" + std::to_string(static_cast<long long>(width)) +
-        "x" + std::to_string(static_cast<long long>(height)) + ")");
+    log("Attached to " + outsideText(bridge->name()) + " (" +
+        std::to_string(static_cast<long long>(width)) + "x" +
+        std::to_string(static_cast<long long>(height)) + ")");
 
     auto host = Host::create(std::move(bridge), model, std::move(displays), key, this->host);
     host->queue()->sync([&] {

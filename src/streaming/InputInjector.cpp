@@ -64,8 +64,8 @@ const char* caseName(SimButton button) {
 }  // namespace
 
 InputInjector::InputInjector(std::shared_ptr<SerialQueue> queue, SerialQueue& tools,
-                             HostBridge& bridge, PostureLink& posture,
-                             const HostSettings& settings, std::string model)
+                             HostBridge& bridge, PostureLink& posture, const HostSettings& settings,
+                             std::string model)
     : queue_(std::move(queue)),
       tools_(tools),
       bridge_(bridge),
@@ -91,8 +91,9 @@ void InputInjector::touch(TouchPhase phase, double x, double y) {
     if (phase == TouchPhase::up && touchIsDown_ && now - touchStart_ < settings_.minimumTouch) {
         // A quick tap lasts the minimum time and ends where the finger left.
         lastTouch_ = {x, y};
-        lifting_ = queue_->after(touchStart_ + settings_.minimumTouch - now,
-                                 weakly(shared_from_this(), [](InputInjector& input) { input.lift(); }));
+        lifting_ =
+            queue_->after(touchStart_ + settings_.minimumTouch - now,
+                          weakly(shared_from_this(), [](InputInjector& input) { input.lift(); }));
         return;
     }
     send(phase, x, y);

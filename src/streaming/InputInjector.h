@@ -28,7 +28,7 @@ namespace kestrow {
 // Held by Host alone, which outlives it with everything it lends; callbacks hold
 // it weakly. Everything runs on the host queue, including its release.
 class InputInjector : public std::enable_shared_from_this<InputInjector> {
-public:
+  public:
     // model: the simulator's model text; tools: where blocking tool runs go, kept
     // running by its owner while the injector lives.
     InputInjector(std::shared_ptr<SerialQueue> queue, SerialQueue& tools, HostBridge& bridge,
@@ -48,7 +48,7 @@ public:
     // Leaves the simulator with no finger down and no button held.
     void releaseAll();
 
-private:
+  private:
     void send(TouchPhase phase, double x, double y);
     void lift();
     void sendOrientation(SimOrientation orientation);

@@ -12,7 +12,7 @@ namespace kestrow {
 // parameter set (4 bytes, big-endian), that set, the length of the picture
 // parameter set, that set. Start codes are not part of either set.
 class ParameterSets {
-public:
+  public:
     static bool isParameterSet(std::span<const std::uint8_t> unit);
 
     // Takes the first sequence and the first picture parameter set among units (one
@@ -22,7 +22,7 @@ public:
     // Nothing while either set is still unknown.
     std::optional<std::vector<std::uint8_t>> config() const;
 
-private:
+  private:
     std::vector<std::uint8_t> sequence_;
     std::vector<std::uint8_t> picture_;
 };

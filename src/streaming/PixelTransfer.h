@@ -24,7 +24,7 @@ class Surface;
 // The conversion is BT.601 with video range (the only RGB to YUV matrix of this
 // libyuv); the encoder labels its stream accordingly.
 class PixelTransfer {
-public:
+  public:
     PixelTransfer(int width, int height);
     ~PixelTransfer();
     PixelTransfer(const PixelTransfer&) = delete;
@@ -35,7 +35,7 @@ public:
     bool copy(const Surface& surface, std::uint8_t* luma, int lumaStride, std::uint8_t* chroma,
               int chromaStride);
 
-private:
+  private:
     struct Planes {
         std::uint8_t* luma;
         int lumaStride;
@@ -45,7 +45,8 @@ private:
 
     // Output rows top to bottom (both even, or bottom the height); on any thread,
     // for rows no other band touches.
-    bool copyRows(const Surface& surface, bool roundedDown, int top, int bottom, const Planes& planes);
+    bool copyRows(const Surface& surface, bool roundedDown, int top, int bottom,
+                  const Planes& planes);
 
     const int width_;
     const int height_;

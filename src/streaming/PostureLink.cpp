@@ -28,9 +28,13 @@ const char* agentName(SimOrientation orientation) {
 
 }  // namespace
 
-PostureLink::PostureLink(std::shared_ptr<SerialQueue> queue, SerialQueue& tools,
-                         HostBridge& bridge, const HostSettings& settings, Owner& owner)
-    : queue_(std::move(queue)), tools_(tools), bridge_(bridge), settings_(settings), owner_(owner) {}
+PostureLink::PostureLink(std::shared_ptr<SerialQueue> queue, SerialQueue& tools, HostBridge& bridge,
+                         const HostSettings& settings, Owner& owner)
+    : queue_(std::move(queue)),
+      tools_(tools),
+      bridge_(bridge),
+      settings_(settings),
+      owner_(owner) {}
 
 PostureLink::~PostureLink() {
     queue_->assertCurrent();
@@ -44,7 +48,8 @@ void PostureLink::start(bool reset) {
     try {
         agent_ = DuoHelper::start(
             bridge_.udid(), *queue_,
-            weakly(shared_from_this(), [](PostureLink& link, float degrees) { link.reported(degrees); }),
+            weakly(shared_from_this(),
+                   [](PostureLink& link, float degrees) { link.reported(degrees); }),
             settings_.agent);
     } catch (const Error& error) {
         log(error.what());
@@ -52,9 +57,9 @@ void PostureLink::start(bool reset) {
     }
     if (reset) {
         // The repaired input daemon restarted the home screen; the hinge starts over.
-        hingeResetTimer_ = queue_->after(settings_.hingeReset, weakly(shared_from_this(), [](PostureLink& link) {
-                                             link.agent_->send("angle 0");
-                                         }));
+        hingeResetTimer_ = queue_->after(
+            settings_.hingeReset,
+            weakly(shared_from_this(), [](PostureLink& link) { link.agent_->send("angle 0"); }));
     }
     screenTimer_ = queue_->every(settings_.screenCheckFirst, settings_.screenCheckPeriod,
                                  weakly(shared_from_this(), [](PostureLink& link) {
@@ -89,8 +94,9 @@ void PostureLink::reported(float degrees) {
     // Folding may switch the active display; one more check follows the last report.
     checkScreen();
     recheck_.cancel();
-    recheck_ = queue_->after(settings_.hingeRecheck,
-                             weakly(shared_from_this(), [](PostureLink& link) { link.checkScreen(); }));
+    recheck_ =
+        queue_->after(settings_.hingeRecheck,
+                      weakly(shared_from_this(), [](PostureLink& link) { link.checkScreen(); }));
 }
 
 void PostureLink::checkScreen() {

@@ -22,17 +22,17 @@ namespace kestrow {
 // Held by Host alone, which outlives it with everything it lends; callbacks hold
 // it weakly. Everything runs on the host queue, including its release.
 class PostureLink : public std::enable_shared_from_this<PostureLink> {
-public:
+  public:
     // What the link tells its owner, on the host queue.
     class Owner {
-    public:
+      public:
         // Screen checks run on their own only while a headset watches.
         virtual bool isStreaming() const = 0;
         virtual void hingeReported(float degrees) = 0;
         // The active display the device control tool listed, if any.
         virtual void screenChecked(std::optional<Display> active) = 0;
 
-    protected:
+      protected:
         ~Owner() = default;
     };
 
@@ -61,7 +61,7 @@ public:
     // answer goes to the owner. One check at a time.
     void checkScreen();
 
-private:
+  private:
     void reported(float degrees);
     void checked(std::optional<Display> active);
 

@@ -40,7 +40,8 @@ std::shared_ptr<RuntimeConnection> RuntimeConnection::open(const std::filesystem
         for (;;) {
             int result = receivePacket(socket.get(), packet);
             if (result == 1) return true;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (result != -EAGAIN || left.count() <= 0) return false;
             waitReadable(socket.get(), left);
         }
@@ -48,12 +49,14 @@ std::shared_ptr<RuntimeConnection> RuntimeConnection::open(const std::filesystem
     ReceivedPacket packet;
     Welcome welcome;
     if (!next(packet) || !decode(packet.bytes, welcome)) return nullptr;
-    std::shared_ptr<RuntimeConnection> connection(new RuntimeConnection(std::move(socket), welcome));
+    std::shared_ptr<RuntimeConnection> connection(
+        new RuntimeConnection(std::move(socket), welcome));
     if (welcome.version != kProtocolVersion) return connection;
     connection->start();
     // The runtime shows each screen's picture right after its welcome.
     std::unique_lock lock(connection->mutex_);
-    connection->pictured_.wait_until(lock, deadline, [&] { return connection->latest_.size() == welcome.screens.size(); });
+    connection->pictured_.wait_until(
+        lock, deadline, [&] { return connection->latest_.size() == welcome.screens.size(); });
     return connection;
 }
 
@@ -89,7 +92,8 @@ void RuntimeConnection::take(ReceivedPacket& packet) {
     SurfaceRetired retired;
     if (decode(packet.bytes, added) && packet.fds.size() == 1) {
         try {
-            surfaces_[added.surfaceId] = Surface::adopt(packet.fds[0].release(), added.width, added.height, added.bytesPerRow);
+            surfaces_[added.surfaceId] = Surface::adopt(packet.fds[0].release(), added.width,
+                                                        added.height, added.bytesPerRow);
         } catch (const Error&) {
             // A surface that does not fit its size is never shown.
         }
@@ -99,7 +103,8 @@ void RuntimeConnection::take(ReceivedPacket& packet) {
             write(encode(Release{frame.surfaceId}), false);
             return;
         }
-        auto lease = std::make_shared<Lease>();  // built in place: a copy would give the picture back
+        auto lease =
+            std::make_shared<Lease>();  // built in place: a copy would give the picture back
         lease->connection = weak_from_this();
         lease->surfaceId = frame.surfaceId;
         lease->surface = surface->second;
@@ -126,21 +131,22 @@ void RuntimeConnection::start() {
 
 void RuntimeConnection::read() {
     queue_->assertCurrent();
-    socket_->async_wait(asio::posix::stream_descriptor::wait_read, [weak = weak_from_this()](const asio::error_code& error) {
-        auto self = weak.lock();
-        if (!self || error || !self->socket_) return;
-        ReceivedPacket packet;
-        for (;;) {
-            int result = receivePacket(self->socket_->native_handle(), packet);
-            if (result == -EAGAIN) break;
-            if (result <= 0) {
-                self->closed_ = true;
-                return;
-            }
-            self->take(packet);
-        }
-        self->read();
-    });
+    socket_->async_wait(asio::posix::stream_descriptor::wait_read,
+                        [weak = weak_from_this()](const asio::error_code& error) {
+                            auto self = weak.lock();
+                            if (!self || error || !self->socket_) return;
+                            ReceivedPacket packet;
+                            for (;;) {
+                                int result = receivePacket(self->socket_->native_handle(), packet);
+                                if (result == -EAGAIN) break;
+                                if (result <= 0) {
+                                    self->closed_ = true;
+                                    return;
+                                }
+                                self->take(packet);
+                            }
+                            self->read();
+                        });
 }
 
 void RuntimeConnection::send(std::vector<std::uint8_t> packet) {
@@ -196,6 +202,8 @@ void RuntimeConnection::flush() {
     }
 }
 
-void RuntimeConnection::fail(const std::string& reason) { std::fprintf(stderr, "HID error: %s\n", reason.c_str()); }
+void RuntimeConnection::fail(const std::string& reason) {
+    std::fprintf(stderr, "HID error: %s\n", reason.c_str());
+}
 
 }  // namespace kestrow

@@ -30,13 +30,14 @@ namespace kestrow {
 // out for it gives the picture back to the runtime when its last reference goes,
 // so the runtime never draws into a picture someone still reads.
 class RuntimeConnection : public std::enable_shared_from_this<RuntimeConnection> {
-public:
+  public:
     using Listener = std::function<void(std::uint32_t displayId, std::shared_ptr<Surface>)>;
 
     // Connects, greets the runtime and waits until it has shown each screen's
     // picture. Returns nothing when no runtime answers at that socket within the
     // limit; the welcome is returned whatever protocol version the runtime speaks.
-    static std::shared_ptr<RuntimeConnection> open(const std::filesystem::path& socket, std::chrono::milliseconds limit);
+    static std::shared_ptr<RuntimeConnection> open(const std::filesystem::path& socket,
+                                                   std::chrono::milliseconds limit);
     ~RuntimeConnection();
 
     const simkit::Welcome& welcome() const { return welcome_; }
@@ -51,7 +52,7 @@ public:
     // writes "HID error: " and the reason on standard error.
     void send(std::vector<std::uint8_t> packet);
 
-private:
+  private:
     struct Lease;
 
     RuntimeConnection(simkit::UniqueFd socket, simkit::Welcome welcome);
@@ -67,12 +68,13 @@ private:
     void fail(const std::string& reason);
 
     simkit::Welcome welcome_;
-    std::map<std::uint32_t, std::shared_ptr<Surface>> surfaces_;  // by surface id; on the queue only
+    std::map<std::uint32_t, std::shared_ptr<Surface>>
+        surfaces_;  // by surface id; on the queue only
     struct Outgoing {
         std::vector<std::uint8_t> packet;
         bool isInput;
     };
-    std::deque<Outgoing> outgoing_;                                // on the queue only
+    std::deque<Outgoing> outgoing_;  // on the queue only
     bool waitingToWrite_ = false;
     bool closed_ = false;
 

@@ -21,7 +21,9 @@ using namespace simkit;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& description) { throw Error("SimBridge", 1, description); }
+[[noreturn]] void fail(const std::string& description) {
+    throw Error("SimBridge", 1, description);
+}
 
 // The kit folder of the Developer folder in use: $DEVELOPER_DIR without its last
 // component, else the kit installed with the product.
@@ -46,10 +48,14 @@ std::uint32_t kitProtocol(const fs::path& contents) {
 
 std::uint32_t eventTypeFor(int phase) {
     switch (phase) {
-        case 0: return kTouchDown;
-        case 1: return kTouchMoved;
-        case 2: return kTouchUp;
-        default: return 0;
+        case 0:
+            return kTouchDown;
+        case 1:
+            return kTouchMoved;
+        case 2:
+            return kTouchUp;
+        default:
+            return 0;
     }
 }
 
@@ -57,7 +63,8 @@ std::uint32_t eventTypeFor(int phase) {
 
 SimBridge::SimBridge(const std::string& udid, Settings settings) {
     fs::path contents = contentsFolder();
-    if (kitProtocol(contents) != kProtocolVersion) fail("This Xcode version changed the private simulator interfaces");
+    if (kitProtocol(contents) != kProtocolVersion)
+        fail("This Xcode version changed the private simulator interfaces");
 
     std::optional<DeviceSet::Entry> device;
     try {
@@ -75,13 +82,16 @@ SimBridge::SimBridge(const std::string& udid, Settings settings) {
 
     connection_ = RuntimeConnection::open(device->folder.socket(), settings.attachLimit);
     if (!connection_) fail("That simulator is not booted");
-    if (connection_->welcome().version != kProtocolVersion) fail("This Xcode version changed the private simulator interfaces");
+    if (connection_->welcome().version != kProtocolVersion)
+        fail("This Xcode version changed the private simulator interfaces");
     name_ = connection_->welcome().name;
     udid_ = connection_->welcome().udid;
     if (!selectScreenOfSize(0, 0, 0)) fail("The simulator has no live screen");
 }
 
-SimBridge::~SimBridge() { stop(); }
+SimBridge::~SimBridge() {
+    stop();
+}
 
 void SimBridge::assertOwnersQueue() const {
     if (registration_) registration_->queue->assertCurrent();
@@ -100,14 +110,16 @@ bool SimBridge::selectScreenOfSize(double width, double height, std::uint32_t to
         if (width != 0 && (surface->width() != width || surface->height() != height)) continue;
         stop();
         screen_ = screen.displayId;
-        pixelSize_ = {static_cast<double>(surface->width()), static_cast<double>(surface->height())};
+        pixelSize_ = {static_cast<double>(surface->width()),
+                      static_cast<double>(surface->height())};
         touchTarget_ = touchTarget != 0 ? touchTarget : kDefaultTouchTarget;
         return true;
     }
     return false;
 }
 
-void SimBridge::startOnQueue(SerialQueue& queue, std::function<void(std::shared_ptr<Surface>)> handler) {
+void SimBridge::startOnQueue(SerialQueue& queue,
+                             std::function<void(std::shared_ptr<Surface>)> handler) {
     assertOwnersQueue();
     queue.assertCurrent();
     stop();
@@ -116,19 +128,20 @@ void SimBridge::startOnQueue(SerialQueue& queue, std::function<void(std::shared_
     registration->queue = &queue;
     registration->handler = std::move(handler);
     registration_ = registration;
-    connection_->setListener([registration](std::uint32_t displayId, std::shared_ptr<Surface> surface) {
-        std::lock_guard lock(registration->mutex);
-        if (displayId != registration->displayId || !registration->active) return;
-        registration->queue->post([registration, surface = std::move(surface)] {
-            // Once stop() has run, a picture already posted is dropped.
-            bool live;
-            {
-                std::lock_guard lock(registration->mutex);
-                live = registration->active;
-            }
-            if (live) registration->handler(surface);
+    connection_->setListener(
+        [registration](std::uint32_t displayId, std::shared_ptr<Surface> surface) {
+            std::lock_guard lock(registration->mutex);
+            if (displayId != registration->displayId || !registration->active) return;
+            registration->queue->post([registration, surface = std::move(surface)] {
+                // Once stop() has run, a picture already posted is dropped.
+                bool live;
+                {
+                    std::lock_guard lock(registration->mutex);
+                    live = registration->active;
+                }
+                if (live) registration->handler(surface);
+            });
         });
-    });
 }
 
 void SimBridge::stop() {
@@ -152,7 +165,8 @@ void SimBridge::touch(int phase, double x, double y) {
     assertOwnersQueue();
     const std::uint32_t eventType = eventTypeFor(phase);
     if (eventType == 0) return;
-    connection_->send(encode(Touch{touchTarget_, eventType, std::clamp(x, 0.0, 1.0), std::clamp(y, 0.0, 1.0)}));
+    connection_->send(
+        encode(Touch{touchTarget_, eventType, std::clamp(x, 0.0, 1.0), std::clamp(y, 0.0, 1.0)}));
 }
 
 void SimBridge::button(std::int32_t button, bool down) {

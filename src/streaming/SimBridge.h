@@ -26,7 +26,7 @@ class RuntimeConnection;
 // The owner's queue is the one given to startOnQueue: until then the bridge is
 // used by one thread at a time, and from then on debug builds check each call.
 class SimBridge final : public HostBridge {
-public:
+  public:
     struct Settings {
         // How long attaching waits for the runtime's first pictures.
         std::chrono::milliseconds attachLimit{5000};
@@ -54,7 +54,8 @@ public:
     // startOnQueue:handler: delivers the selected screen's surface on queue on
     // every change. The queue must outlive the registration (stop, a new screen,
     // or the bridge's end).
-    void startOnQueue(SerialQueue& queue, std::function<void(std::shared_ptr<Surface>)> handler) override;
+    void startOnQueue(SerialQueue& queue,
+                      std::function<void(std::shared_ptr<Surface>)> handler) override;
     void stop() override;
 
     // The selected screen's picture now, or nothing.
@@ -68,7 +69,7 @@ public:
     // Only a finite amount other than zero is sent.
     void turnCrown(double amount) override;
 
-private:
+  private:
     struct Registration {
         std::mutex mutex;  // held while posting, so nothing reaches the queue after stop
         bool active = true;

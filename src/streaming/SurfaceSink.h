@@ -10,7 +10,7 @@ class Surface;
 // test's stand-in. Every operation is called on the queue the sink was made for,
 // the one its encoded frames come back on.
 class SurfaceSink {
-public:
+  public:
     virtual ~SurfaceSink() = default;
 
     // Returns at once; forceKeyframe makes the frame a key frame.

@@ -18,7 +18,8 @@ Face chosenFace() {
     const std::string_view forced = variable("KESTROW_FACE");
     if (forced == "terminal") return Face::terminal;
     if (forced == "desktop") return Face::desktop;
-    return variable("DISPLAY").empty() && variable("WAYLAND_DISPLAY").empty() ? Face::terminal : Face::desktop;
+    return variable("DISPLAY").empty() && variable("WAYLAND_DISPLAY").empty() ? Face::terminal
+                                                                              : Face::desktop;
 }
 
 }  // namespace kestrow

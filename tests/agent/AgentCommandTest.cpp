@@ -15,10 +15,12 @@ std::string describe(const std::optional<AgentCommand>& command) {
             if constexpr (std::is_same_v<T, SetHinge>) return "hinge " + std::to_string(c.degrees);
             if constexpr (std::is_same_v<T, Turn>) return "turn " + c.orientation;
             if constexpr (std::is_same_v<T, SetGravity>) {
-                return "gravity " + std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.z);
+                return "gravity " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+                       std::to_string(c.z);
             }
             if constexpr (std::is_same_v<T, Key>) {
-                return (c.down ? "down " : "up ") + std::to_string(c.page) + " " + std::to_string(c.usage);
+                return (c.down ? "down " : "up ") + std::to_string(c.page) + " " +
+                       std::to_string(c.usage);
             }
         },
         *command);
@@ -49,7 +51,8 @@ TEST(AgentCommand, ReadsEachFormAndIgnoresTheRest) {
         {"", "none"},
         {"\xff\xfe\x01", "none"},
     };
-    for (const auto& [line, expected] : cases) EXPECT_EQ(describe(parseCommand(line)), expected) << line;
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(describe(parseCommand(line)), expected) << line;
 }
 
 TEST(AgentCommand, AWordLongerThanItsBufferIsReadCutShortAndRefused) {

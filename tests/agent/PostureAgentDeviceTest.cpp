@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "agent/GravityState.h"
 #include "SimkitFixture.h"
+#include "agent/GravityState.h"
 #include "support/TestSupport.h"
 
 namespace kestrow::agent {
@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-std::string agentPath() { return test::buildDir() / "libexec" / "kestrow" / "posture-agent"; }
+std::string agentPath() {
+    return test::buildDir() / "libexec" / "kestrow" / "posture-agent";
+}
 
 // The agent inside a booted stand-in foldable, started as the streaming host does.
 TEST(PostureAgentInDevice, DrivesTheFoldableAndReportsItsHinge) {
@@ -23,20 +25,25 @@ TEST(PostureAgentInDevice, DrivesTheFoldableAndReportsItsHinge) {
                        .output = output});
 
     ASSERT_TRUE(agent.write("angle 200\n"));
-    EXPECT_TRUE(test::eventually([&] { return test::readFile(output).find("hinge 180.0\n") != std::string::npos; }))
-        << test::readFile(output);
+    EXPECT_TRUE(test::eventually([&] {
+        return test::readFile(output).find("hinge 180.0\n") != std::string::npos;
+    })) << test::readFile(output);
 
     ASSERT_TRUE(agent.write("gravity 0 -1 0\n"));
     std::string expected = "com.kestrow.gravity " + std::to_string(gravityState(0, -1, 0)) + "\n";
     EXPECT_TRUE(test::eventually([&] {
-        return test::xcrun({"simctl", "spawn", duo.udid(), "notifyutil", "-g", "com.kestrow.gravity"}).out == expected;
+        return test::xcrun(
+                   {"simctl", "spawn", duo.udid(), "notifyutil", "-g", "com.kestrow.gravity"})
+                   .out == expected;
     }));
 
     agent.closeInput();
     EXPECT_EQ(agent.wait(10s), 0);
     std::string lines = test::readFile(output);
-    for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
-        EXPECT_TRUE(lines.compare(start, 6, "hinge ") == 0) << "only hinge lines on standard output: " << lines;
+    for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        EXPECT_TRUE(lines.compare(start, 6, "hinge ") == 0)
+            << "only hinge lines on standard output: " << lines;
     }
 }
 

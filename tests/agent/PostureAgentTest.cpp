@@ -30,7 +30,8 @@ struct RecordingDevice : DeviceServices {
                         std::to_string(usage) + " " + std::to_string(data.size()));
         records.push_back(data);
     }
-    void dispatchKeyboardEvent(std::uint64_t service, std::uint32_t page, std::uint32_t usage, bool down) override {
+    void dispatchKeyboardEvent(std::uint64_t service, std::uint32_t page, std::uint32_t usage,
+                               bool down) override {
         calls.push_back("key " + std::to_string(service) + " " + std::to_string(page) + " " +
                         std::to_string(usage) + (down ? " down" : " up"));
     }
@@ -89,12 +90,14 @@ TEST(PostureAgent, RegistersBothServicesAndReportsTheHinge) {
 TEST(PostureAgent, TurnsCommandsIntoEvents) {
     RecordingDevice device;
     AgentRun result = run(device,
-                     "angle 200\nturn portrait\nturn sideways\ngravity 0 -1 0\ndown 12 233\nup 12 233\nnonsense\n");
+                          "angle 200\nturn portrait\nturn sideways\ngravity 0 -1 0\ndown 12 "
+                          "233\nup 12 233\nnonsense\n");
     EXPECT_EQ(result.status, 0);
     std::string gravity = std::to_string(gravityState(0, -1, 0));
-    EXPECT_THAT(device.calls, ElementsAre("vendor 1 65377 91 152", "vendor 1 65377 91 156",
-                                          "state com.kestrow.gravity " + gravity, "post com.kestrow.gravity",
-                                          "key 2 12 233 down", "key 2 12 233 up"));
+    EXPECT_THAT(device.calls,
+                ElementsAre("vendor 1 65377 91 152", "vendor 1 65377 91 156",
+                            "state com.kestrow.gravity " + gravity, "post com.kestrow.gravity",
+                            "key 2 12 233 down", "key 2 12 233 up"));
     EXPECT_EQ(device.records[0], controlRecord(kHingeControl, 180.0));
 }
 

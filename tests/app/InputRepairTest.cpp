@@ -10,10 +10,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using test::kUdid;
 using test::kTouchState;
+using test::kUdid;
 const std::vector<std::string> kRead = {"simctl", "spawn", kUdid, "notifyutil", "-g", kTouchState};
-const std::vector<std::string> kClear = {"simctl",     "spawn", kUdid, "notifyutil", "-s",
+const std::vector<std::string> kClear = {"simctl",    "spawn", kUdid, "notifyutil", "-s",
                                          kTouchState, "0",     "-p",  kTouchState};
 const std::vector<std::string> kRestart = {
     "simctl", "spawn", kUdid, "launchctl", "kickstart", "-k", "system/com.apple.backboardd"};

@@ -18,7 +18,8 @@ std::vector<std::string> children() {
     std::vector<std::string> found;
     for (const auto& process : processes()) {
         if (process.parent == ::getpid()) {
-            found.push_back(std::to_string(process.pid) + " (" + process.name + ") " + process.state);
+            found.push_back(std::to_string(process.pid) + " (" + process.name + ") " +
+                            process.state);
         }
     }
     return found;

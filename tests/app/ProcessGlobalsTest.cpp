@@ -19,14 +19,15 @@ TEST(ProcessGlobals, RequestedIsTheFirstUUIDShapedArgumentAsTyped) {
         {{"-NSDocumentRevisionsDebugMode", "YES", upper}, upper},
         {{upper, lower}, upper},
         {{"--verbose", lower, upper}, lower},
-        {{"A1B2C3D4E5F64789ABCDEF0123456789"}, std::nullopt},      // no dashes
+        {{"A1B2C3D4E5F64789ABCDEF0123456789"}, std::nullopt},        // no dashes
         {{"{A1B2C3D4-E5F6-4789-ABCD-EF0123456789}"}, std::nullopt},  // braces
-        {{"A1B2C3D4-E5F6-4789-ABCD-EF012345678G"}, std::nullopt},   // not hex
-        {{"A1B2C3D4-E5F6-4789-ABCD-EF01234567890"}, std::nullopt},  // too long
+        {{"A1B2C3D4-E5F6-4789-ABCD-EF012345678G"}, std::nullopt},    // not hex
+        {{"A1B2C3D4-E5F6-4789-ABCD-EF01234567890"}, std::nullopt},   // too long
         {{"", "A1B2C3D4-E5F6-4789-ABCD-EF012345678"}, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parseRequested(c.arguments), c.expected) << (c.arguments.empty() ? "" : c.arguments.back());
+        EXPECT_EQ(parseRequested(c.arguments), c.expected)
+            << (c.arguments.empty() ? "" : c.arguments.back());
     }
 }
 

@@ -19,7 +19,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 TEST(RefusalSummary, OneLinePerPeriodAndNothingLost) {
     test::StandardOutputFile log;
     auto queue = std::make_shared<SerialQueue>("host");
-    auto summary = queue->sync([&] { return std::make_shared<RefusalSummary>(*queue, std::chrono::milliseconds(50)); });
+    auto summary = queue->sync(
+        [&] { return std::make_shared<RefusalSummary>(*queue, std::chrono::milliseconds(50)); });
 
     queue->sync([&] {
         for (int i = 0; i < 3; ++i) summary->count();
@@ -29,7 +30,8 @@ TEST(RefusalSummary, OneLinePerPeriodAndNothingLost) {
     ASSERT_TRUE(log.shows("Refused 1 connection in the last 0.05 s\n"));
     EXPECT_EQ(occurrences(log.text(), "Refused "), 2u) << log.text();
 
-    auto slow = queue->sync([&] { return std::make_shared<RefusalSummary>(*queue, std::chrono::hours(1)); });
+    auto slow = queue->sync(
+        [&] { return std::make_shared<RefusalSummary>(*queue, std::chrono::hours(1)); });
     queue->sync([&] {
         slow->count();
         slow->count();

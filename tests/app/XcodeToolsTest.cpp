@@ -7,8 +7,8 @@
 namespace kestrow {
 namespace {
 
-using test::kUdid;
 using test::kTouchState;
+using test::kUdid;
 
 // The command lines the simulator kit answers, and the limits the callers rely on.
 TEST(XcodeTools, EveryInvocation) {
@@ -68,7 +68,8 @@ TEST(XcodeTools, RunAndCommandLineUseTheLauncher) {
     EXPECT_EQ(call.commandLine(),
               (std::vector<std::string>{launcher.string(), "simctl", "boot", kUdid}));
     EXPECT_EQ(call.run(), (XcrunResult{"booted\n", std::nullopt}));
-    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{{"simctl", "boot", kUdid}}));
+    EXPECT_EQ(test::xcrunCalls(),
+              (std::vector<std::vector<std::string>>{{"simctl", "boot", kUdid}}));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string serialize(plist_t root, Format format) {
 
 // An Info.plist dictionary under construction; owns its libplist tree.
 class Info {
-public:
+  public:
     Info() : root_(plist_new_dict()) {}
     ~Info() { plist_free(root_); }
     Info(const Info&) = delete;
@@ -52,7 +52,7 @@ public:
 
     std::string bytes(Format format) const { return serialize(root_, format); }
 
-private:
+  private:
     plist_t root_;
 };
 

@@ -32,7 +32,7 @@ json entry(const std::string& udid, const std::string& name, const std::string& 
 }
 
 SimDevice record(const std::string& id, const std::string& name, const std::string& os,
-                    const std::string& model, const std::string& state) {
+                 const std::string& model, const std::string& state) {
     SimDevice device;
     device.id = id;
     device.name = name;

@@ -17,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string kestrow() { return test::buildDir() / "bin" / "kestrow"; }
+std::string kestrow() {
+    return test::buildDir() / "bin" / "kestrow";
+}
 
 TEST(DesktopHub, WithoutATrayTheHubShowsItsPanelWindowAndASecondStartBringsItBack) {
     ::unsetenv("QT_QPA_PLATFORM");  // the real X11 platform, on the virtual display
@@ -30,13 +32,16 @@ TEST(DesktopHub, WithoutATrayTheHubShowsItsPanelWindowAndASecondStartBringsItBac
     const fs::path log = test::testRoot() / "state" / "kestrow" / "Kestrow.log";
 
     test::Child hub({.arguments = {kestrow()}, .environment = {environment, leakOptions}});
-    EXPECT_TRUE(test::eventually([&] { return display.shows("Kestrow"); }, 30s)) << test::readFile(log);
-    EXPECT_NE(test::readFile(log).find("No system tray is available, so the panel opens as a window."),
-              std::string::npos);
+    EXPECT_TRUE(test::eventually([&] { return display.shows("Kestrow"); }, 30s))
+        << test::readFile(log);
+    EXPECT_NE(
+        test::readFile(log).find("No system tray is available, so the panel opens as a window."),
+        std::string::npos);
 
     // A window that has only just appeared may miss the request: ask until it goes.
     EXPECT_TRUE(display.close("Kestrow"));
-    EXPECT_TRUE(test::eventually([&] { return !display.close("Kestrow") || !display.shows("Kestrow"); }, 30s));
+    EXPECT_TRUE(test::eventually(
+        [&] { return !display.close("Kestrow") || !display.shows("Kestrow"); }, 30s));
     EXPECT_FALSE(hub.wait(0ms)) << "the hub keeps running with its window closed";
 
     test::Child second({.arguments = {kestrow()}, .environment = {environment, leakOptions}});

@@ -1,7 +1,9 @@
 #include "QtApp.h"
 
 // Read by the leak checker of sanitizer builds; unused otherwise.
-extern "C" const char* __lsan_default_suppressions() { return kestrow::test::qtLibraryLeaks; }
+extern "C" const char* __lsan_default_suppressions() {
+    return kestrow::test::qtLibraryLeaks;
+}
 
 namespace kestrow::test {
 

@@ -11,7 +11,8 @@ namespace kestrow::test {
 using namespace std::chrono_literals;
 
 VirtualDisplay::VirtualDisplay(const std::string& screen)
-    : server_({.arguments = {"/usr/bin/Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
+    : server_({.arguments = {"/usr/bin/Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                             "-screen", "0", screen},
                .output = testRoot() / "xvfb.out"}) {
     const auto output = testRoot() / "xvfb.out";
     // The number comes on a line of its own; the server's warnings share the file
@@ -19,7 +20,8 @@ VirtualDisplay::VirtualDisplay(const std::string& screen)
     eventually([&] {
         std::istringstream text(readFile(output));
         for (std::string line; std::getline(text, line) && !text.eof();) {
-            if (!line.empty() && std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isdigit(c); })) {
+            if (!line.empty() && std::all_of(line.begin(), line.end(),
+                                             [](unsigned char c) { return std::isdigit(c); })) {
                 name_ = ":" + line;
             }
         }
@@ -32,7 +34,8 @@ VirtualDisplay::~VirtualDisplay() {
     server_.wait(10s);
 }
 
-std::optional<int> VirtualDisplay::window(const std::string& title, const std::string& action) const {
+std::optional<int> VirtualDisplay::window(const std::string& title,
+                                          const std::string& action) const {
     Child tool({.arguments = {(buildDir() / "tests" / "x-window").string(), name_, title, action}});
     return tool.wait(30s);
 }

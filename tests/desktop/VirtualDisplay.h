@@ -13,7 +13,7 @@ namespace kestrow::test {
 // to the descriptor -displayfd named, which by then may be a client's socket: it
 // can go on starting over for good.
 class VirtualDisplay {
-public:
+  public:
     explicit VirtualDisplay(const std::string& screen = "1280x800x24");
     // Stopped in order, so that it removes its socket and lock file.
     ~VirtualDisplay();
@@ -27,7 +27,7 @@ public:
     bool shows(const std::string& title) const { return window(title, "shown") == 0; }
     bool close(const std::string& title) const { return window(title, "close") == 0; }
 
-private:
+  private:
     std::optional<int> window(const std::string& title, const std::string& action) const;
 
     Child server_;

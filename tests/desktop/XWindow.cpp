@@ -18,16 +18,18 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name),
+                              nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string title(xcb_connection_t* connection, xcb_window_t window) {
     Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
-                               nullptr),
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
+            nullptr),
         &std::free);
     if (!reply) return {};
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -36,7 +38,8 @@ std::string title(xcb_connection_t* connection, xcb_window_t window) {
 
 bool viewable(xcb_connection_t* connection, xcb_window_t window) {
     Reply<xcb_get_window_attributes_reply_t> reply(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                        nullptr),
         &std::free);
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
@@ -49,7 +52,8 @@ void askToClose(xcb_connection_t* connection, xcb_window_t window) {
     event.type = atom(connection, "WM_PROTOCOLS");
     event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
 }
 
 }  // namespace
@@ -61,12 +65,14 @@ int main(int argc, char** argv) {
     if (xcb_connection_has_error(connection)) return 2;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr), &std::free);
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr),
+        &std::free);
     bool found = false;
     if (tree) {
         xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            if (!viewable(connection, children[i]) || title(connection, children[i]) != wanted) continue;
+            if (!viewable(connection, children[i]) || title(connection, children[i]) != wanted)
+                continue;
             found = true;
             if (action == "close") askToClose(connection, children[i]);
         }

@@ -43,21 +43,25 @@ PreSharedKey documentedKey() {
     // docs/protocol.md: "ABCD2345" gives this key.
     const std::string text = "b57476a9cedd66ea271d2323b4fd06029672f544ca7b9b397d6cc9a103d2ce0e";
     PreSharedKey key{};
-    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(std::stoi(text.substr(i * 2, 2), nullptr, 16));
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(std::stoi(text.substr(i * 2, 2), nullptr, 16));
     return key;
 }
 
 TestHost::TestHost(Options options) : options_(std::move(options)) {
     queue_.sync([&] {
-        listener_ = std::make_shared<TransportListener>(queue_, Pairing::tls(options_.key), options_.service);
-        listener_->newConnectionHandler = [this](std::shared_ptr<Connection> connection) { accept(std::move(connection)); };
+        listener_ = std::make_shared<TransportListener>(queue_, Pairing::tls(options_.key),
+                                                        options_.service);
+        listener_->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
+            accept(std::move(connection));
+        };
         listener_->start();
     });
     if (options_.service) {
         // The announcement follows the listener's ready state: wait for it.
         EXPECT_TRUE(eventually([&] {
-            return std::filesystem::exists(places::runtimeDir() / "services" / options_.service->type /
-                                           options_.service->name);
+            return std::filesystem::exists(places::runtimeDir() / "services" /
+                                           options_.service->type / options_.service->name);
         }));
     }
 }
@@ -73,7 +77,9 @@ TestHost::~TestHost() {
     });
 }
 
-std::string TestHost::address() const { return "127.0.0.1:" + std::to_string(listener_->port()); }
+std::string TestHost::address() const {
+    return "127.0.0.1:" + std::to_string(listener_->port());
+}
 
 std::vector<Message> TestHost::received() {
     return queue_.sync([&] { return received_; });
@@ -95,10 +101,12 @@ void TestHost::accept(std::shared_ptr<Connection> connection) {
     if (options_.rawVersion) {
         const Bytes frame = frameOf(Kind::version, toBytes(*options_.rawVersion));
         std::weak_ptr<Connection> weak = connection;
-        connection->setStateHandler([weak, frame](Connection::State state, const std::optional<NetworkError>&) {
-            auto strong = weak.lock();
-            if (state == Connection::State::ready && strong) strong->send({frame, {}, {}}, [](Bytes, const std::optional<NetworkError>&) {});
-        });
+        connection->setStateHandler(
+            [weak, frame](Connection::State state, const std::optional<NetworkError>&) {
+                auto strong = weak.lock();
+                if (state == Connection::State::ready && strong)
+                    strong->send({frame, {}, {}}, [](Bytes, const std::optional<NetworkError>&) {});
+            });
         connection->start(queue_);
         raw_.push_back(std::move(connection));
         return;
@@ -136,7 +144,7 @@ std::shared_ptr<Surface> stampedScreen(int width, int height, int frameNumber) {
 
 // The encoder's outputs, in order, as the test thread waits for them.
 class Outputs final : public EncodedSink {
-public:
+  public:
     void encoded(const SurfaceSink&, std::optional<Payload> config, Payload frame) override {
         std::lock_guard lock(mutex_);
         outputs_.push_back({std::move(config), std::move(frame)});
@@ -156,7 +164,7 @@ public:
         return output;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::pair<std::optional<Bytes>, Bytes>> outputs_;
@@ -217,11 +225,14 @@ std::optional<PngPicture> readPng(const std::filesystem::path& file) {
 double psnr(const PngPicture& picture, const Surface& source) {
     double squares = 0;
     for (int y = 0; y < picture.height; ++y) {
-        const std::uint8_t* original = source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
-        const std::uint8_t* shown = picture.bgr.data() + static_cast<std::size_t>(y) * picture.width * 3;
+        const std::uint8_t* original =
+            source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
+        const std::uint8_t* shown =
+            picture.bgr.data() + static_cast<std::size_t>(y) * picture.width * 3;
         for (int x = 0; x < picture.width; ++x) {
             for (int channel = 0; channel < 3; ++channel) {
-                const double difference = double(shown[x * 3 + channel]) - original[x * 4 + channel];
+                const double difference =
+                    double(shown[x * 3 + channel]) - original[x * 4 + channel];
                 squares += difference * difference;
             }
         }
@@ -230,7 +241,8 @@ double psnr(const PngPicture& picture, const Surface& source) {
     return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
-HeadsetProcess::HeadsetProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+HeadsetProcess::HeadsetProcess(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment,
                                const std::optional<std::filesystem::path>& input) {
     static int runs = 0;
     log_ = testRoot() / ("headset-" + std::to_string(++runs) + ".log");
@@ -241,10 +253,13 @@ HeadsetProcess::HeadsetProcess(const std::vector<std::string>& arguments, const 
     std::vector<std::string> variables = {"KESTROW_ANNOUNCER=local",
                                           "HEADSET_INPUT=" + input.value_or("/dev/null").string()};
     variables.insert(variables.end(), environment.begin(), environment.end());
-    child_ = std::make_unique<Child>(Child::Options{.arguments = command, .environment = variables, .output = log_});
+    child_ = std::make_unique<Child>(
+        Child::Options{.arguments = command, .environment = variables, .output = log_});
 }
 
-std::string HeadsetProcess::output() const { return readFile(log_); }
+std::string HeadsetProcess::output() const {
+    return readFile(log_);
+}
 
 bool HeadsetProcess::catches(int signal) const {
     const std::string process = "/proc/" + std::to_string(pid());
@@ -253,7 +268,8 @@ bool HeadsetProcess::catches(int signal) const {
     // "SigCgt:\t<hex mask>": bit signal - 1 is set for a signal with a handler.
     std::istringstream status(readFile(process + "/status"));
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("SigCgt:")) return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
+        if (line.starts_with("SigCgt:"))
+            return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
     }
     return false;
 }
@@ -266,16 +282,22 @@ ToolRun HeadsetProcess::wait(std::chrono::milliseconds limit) {
     return run;
 }
 
-std::string pairingKeyVariable() { return "KESTROW_PAIRING_KEY=" + hex(documentedKey()); }
+std::string pairingKeyVariable() {
+    return "KESTROW_PAIRING_KEY=" + hex(documentedKey());
+}
 
-ToolRun runHeadset(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                   const std::optional<std::filesystem::path>& input, std::chrono::milliseconds limit) {
+ToolRun runHeadset(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment,
+                   const std::optional<std::filesystem::path>& input,
+                   std::chrono::milliseconds limit) {
     return HeadsetProcess(arguments, environment, input).wait(limit);
 }
 
 int occurrences(const std::string& output, const std::string& text) {
     int count = 0;
-    for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) ++count;
+    for (auto at = output.find(text); at != std::string::npos;
+         at = output.find(text, at + text.size()))
+        ++count;
     return count;
 }
 

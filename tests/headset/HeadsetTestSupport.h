@@ -41,7 +41,7 @@ using Message = std::pair<Kind, Bytes>;
 // handshake with the messages given, echoes pings as a host does, and records
 // what clients send. Everything it does runs on a queue of its own.
 class TestHost {
-public:
+  public:
     struct Options {
         std::vector<Message> greeting = {};
         bool endAfterGreeting = false;  // close each connection once its greeting is sent
@@ -65,7 +65,7 @@ public:
     std::vector<Message> input();
     std::vector<std::string> closes();
 
-private:
+  private:
     void accept(std::shared_ptr<Connection> connection);
 
     Options options_;
@@ -117,8 +117,9 @@ std::string pairingKeyVariable();
 // The built kestrow-headset, running with standard input from `input` (default:
 // nothing) and discovery through the local registry only.
 class HeadsetProcess {
-public:
-    HeadsetProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+  public:
+    HeadsetProcess(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {},
                    const std::optional<std::filesystem::path>& input = std::nullopt);
 
     pid_t pid() const { return child_->pid(); }
@@ -128,13 +129,14 @@ public:
     std::string output() const;  // standard output and error so far
     ToolRun wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
 
-private:
+  private:
     std::filesystem::path log_;
     std::unique_ptr<Child> child_;
 };
 
 // Runs kestrow-headset as HeadsetProcess does and waits for it.
-ToolRun runHeadset(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+ToolRun runHeadset(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {},
                    const std::optional<std::filesystem::path>& input = std::nullopt,
                    std::chrono::milliseconds limit = std::chrono::seconds(30));
 

@@ -28,16 +28,21 @@ std::vector<Expected> stepsOf(const std::string& line) {
     return steps;
 }
 
-bool operator==(const Expected& a, const Expected& b) { return a.at == b.at && a.kind == b.kind && a.hex == b.hex; }
+bool operator==(const Expected& a, const Expected& b) {
+    return a.at == b.at && a.kind == b.kind && a.hex == b.hex;
+}
 
 std::ostream& operator<<(std::ostream& out, const Expected& step) {
-    return out << "{" << step.at << " ms, kind " << int(toByte(step.kind)) << ", " << step.hex << "}";
+    return out << "{" << step.at << " ms, kind " << int(toByte(step.kind)) << ", " << step.hex
+               << "}";
 }
 
 TEST(InputCommand, EachCommandIsTheHostsPayloadsAtTheirTimes) {
     const std::vector<std::pair<std::string, std::vector<Expected>>> cases = {
-        {"tap 0.25 0.75", {{0, Kind::touch, "003e8000003f400000"}, {0, Kind::touch, "023e8000003f400000"}}},
-        {"tap 0 1", {{0, Kind::touch, "00000000003f800000"}, {0, Kind::touch, "02000000003f800000"}}},
+        {"tap 0.25 0.75",
+         {{0, Kind::touch, "003e8000003f400000"}, {0, Kind::touch, "023e8000003f400000"}}},
+        {"tap 0 1",
+         {{0, Kind::touch, "00000000003f800000"}, {0, Kind::touch, "02000000003f800000"}}},
         // 50 ms at 60 moves a second: three moves, the last one exactly at the end.
         {"drag 0.1 0.5 0.9 0.5 --ms 50",
          {{0, Kind::touch, "003dcccccd3f000000"},
@@ -85,8 +90,10 @@ TEST(InputCommand, WhatCannotBeSentIsRefusedWithTheReason) {
         {"drag 0 0 1 1 --ms 10 --ms 20", "--ms is given twice"},
         {"drag 0 0 1 1 --hold 5", "--hold is not an option of drag"},
         {"button", "usage: button NAME"},
-        {"button menu", "\"menu\" is no button; the buttons are home, power, volumeUp, volumeDown, action, camera, "
-                        "crown, side"},
+        {"button menu",
+         "\"menu\" is no button; the buttons are home, power, volumeUp, volumeDown, action, "
+         "camera, "
+         "crown, side"},
         {"button home --hold", "--hold needs a value"},
         {"turn sideways", "\"sideways\" is no orientation"},
         {"turn landscapeLeft\n", ""},  // the line feed is not part of the word
@@ -106,7 +113,8 @@ TEST(InputCommand, WhatCannotBeSentIsRefusedWithTheReason) {
             InputCommand::parse(test::wordsOf(line));
             ADD_FAILURE() << line << " was accepted";
         } catch (const UsageError& error) {
-            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << line << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos)
+                << line << ": " << error.what();
         }
     }
 }

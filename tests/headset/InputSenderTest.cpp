@@ -10,7 +10,8 @@
 namespace kestrow::headset {
 namespace {
 
-InputCommand commandOf(std::uint8_t mark, std::chrono::milliseconds last = std::chrono::milliseconds(0)) {
+InputCommand commandOf(std::uint8_t mark,
+                       std::chrono::milliseconds last = std::chrono::milliseconds(0)) {
     InputCommand command;
     command.steps.push_back({std::chrono::milliseconds(0), Kind::button, Bytes{mark}});
     if (last.count() > 0) command.steps.push_back({last, Kind::button, Bytes{mark}});
@@ -23,7 +24,8 @@ InputCommand commandOf(std::uint8_t mark, std::chrono::milliseconds last = std::
 TEST(InputSender, AtMostTheLimitWaitsAndTheNewestAreDropped) {
     SerialQueue queue("headset");
     std::vector<std::uint8_t> sent;  // touched on the queue only
-    auto sender = std::make_shared<InputSender>(queue, [&](Kind, ByteView payload) { sent.push_back(payload[0]); });
+    auto sender = std::make_shared<InputSender>(
+        queue, [&](Kind, ByteView payload) { sent.push_back(payload[0]); });
     std::atomic<bool> idle = false;
     testing::internal::CaptureStderr();
     const std::vector<bool> played = queue.sync([&] {
@@ -39,12 +41,14 @@ TEST(InputSender, AtMostTheLimitWaitsAndTheNewestAreDropped) {
     const std::string said = testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(played.size(), InputSender::limit + 2);
-    for (std::size_t i = 0; i < played.size(); ++i) EXPECT_EQ(played[i], i < InputSender::limit) << i;
+    for (std::size_t i = 0; i < played.size(); ++i)
+        EXPECT_EQ(played[i], i < InputSender::limit) << i;
     queue.sync([&] {
         ASSERT_EQ(sent.size(), InputSender::limit + 1);  // the first command sends twice
         EXPECT_EQ(sent[0], 0);
         EXPECT_EQ(sent[1], 0);
-        for (std::size_t i = 2; i < sent.size(); ++i) EXPECT_EQ(sent[i], static_cast<std::uint8_t>(i - 1));
+        for (std::size_t i = 2; i < sent.size(); ++i)
+            EXPECT_EQ(sent[i], static_cast<std::uint8_t>(i - 1));
     });
     EXPECT_EQ(said, "Dropping input commands while 256 wait to be sent (reported once).\n");
 }

@@ -286,11 +286,17 @@ TEST_F(HubTest, AListingRunsBesideFourLongToolRuns) {
     const std::string kit = (places::resourcesDir() / "xcrun").string();
     const auto gate = test::testRoot() / "boots-may-go";
     const auto waiting = test::testRoot() / "boots-waiting";
-    test::fakeXcrun("if [ \"$2\" = boot ]; then\n"
-                    "  echo \"$3\" >> '" + waiting.string() + "'\n"
-                    "  while [ ! -e '" + gate.string() + "' ]; do sleep 0.02; done\n"
-                    "fi\n"
-                    "exec '" + kit + "' \"$@\"\n");
+    test::fakeXcrun(
+        "if [ \"$2\" = boot ]; then\n"
+        "  echo \"$3\" >> '" +
+        waiting.string() +
+        "'\n"
+        "  while [ ! -e '" +
+        gate.string() +
+        "' ]; do sleep 0.02; done\n"
+        "fi\n"
+        "exec '" +
+        kit + "' \"$@\"\n");
     auto hub = startHub();
     Gate boots{gate};
     HubClient headset(hub->port(), key);

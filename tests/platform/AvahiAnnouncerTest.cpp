@@ -16,7 +16,7 @@ namespace kestrow {
 namespace {
 
 class AvahiWithoutDaemon : public ::testing::Test {
-protected:
+  protected:
     AvahiWithoutDaemon() {
         const std::string address = "unix:path=" + (test::testRoot() / "no-system-bus").string();
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
@@ -24,7 +24,8 @@ protected:
     }
     ~AvahiWithoutDaemon() override { ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
 
-    const std::shared_ptr<SerialQueue> shared = std::make_shared<SerialQueue>("avahi");  // the lookups hold it
+    const std::shared_ptr<SerialQueue> shared =
+        std::make_shared<SerialQueue>("avahi");  // the lookups hold it
     SerialQueue& queue = *shared;
 };
 
@@ -45,10 +46,14 @@ TEST_F(AvahiWithoutDaemon, TheBackendWaitsForADaemonAndAnswersLookupsWithErrors)
     auto registration = announcer->add(
         "Studio Mac", "_kestrow-hub._tcp", 5000, queue, [&](const std::string&) { added = true; },
         [](const NetworkError&) {});
-    announcer->browse("_kestrow-hub._tcp", shared, [&](std::vector<std::string> found) { names = found; });
+    announcer->browse("_kestrow-hub._tcp", shared,
+                      [&](std::vector<std::string> found) { names = found; });
     announcer->resolve("Studio Mac", "_kestrow-hub._tcp", shared,
-                       [&](std::optional<Announcer::Endpoint>, std::optional<NetworkError> error) { resolveError = error; });
-    ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return names && resolveError; }); }));
+                       [&](std::optional<Announcer::Endpoint>, std::optional<NetworkError> error) {
+                           resolveError = error;
+                       });
+    ASSERT_TRUE(
+        test::eventually([&] { return queue.sync([&] { return names && resolveError; }); }));
     EXPECT_TRUE(names->empty());
     EXPECT_EQ(resolveError->domain, NetworkError::Domain::dnsService);
     EXPECT_EQ(resolveError->code, dnsServiceError::serviceNotRunning);

@@ -48,10 +48,12 @@ int main(int argc, char** argv) {
         std::cout << "second not added" << (failure ? ": " + details(*failure) : "") << "\n";
         return 1;
     }
-    for (const auto& name : queue.sync([&] { return added; })) std::cout << "added " << name << "\n";
+    for (const auto& name : queue.sync([&] { return added; }))
+        std::cout << "added " << name << "\n";
 
     std::optional<std::vector<std::string>> names;
-    announcer->browse("_kestrow-hub._tcp", shared, [&](std::vector<std::string> found) { names = found; });
+    announcer->browse("_kestrow-hub._tcp", shared,
+                      [&](std::vector<std::string> found) { names = found; });
     if (!await(queue, [&] { return names.has_value(); })) return 1;
     std::cout << "browsed";
     for (const auto& name : *names) std::cout << " [" << name << "]";
@@ -59,11 +61,12 @@ int main(int argc, char** argv) {
 
     std::optional<std::uint16_t> port;
     bool resolved = false;
-    announcer->resolve("Studio Mac #2", "_kestrow-hub._tcp", shared,
-                       [&](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) {
-                           if (endpoint) port = endpoint->port;
-                           resolved = true;
-                       });
+    announcer->resolve(
+        "Studio Mac #2", "_kestrow-hub._tcp", shared,
+        [&](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) {
+            if (endpoint) port = endpoint->port;
+            resolved = true;
+        });
     if (!await(queue, [&] { return resolved; })) return 1;
     std::cout << "resolved " << (port ? std::to_string(*port) : "nothing") << "\n";
 
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "announced again";
-    for (const auto& name : queue.sync([&] { return std::vector(added.begin() + 2, added.end()); })) {
+    for (const auto& name :
+         queue.sync([&] { return std::vector(added.begin() + 2, added.end()); })) {
         std::cout << " [" << name << "]";
     }
     std::cout << "\n";

@@ -12,7 +12,7 @@ namespace kestrow::test {
 // Points this process's system and session bus (DBUS_SYSTEM_BUS_ADDRESS,
 // DBUS_SESSION_BUS_ADDRESS) at address while it lives.
 class BusAddresses {
-public:
+  public:
     explicit BusAddresses(const std::string& address);
     ~BusAddresses();
     BusAddresses(const BusAddresses&) = delete;
@@ -23,7 +23,7 @@ public:
 // lives, with fake-desktop-services serving `services` on it (see FakeDesktopServices.cpp for
 // the names and the lines it prints). Throws when either cannot be started.
 class FakeDesktop {
-public:
+  public:
     explicit FakeDesktop(const std::vector<std::string>& services);
     ~FakeDesktop();
     FakeDesktop(const FakeDesktop&) = delete;
@@ -37,7 +37,7 @@ public:
     // fake does not tell.
     int loginInhibitorsHeld();
 
-private:
+  private:
     std::filesystem::path dir_;
     std::optional<Child> daemon_;
     std::optional<BusAddresses> addresses_;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <fstream>
 
 #include "platform/LoginItem.h"
@@ -29,7 +28,8 @@ TEST(LoginItem, TheEntryRunsTheExecutableQuotedAsTheDesktopEntryRulesSay) {
         {"/opt/My Apps/kestrow", "\"/opt/My Apps/kestrow\"", "/opt/My Apps/kestrow"},
         {"/opt/a$b\"c/kestrow", "\"/opt/a\\\\$b\\\\\"c/kestrow\"", "/opt/a$b\"c/kestrow"},
         {"/opt/100%/kestrow", "/opt/100%%/kestrow", "/opt/100%/kestrow"},
-        {"/opt/back\\slash/kestrow", "\"/opt/back\\\\\\\\slash/kestrow\"", "/opt/back\\\\slash/kestrow"},
+        {"/opt/back\\slash/kestrow", "\"/opt/back\\\\\\\\slash/kestrow\"",
+         "/opt/back\\\\slash/kestrow"},
     };
     for (const auto& c : cases) {
         const std::string text = LoginItem::entryText(c.executable);
@@ -47,7 +47,8 @@ TEST(LoginItem, EnabledMeansPresentAndNotHidden) {
     EXPECT_EQ(item.setEnabled(true), std::nullopt);
     EXPECT_TRUE(item.isEnabled());
     EXPECT_EQ(test::readFile(entry), LoginItem::entryText("/usr/bin/kestrow"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), {}), 1) << "no temporary file left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), {}), 1)
+        << "no temporary file left";
 
     std::ofstream(entry, std::ios::app) << "Hidden = true\n";
     EXPECT_FALSE(item.isEnabled());
@@ -65,7 +66,8 @@ TEST(LoginItem, AFolderThatCannotBeWrittenIsAnErrorAndTheEntryStaysAsItWas) {
     LoginItem blocked(autostart / "kestrow.desktop", "/usr/bin/kestrow");
     auto problem = blocked.setEnabled(true);
     ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->rfind("Could not create the folder " + autostart.string() + ": ", 0), 0u) << *problem;
+    EXPECT_EQ(problem->rfind("Could not create the folder " + autostart.string() + ": ", 0), 0u)
+        << *problem;
     EXPECT_FALSE(blocked.isEnabled());
 
     // A folder the process cannot write to (root writes anywhere: a read-only
@@ -74,7 +76,8 @@ TEST(LoginItem, AFolderThatCannotBeWrittenIsAnErrorAndTheEntryStaysAsItWas) {
     fs::create_directories(autostart / "kestrow.desktop");
     problem = blocked.setEnabled(true);
     ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->rfind("Could not write " + (autostart / "kestrow.desktop").string() + ": ", 0), 0u)
+    EXPECT_EQ(
+        problem->rfind("Could not write " + (autostart / "kestrow.desktop").string() + ": ", 0), 0u)
         << *problem;
     EXPECT_TRUE(fs::is_directory(autostart / "kestrow.desktop"));
     EXPECT_EQ(std::distance(fs::directory_iterator(autostart), {}), 1) << "no temporary file left";

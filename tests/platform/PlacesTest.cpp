@@ -52,7 +52,8 @@ TEST(Places, RuntimeFolderIsPrivate) {
 
 TEST(Places, ResourcesLieBesideTheExecutable) {
     EXPECT_EQ(places::executable().filename(), "platform_tests");
-    EXPECT_EQ(places::resourcesDir(), places::executable().parent_path().parent_path() / "libexec" / "kestrow");
+    EXPECT_EQ(places::resourcesDir(),
+              places::executable().parent_path().parent_path() / "libexec" / "kestrow");
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST(ReplacedFile, ReplacesTheContentWithTheModeAskedForAndLeavesNothingBeside) 
     for (auto [mode, durable] : {std::pair{0644, false}, std::pair{0600, true}}) {
         SCOPED_TRACE(mode);
         const std::string bytes = "new " + std::to_string(mode);
-        EXPECT_EQ(replaceFile(file, bytes, {.mode = static_cast<mode_t>(mode), .durable = durable}), 0);
+        EXPECT_EQ(replaceFile(file, bytes, {.mode = static_cast<mode_t>(mode), .durable = durable}),
+                  0);
         EXPECT_EQ(test::readFile(file), bytes);
         EXPECT_EQ(modeOf(file), static_cast<mode_t>(mode)) << "whatever the umask";
         EXPECT_TRUE(besides(file).empty());
@@ -77,7 +78,8 @@ TEST(ReplacedFile, AFailedStepIsReportedAndLeavesEverythingAsItWas) {
         EXPECT_EQ(replaceFile(c.file, "bytes"), c.error);
     }
     EXPECT_EQ(test::readFile(folder / "a folder" / "inside"), "kept");
-    EXPECT_EQ(besides(folder / "a folder"), std::vector<std::string>{}) << "no temporary file left beside it";
+    EXPECT_EQ(besides(folder / "a folder"), std::vector<std::string>{})
+        << "no temporary file left beside it";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <atomic>
 #include <future>
 #include <memory>
 #include <numeric>
-#include <pthread.h>
 #include <random>
 #include <thread>
 #include <vector>
@@ -198,13 +198,15 @@ TEST(ConcurrentQueue, RunsWorkSideBySide) {
         pool.post([&] {
             int now = ++inside;
             int seen = most;
-            while (now > seen && !most.compare_exchange_weak(seen, now)) {}
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
             std::this_thread::sleep_for(50ms);
             --inside;
             promise.set_value();
         });
     }
-    for (auto& promise : done) ASSERT_EQ(promise.get_future().wait_for(10s), std::future_status::ready);
+    for (auto& promise : done)
+        ASSERT_EQ(promise.get_future().wait_for(10s), std::future_status::ready);
     EXPECT_GT(most.load(), 1);
 }
 

@@ -26,8 +26,10 @@ TEST(Surface, RefusesGeometriesThatDoNotFit) {
     EXPECT_THROW(Surface::create(10, -1), Error);
     EXPECT_THROW(Surface::create(100000, 10), Error);
     auto small = Surface::create(16, 16);
-    for (auto [width, height, row] : {std::tuple{16, 17, 64}, {16, 16, 63}, {0, 16, 64}, {16, 16, 1 << 30}}) {
-        EXPECT_THROW(Surface::adopt(::dup(small->fd()), width, height, row), Error) << width << "x" << height;
+    for (auto [width, height, row] :
+         {std::tuple{16, 17, 64}, {16, 16, 63}, {0, 16, 64}, {16, 16, 1 << 30}}) {
+        EXPECT_THROW(Surface::adopt(::dup(small->fd()), width, height, row), Error)
+            << width << "x" << height;
     }
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);

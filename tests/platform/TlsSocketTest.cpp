@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/write.hpp>
-#include <openssl/bio.h>
-#include <openssl/ssl.h>
 
 #include <chrono>
 #include <functional>
@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class TlsSocketTest : public ::testing::Test {
-protected:
+  protected:
     TlsSocketTest() : tls(Pairing::tls(test::keyOf(4))), network(io) {
         asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
         network.connect(acceptor.local_endpoint());
@@ -57,7 +57,8 @@ protected:
 
     bool handshake() {
         std::optional<asio::error_code> result;
-        server->handshake(TlsSocket::Role::server, [&](const asio::error_code& error) { result = error; });
+        server->handshake(TlsSocket::Role::server,
+                          [&](const asio::error_code& error) { result = error; });
         return runUntil([&] { return SSL_do_handshake(peer.get()) == 1 && result; }) && !*result;
     }
 
@@ -76,7 +77,8 @@ protected:
     // Has the server take what has arrived, without waiting for more.
     void serverTakesWhatArrived() {
         const auto limit = std::chrono::steady_clock::now() + 30s;
-        while (server->socket().available() == 0 && std::chrono::steady_clock::now() < limit) io.run_for(1ms);
+        while (server->socket().available() == 0 && std::chrono::steady_clock::now() < limit)
+            io.run_for(1ms);
         io.restart();
         io.poll();
     }

@@ -16,11 +16,11 @@
 #include "platform/TransportListener.h"
 #include "shared/AppVersion.h"
 #include "shared/Pairing.h"
-#include "shared/Wire.h"
 #include "shared/TestKeys.h"
-#include "support/WireFrames.h"
+#include "shared/Wire.h"
 #include "support/CloseReasons.h"
 #include "support/TestSupport.h"
+#include "support/WireFrames.h"
 
 namespace kestrow {
 namespace {
@@ -30,7 +30,7 @@ using test::keyOf;
 // A GnuTLS PSK client over a blocking loopback socket, limited to exactly what
 // the Mac offers.
 class GnuTlsClient {
-public:
+  public:
     GnuTlsClient(std::uint16_t port, PreSharedKey key) {
         gnutls_global_init();
         gnutls_psk_allocate_client_credentials(&credentials_);
@@ -38,8 +38,9 @@ public:
         gnutls_psk_set_client_credentials(credentials_, "kestrow", &secret, GNUTLS_PSK_KEY_RAW);
         gnutls_init(&session_, GNUTLS_CLIENT);
         const char* failedAt = nullptr;
-        EXPECT_EQ(gnutls_priority_set_direct(session_, "NONE:+VERS-TLS1.2:+PSK:+AES-128-GCM:+AEAD:+COMP-NULL:+SIGN-ALL",
-                                             &failedAt),
+        EXPECT_EQ(gnutls_priority_set_direct(
+                      session_, "NONE:+VERS-TLS1.2:+PSK:+AES-128-GCM:+AEAD:+COMP-NULL:+SIGN-ALL",
+                      &failedAt),
                   GNUTLS_E_SUCCESS);
         gnutls_credentials_set(session_, GNUTLS_CRD_PSK, credentials_);
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -73,8 +74,10 @@ public:
     }
 
     void send(std::uint8_t kind, const std::string& payload) {
-        const Bytes frame = test::frameBytes(kind, static_cast<std::uint32_t>(payload.size()), payload);
-        ASSERT_EQ(gnutls_record_send(session_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        const Bytes frame =
+            test::frameBytes(kind, static_cast<std::uint32_t>(payload.size()), payload);
+        ASSERT_EQ(gnutls_record_send(session_, frame.data(), frame.size()),
+                  static_cast<ssize_t>(frame.size()));
     }
 
     std::pair<std::uint8_t, std::string> receive() {
@@ -84,7 +87,7 @@ public:
         return {bytes[4], readExactly(uint32(bytes, 0))};
     }
 
-private:
+  private:
     std::string readExactly(std::size_t length) {
         std::string data(length, '\0');
         std::size_t done = 0;
@@ -104,14 +107,16 @@ private:
 };
 
 class TransportGnuTls : public ::testing::Test {
-protected:
+  protected:
     TransportGnuTls() {
         queue.sync([&] {
             listener = std::make_shared<TransportListener>(queue, Pairing::tls(keyOf(3)));
             listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
                 wire = std::make_shared<Wire>(std::move(connection), queue);
                 wire->onReady = [this] { ready = true; };
-                wire->onMessage = [this](Kind kind, Bytes payload) { messages.emplace_back(kind, payload); };
+                wire->onMessage = [this](Kind kind, Bytes payload) {
+                    messages.emplace_back(kind, payload);
+                };
                 wire->onClose = [this](const std::string& text) { reason = text; };
                 wire->start();
             };
@@ -143,8 +148,10 @@ TEST_F(TransportGnuTls, ClientWithTheKeyHandshakesAndExchangesVersions) {
     EXPECT_EQ(client.receive(), std::make_pair(toByte(Kind::version), "2 " + appVersion()));
     client.send(toByte(Kind::version), "2 headset-1.0");
     client.send(toByte(Kind::ping), "1234");
-    EXPECT_TRUE(test::eventually([&] { return queue.sync([&] { return ready && messages.size() == 1; }); }));
-    EXPECT_EQ(queue.sync([&] { return messages; }).at(0), std::make_pair(Kind::ping, toBytes("1234")));
+    EXPECT_TRUE(test::eventually(
+        [&] { return queue.sync([&] { return ready && messages.size() == 1; }); }));
+    EXPECT_EQ(queue.sync([&] { return messages; }).at(0),
+              std::make_pair(Kind::ping, toBytes("1234")));
     queue.sync([&] { wire->send(Kind::ping, toBytes("pong")); });
     EXPECT_EQ(client.receive(), std::make_pair(toByte(Kind::ping), std::string("pong")));
 }

@@ -20,8 +20,8 @@
 #include "platform/TransportConnection.h"
 #include "platform/TransportListener.h"
 #include "shared/Pairing.h"
-#include "shared/Wire.h"
 #include "shared/TestKeys.h"
+#include "shared/Wire.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -34,11 +34,15 @@ int option(int fd, int level, int name) {
     return value;
 }
 
-std::shared_ptr<const TlsSettings> someTls() { return Pairing::tls(test::keyOf(9)); }
+std::shared_ptr<const TlsSettings> someTls() {
+    return Pairing::tls(test::keyOf(9));
+}
 
 std::uint16_t portOf(const sockaddr_storage& address) {
-    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
     return 0;
 }
 
@@ -64,10 +68,13 @@ TEST(TransportListener, BothEndsGetNoDelayKeepAliveAfterFiveSecondsAndTheVideoCl
     bool ready = false;
     queue.sync([&] {
         listener = std::make_shared<TransportListener>(queue, someTls());
-        listener->stateHandler = [&](TransportListener::State state, const std::optional<NetworkError>&) {
+        listener->stateHandler = [&](TransportListener::State state,
+                                     const std::optional<NetworkError>&) {
             states.push_back(state);
         };
-        listener->newConnectionHandler = [&](std::shared_ptr<Connection> connection) { accepted = connection; };
+        listener->newConnectionHandler = [&](std::shared_ptr<Connection> connection) {
+            accepted = connection;
+        };
         listener->start();
         outgoing = TransportConnection::outgoing("127.0.0.1", listener->port(), someTls());
         outgoing->setStateHandler([&](Connection::State state, const std::optional<NetworkError>&) {
@@ -81,8 +88,10 @@ TEST(TransportListener, BothEndsGetNoDelayKeepAliveAfterFiveSecondsAndTheVideoCl
     ASSERT_GE(client, 0);
     const int server = socketTo(clientPort).first;
     ASSERT_GE(server, 0);
-    EXPECT_EQ(queue.sync([&] { return accepted->remoteEndpoint(); }), "127.0.0.1:" + std::to_string(clientPort));
-    EXPECT_EQ(queue.sync([&] { return accepted->currentPath().has_value(); }), false);  // not started yet
+    EXPECT_EQ(queue.sync([&] { return accepted->remoteEndpoint(); }),
+              "127.0.0.1:" + std::to_string(clientPort));
+    EXPECT_EQ(queue.sync([&] { return accepted->currentPath().has_value(); }),
+              false);  // not started yet
     // The outgoing end sets its options once connected, before its handshake.
     queue.sync([&] { accepted->start(queue); });
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return ready; }); }));
@@ -127,8 +136,8 @@ TEST(TransportListener, AConnectionCanBeStartedOnAnotherQueueThanTheListeners) {
         listener->start();
     });
     connecting.sync([&] {
-        client = std::make_shared<Wire>(TransportConnection::outgoing("localhost", listener->port(), tls),
-                                        connecting);
+        client = std::make_shared<Wire>(
+            TransportConnection::outgoing("localhost", listener->port(), tls), connecting);
         client->onReady = [&] { ++readies; };
         client->start();
     });
@@ -150,17 +159,18 @@ TEST(TransportListener, AConnectionCanBeStartedOnAnotherQueueThanTheListeners) {
 // A listener whose accepted connections are started at once and remembered in
 // the order they came, with whether each was cancelled.
 class Admitting {
-public:
+  public:
     explicit Admitting(TransportListener::Admission admission) {
         queue.sync([&] {
             listener = std::make_shared<TransportListener>(queue, tls);
             listener->admission = admission;
             listener->newConnectionHandler = [this](std::shared_ptr<Connection> connection) {
                 const std::size_t index = connections.size();
-                connection->setStateHandler([this, index](Connection::State state, const std::optional<NetworkError>&) {
-                    if (state == Connection::State::cancelled) cancelled.insert(index);
-                    if (state == Connection::State::ready) secured.insert(index);
-                });
+                connection->setStateHandler(
+                    [this, index](Connection::State state, const std::optional<NetworkError>&) {
+                        if (state == Connection::State::cancelled) cancelled.insert(index);
+                        if (state == Connection::State::ready) secured.insert(index);
+                    });
                 connection->start(queue);
                 connections.push_back(std::move(connection));
             };
@@ -187,7 +197,8 @@ public:
         socket.open(asio::ip::tcp::v4());
         socket.bind({asio::ip::make_address(address), 0});
         socket.connect({asio::ip::make_address("127.0.0.1"), listener->port()});
-        ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return connections.size() == taken + 1; }); }));
+        ASSERT_TRUE(test::eventually(
+            [&] { return queue.sync([&] { return connections.size() == taken + 1; }); }));
     }
     std::set<std::size_t> cancelledOnes() {
         return queue.sync([&] { return cancelled; });
@@ -226,15 +237,19 @@ TEST(TransportListener, ARealPeerGetsThroughAFloodAndFinishedConnectionsDoNotCou
     bool ready = false;
     rig.queue.sync([&] {
         rig.client = TransportConnection::outgoing("127.0.0.1", rig.listener->port(), rig.tls);
-        rig.client->setStateHandler([&](Connection::State state, const std::optional<NetworkError>&) {
-            ready |= state == Connection::State::ready;
-        });
+        rig.client->setStateHandler(
+            [&](Connection::State state, const std::optional<NetworkError>&) {
+                ready |= state == Connection::State::ready;
+            });
         rig.client->start(rig.queue);
     });
-    ASSERT_TRUE(test::eventually([&] { return rig.queue.sync([&] { return ready && rig.secured.size() == 1; }); }));
-    for (int i = 0; i < 4; ++i) rig.silentFrom("127.0.0.1");  // each past the first ends the oldest silent one
+    ASSERT_TRUE(test::eventually(
+        [&] { return rig.queue.sync([&] { return ready && rig.secured.size() == 1; }); }));
+    for (int i = 0; i < 4; ++i)
+        rig.silentFrom("127.0.0.1");  // each past the first ends the oldest silent one
     ASSERT_TRUE(test::eventually([&] { return rig.cancelledOnes().size() == 3; }));
-    EXPECT_EQ(rig.cancelledOnes(), (std::set<std::size_t>{0, 1, 2})) << "the secured connection stays";
+    EXPECT_EQ(rig.cancelledOnes(), (std::set<std::size_t>{0, 1, 2}))
+        << "the secured connection stays";
     rig.queue.sync([&] {
         rig.client->setStateHandler(nullptr);
         rig.client->cancel();
@@ -308,7 +323,8 @@ TEST(TransportListener, AnnouncesItsServiceWhenReadyAndRemovesItWhenCancelled) {
     std::optional<std::string> added;
     queue.sync([&] {
         listener = std::make_shared<TransportListener>(
-            queue, someTls(), TransportListener::Service{"A1B2C3D4-E5F6-4789-ABCD-EF0123456789", "_kestrow._tcp"},
+            queue, someTls(),
+            TransportListener::Service{"A1B2C3D4-E5F6-4789-ABCD-EF0123456789", "_kestrow._tcp"},
             registry);
         listener->serviceHandler = [&](const std::string& name) { added = name; };
         listener->start();
@@ -317,7 +333,8 @@ TEST(TransportListener, AnnouncesItsServiceWhenReadyAndRemovesItWhenCancelled) {
     EXPECT_EQ(*added, "A1B2C3D4-E5F6-4789-ABCD-EF0123456789");
     std::optional<Announcer::Endpoint> found;
     registry->resolve(*added, "_kestrow._tcp", shared,
-                      [&](std::optional<Announcer::Endpoint> endpoint, std::optional<NetworkError>) { found = endpoint; });
+                      [&](std::optional<Announcer::Endpoint> endpoint,
+                          std::optional<NetworkError>) { found = endpoint; });
     ASSERT_TRUE(test::eventually([&] { return queue.sync([&] { return found.has_value(); }); }));
     EXPECT_EQ(found->port, listener->port());
 

@@ -21,7 +21,8 @@ TEST(NetworkError, DetailsNameTheKindTheNumberAndItsMessage) {
     EXPECT_EQ(details(NetworkError::dnsService(dnsServiceError::noSuchName, "No such name")),
               "DNS-SD -65538 (No such name)");
     EXPECT_EQ(details(NetworkError::tls(123456789)), "TLS 123456789 (unknown)");
-    const int badRecordMac = static_cast<int>(ERR_PACK(ERR_LIB_SSL, 0, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC));
+    const int badRecordMac =
+        static_cast<int>(ERR_PACK(ERR_LIB_SSL, 0, SSL_R_DECRYPTION_FAILED_OR_BAD_RECORD_MAC));
     EXPECT_EQ(details(NetworkError::tls(badRecordMac)),
               "TLS " + std::to_string(badRecordMac) + " (decryption failed or bad record mac)");
     EXPECT_EQ(details(NetworkError::other("Operation canceled")), "Operation canceled");
@@ -49,10 +50,12 @@ TEST(NetworkError, HintsForTheErrorsWithAnEverydayCause) {
         ASSERT_TRUE(text) << details(error);
         EXPECT_TRUE(text->starts_with(start)) << *text;
     }
-    EXPECT_EQ(hint(NetworkError::posix(ECONNREFUSED)),
-              "Your Mac answered, but nothing is listening. Quit Kestrow on your Mac and open it again.");
-    for (const auto& none : {NetworkError::posix(ECONNRESET), NetworkError::tls(ECONNREFUSED),
-                             NetworkError::dnsService(dnsServiceError::unknown, ""), NetworkError::other("x")}) {
+    EXPECT_EQ(
+        hint(NetworkError::posix(ECONNREFUSED)),
+        "Your Mac answered, but nothing is listening. Quit Kestrow on your Mac and open it again.");
+    for (const auto& none :
+         {NetworkError::posix(ECONNRESET), NetworkError::tls(ECONNREFUSED),
+          NetworkError::dnsService(dnsServiceError::unknown, ""), NetworkError::other("x")}) {
         EXPECT_EQ(hint(none), std::nullopt) << details(none);
     }
 }
@@ -67,9 +70,10 @@ TEST(NetworkPath, DetailsListTheApplyingPartsInOrder) {
                      .remote = "[2001:db8::1]:6000",
                      .expensive = true,
                      .constrained = true};
-    EXPECT_EQ(details(full),
-              "unsatisfied eth0:wiredEthernet,wlan0:wifi reason localNetworkDenied local 192.0.2.1:5000 "
-              "remote [2001:db8::1]:6000 expensive constrained");
+    EXPECT_EQ(
+        details(full),
+        "unsatisfied eth0:wiredEthernet,wlan0:wifi reason localNetworkDenied local 192.0.2.1:5000 "
+        "remote [2001:db8::1]:6000 expensive constrained");
     NetworkPath connected;
     connected.interfaces = {{"lo", NetworkPath::InterfaceType::loopback}};
     connected.remote = "127.0.0.1:1";
@@ -81,7 +85,8 @@ TEST(Versions, AppVersionAndTheMismatchText) {
     EXPECT_EQ(appVersionFrom(""), "unknown");
     EXPECT_EQ(Mismatch{}.versions(), "Mac " + appVersion() + " \u00B7 Vision Pro unknown");
     EXPECT_EQ((Mismatch{true, "2.0"}.versions()), "Mac " + appVersion() + " \u00B7 Vision Pro 2.0");
-    EXPECT_TRUE(test::matchesWhole(std::string(Mismatch::download()), "https?://[A-Za-z0-9.-]+(/.*)?"));
+    EXPECT_TRUE(
+        test::matchesWhole(std::string(Mismatch::download()), "https?://[A-Za-z0-9.-]+(/.*)?"));
 }
 
 }  // namespace

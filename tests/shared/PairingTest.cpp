@@ -26,30 +26,43 @@ TEST(Pairing, NormalizeKeepsAlphabetCharactersUpperCasedAndAtMostEight) {
         {"abcd efgh", "ABCDEFGH"},
         {"abcd-efgh", "ABCDEFGH"},
         {"  ABCD-EFGH\n", "ABCDEFGH"},
-        {"ABCDEFGHJK", "ABCDEFGH"},           // ten give their first eight
-        {"O0I1L", ""},                        // look-alikes are dropped, not mapped
+        {"ABCDEFGHJK", "ABCDEFGH"},  // ten give their first eight
+        {"O0I1L", ""},               // look-alikes are dropped, not mapped
         {"o0i1l", ""},
         {"ab1cd", "ABCD"},
         {"", ""},
         {"2345 6789", "23456789"},
         // Full Unicode upper-casing, special casing included.
-        {"stra\xC3\x9F" "e", "STRASSE"},        // ß -> SS
-        {"\xC5\xBF" "x", "SX"},                 // long s -> S
-        {"\xEF\xAC\x81" "\xEF\xAC\x80", "FFF"},  // ﬁ ﬀ -> FI FF, I dropped
-        {"\xEF\xAC\x86", "ST"},                 // ﬆ -> ST
-        {"\xC3\xA9t\xC3\xA9", "T"},             // é is another character
-        {"A\xCC\x81" "B", "B"},                 // A + combining acute is one character, not A
-        {"\xE2\x84\xAA" "2", "K2"},             // the Kelvin sign is canonically K
-        {"\xEF\xBC\xA1\xEF\xBC\xA2", ""},       // full-width letters are other characters
-        {"\xC4\xB1", ""},                       // dotless i upper-cases to I, which is dropped
-        {"ab\xFF\xFE" "cd", "ABCD"},            // not UTF-8: the bad bytes are dropped
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE"},  // ß -> SS
+        {"\xC5\xBF"
+         "x",
+         "SX"},  // long s -> S
+        {"\xEF\xAC\x81"
+         "\xEF\xAC\x80",
+         "FFF"},                     // ﬁ ﬀ -> FI FF, I dropped
+        {"\xEF\xAC\x86", "ST"},      // ﬆ -> ST
+        {"\xC3\xA9t\xC3\xA9", "T"},  // é is another character
+        {"A\xCC\x81"
+         "B",
+         "B"},  // A + combining acute is one character, not A
+        {"\xE2\x84\xAA"
+         "2",
+         "K2"},                            // the Kelvin sign is canonically K
+        {"\xEF\xBC\xA1\xEF\xBC\xA2", ""},  // full-width letters are other characters
+        {"\xC4\xB1", ""},                  // dotless i upper-cases to I, which is dropped
+        {"ab\xFF\xFE"
+         "cd",
+         "ABCD"},  // not UTF-8: the bad bytes are dropped
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(Pairing::normalize(text), code) << text;
 }
 
 TEST(Pairing, NormalizeReadsLongTextAcrossItsSlices) {
     std::string text(200 * 1024, '-');
-    text.replace(64 * 1024 - 1, 2, "\xC3\x9F");  // a two-byte character across the first slice's end
+    text.replace(64 * 1024 - 1, 2,
+                 "\xC3\x9F");  // a two-byte character across the first slice's end
     text += "abcdef";
     EXPECT_EQ(Pairing::normalize(text), "SSABCDEF");
 }
@@ -81,8 +94,10 @@ TEST(Pairing, KeyMatchesAnIndependentPBKDF2AndIsCaseSensitive) {
     // Computed once with Python's hashlib:
     //   hashlib.pbkdf2_hmac("sha256", b"ABCD2345", b"kestrow-pairing-v1", 600000, 32).hex()
     //   hashlib.pbkdf2_hmac("sha256", b"abcd2345", b"kestrow-pairing-v1", 600000, 32).hex()
-    EXPECT_EQ(hex(Pairing::key("ABCD2345")), "b57476a9cedd66ea271d2323b4fd06029672f544ca7b9b397d6cc9a103d2ce0e");
-    EXPECT_EQ(hex(Pairing::key("abcd2345")), "6206f88d87bbbb4e7bed349fef8bd05cff488c8e7f1c614cf7d788fa16d891f7");
+    EXPECT_EQ(hex(Pairing::key("ABCD2345")),
+              "b57476a9cedd66ea271d2323b4fd06029672f544ca7b9b397d6cc9a103d2ce0e");
+    EXPECT_EQ(hex(Pairing::key("abcd2345")),
+              "6206f88d87bbbb4e7bed349fef8bd05cff488c8e7f1c614cf7d788fa16d891f7");
 }
 
 TEST(Pairing, TlsSettingsAllowOnlyTls12WithThePskSuiteAndNoResumption) {

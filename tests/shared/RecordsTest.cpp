@@ -24,24 +24,34 @@ std::string encode(const auto& record) {
 }
 
 SimDevice phone() {
-    return {.id = "A1B2C3D4-E5F6-4789-ABCD-EF0123456789", .name = "iPhone 16 Pro", .os = "iOS 18.2",
-            .model = "iPhone-16-Pro", .state = "Booted", .isBusy = false, .problem = std::nullopt};
+    return {.id = "A1B2C3D4-E5F6-4789-ABCD-EF0123456789",
+            .name = "iPhone 16 Pro",
+            .os = "iOS 18.2",
+            .model = "iPhone-16-Pro",
+            .state = "Booted",
+            .isBusy = false,
+            .problem = std::nullopt};
 }
 
-Build build() { return {.bundleID = "com.example.app", .name = "Example", .source = phone().id}; }
+Build build() {
+    return {.bundleID = "com.example.app", .name = "Example", .source = phone().id};
+}
 
 TEST(Kind, ByteValuesAreTheProtocolsAndOthersAreNoKind) {
     EXPECT_EQ(kindFromByte(1), Kind::hello);
     EXPECT_EQ(kindFromByte(7), Kind::devices);
     EXPECT_EQ(kindFromByte(15), Kind::version);
-    for (int byte : {0, 16, 127, 255}) EXPECT_EQ(kindFromByte(static_cast<std::uint8_t>(byte)), std::nullopt) << byte;
-    for (int byte = 1; byte <= 15; ++byte) EXPECT_EQ(toByte(*kindFromByte(static_cast<std::uint8_t>(byte))), byte);
+    for (int byte : {0, 16, 127, 255})
+        EXPECT_EQ(kindFromByte(static_cast<std::uint8_t>(byte)), std::nullopt) << byte;
+    for (int byte = 1; byte <= 15; ++byte)
+        EXPECT_EQ(toByte(*kindFromByte(static_cast<std::uint8_t>(byte))), byte);
 }
 
 TEST(SimButton, BytesAreTheProtocols) {
     const std::pair<SimButton, std::uint8_t> protocol[] = {
-        {SimButton::home, 0},   {SimButton::power, 1},  {SimButton::volumeUp, 2}, {SimButton::volumeDown, 3},
-        {SimButton::action, 4}, {SimButton::camera, 5}, {SimButton::crown, 6},    {SimButton::side, 7},
+        {SimButton::home, 0},       {SimButton::power, 1},  {SimButton::volumeUp, 2},
+        {SimButton::volumeDown, 3}, {SimButton::action, 4}, {SimButton::camera, 5},
+        {SimButton::crown, 6},      {SimButton::side, 7},
     };
     for (auto [button, byte] : protocol) {
         EXPECT_EQ(toByte(button), byte);
@@ -64,8 +74,11 @@ TEST(SimOrientation, TextIsTheCaseNameExactly) {
 
 TEST(SimDevice, PlatformIsTheOsTextUpToItsFirstSpace) {
     SimDevice device = phone();
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"watchOS 11.2", "watchOS"}, {"iOS 18.2", "iOS"}, {"visionOS", "visionOS"}, {"", ""}, {" 1", ""}};
+    const std::vector<std::pair<std::string, std::string>> cases = {{"watchOS 11.2", "watchOS"},
+                                                                    {"iOS 18.2", "iOS"},
+                                                                    {"visionOS", "visionOS"},
+                                                                    {"", ""},
+                                                                    {" 1", ""}};
     for (const auto& [os, platform] : cases) {
         device.os = os;
         EXPECT_EQ(device.platform(), platform) << os;
@@ -84,14 +97,16 @@ TEST(SimDevice, EqualityAndHashCoverEveryField) {
     std::unordered_set<SimDevice> set(variants.begin(), variants.end());
     EXPECT_EQ(set.size(), variants.size());
     EXPECT_TRUE(set.contains(phone()));
-    std::unordered_set<Build> builds = {build(), build(), Build{build().bundleID, build().name, "other"}};
+    std::unordered_set<Build> builds = {build(), build(),
+                                        Build{build().bundleID, build().name, "other"}};
     EXPECT_EQ(builds.size(), 2u);
 }
 
 TEST(SimDevice, EncodesRequiredKeysAndLeavesAnAbsentProblemOut) {
-    EXPECT_EQ(encode(phone()),
-              R"({"id":"A1B2C3D4-E5F6-4789-ABCD-EF0123456789","name":"iPhone 16 Pro","os":"iOS 18.2",)"
-              R"("model":"iPhone-16-Pro","state":"Booted","isBusy":false})");
+    EXPECT_EQ(
+        encode(phone()),
+        R"({"id":"A1B2C3D4-E5F6-4789-ABCD-EF0123456789","name":"iPhone 16 Pro","os":"iOS 18.2",)"
+        R"("model":"iPhone-16-Pro","state":"Booted","isBusy":false})");
     SimDevice troubled = phone();
     troubled.problem = "It \"stopped\" / ended";
     EXPECT_EQ(decode<SimDevice>(encode(troubled)), troubled);
@@ -106,8 +121,9 @@ TEST(SimDevice, DecodingIsStrictAboutRequiredKeysAndTypes) {
     const std::vector<Case> cases = {
         {"{" + base + R"(,"isBusy":true})", true},
         {"{" + base + R"(,"isBusy":true,"problem":null})", true},
-        {"{" + base + R"(,"isBusy":true,"problem":"p","later":[1,{"x":2}]})", true},  // unknown keys ignored
-        {"{" + base + "}", false},                                                 // no isBusy
+        {"{" + base + R"(,"isBusy":true,"problem":"p","later":[1,{"x":2}]})",
+         true},                     // unknown keys ignored
+        {"{" + base + "}", false},  // no isBusy
         {"{" + base + R"(,"isBusy":1})", false},
         {"{" + base + R"(,"isBusy":"true"})", false},
         {"{" + base + R"(,"isBusy":true,"problem":5})", false},
@@ -115,7 +131,8 @@ TEST(SimDevice, DecodingIsStrictAboutRequiredKeysAndTypes) {
         {R"({"name":"n","os":"o","model":"m","state":"s","isBusy":true})", false},
         {R"({"id":null,"name":"n","os":"o","model":"m","state":"s","isBusy":true})", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode<SimDevice>(c.json).has_value(), c.decodes) << c.json;
+    for (const auto& c : cases)
+        EXPECT_EQ(decode<SimDevice>(c.json).has_value(), c.decodes) << c.json;
 }
 
 TEST(HubState, BuildIsLeftOutWhenAbsentAndNullReadsAsAbsent) {
@@ -149,14 +166,21 @@ TEST(HubState, EqualValuesGiveEqualBytesWhateverTheKeyOrderRead) {
 TEST(Deployment, RoundTripsAndNeedsBuildAndTargets) {
     Deployment deployment{.build = build(), .targets = {"a", "b"}};
     EXPECT_EQ(decode<Deployment>(encode(deployment)), deployment);
-    EXPECT_EQ(decode<Deployment>(R"({"build":{"bundleID":"b","name":"n","source":"s"}})"), std::nullopt);
-    EXPECT_EQ(decode<Deployment>(R"({"build":{"bundleID":"b","name":"n","source":"s"},"targets":["a",1]})"),
+    EXPECT_EQ(decode<Deployment>(R"({"build":{"bundleID":"b","name":"n","source":"s"}})"),
               std::nullopt);
-    EXPECT_EQ(decode<Deployment>(R"({"build":{"bundleID":"b","name":"n"},"targets":[]})"), std::nullopt);
+    EXPECT_EQ(decode<Deployment>(
+                  R"({"build":{"bundleID":"b","name":"n","source":"s"},"targets":["a",1]})"),
+              std::nullopt);
+    EXPECT_EQ(decode<Deployment>(R"({"build":{"bundleID":"b","name":"n"},"targets":[]})"),
+              std::nullopt);
 }
 
 TEST(Hello, DisplayIsAnUnsigned32BitInteger) {
-    Hello hello{.name = "iPhone", .model = "iPhone-16-Pro", .display = 4294967295u, .width = 1179, .height = 2556,
+    Hello hello{.name = "iPhone",
+                .model = "iPhone-16-Pro",
+                .display = 4294967295u,
+                .width = 1179,
+                .height = 2556,
                 .inches = {2.78, 6.03}};
     EXPECT_EQ(encode(hello), R"({"name":"iPhone","model":"iPhone-16-Pro","display":4294967295,)"
                              R"("width":1179,"height":2556,"inches":[2.78,6.03]})");
@@ -166,21 +190,31 @@ TEST(Hello, DisplayIsAnUnsigned32BitInteger) {
                              R"(,"width":1,"height":2,"inches":[1,2.5]})");
     };
     const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases = {
-        {"0", 0u},           {"4294967295", 4294967295u}, {"7.0", 7u},       {"4294967296", std::nullopt},
-        {"-1", std::nullopt}, {"1.5", std::nullopt},       {"1e300", std::nullopt}, {"\"7\"", std::nullopt},
-        {"null", std::nullopt}, {"-0", 0u},                {"18446744073709551616", std::nullopt},
+        {"0", 0u},
+        {"4294967295", 4294967295u},
+        {"7.0", 7u},
+        {"4294967296", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e300", std::nullopt},
+        {"\"7\"", std::nullopt},
+        {"null", std::nullopt},
+        {"-0", 0u},
+        {"18446744073709551616", std::nullopt},
     };
     for (const auto& [display, expected] : cases) {
         auto decoded = withDisplay(display);
         EXPECT_EQ(decoded ? std::optional(decoded->display) : std::nullopt, expected) << display;
     }
-    EXPECT_EQ(decode<Hello>(R"({"name":"n","model":"","display":1,"width":1,"height":2,"inches":[1,"2"]})"),
+    EXPECT_EQ(decode<Hello>(
+                  R"({"name":"n","model":"","display":1,"width":1,"height":2,"inches":[1,"2"]})"),
               std::nullopt);
 }
 
 TEST(Hello, NegativeZeroIsWrittenAsZeroSoEqualValuesGiveEqualBytes) {
     Hello a{.name = "n", .model = "m", .display = 1, .width = 2, .height = 3, .inches = {0.0, 1.0}};
-    Hello b{.name = "n", .model = "m", .display = 1, .width = 2, .height = 3, .inches = {-0.0, 1.0}};
+    Hello b{
+        .name = "n", .model = "m", .display = 1, .width = 2, .height = 3, .inches = {-0.0, 1.0}};
     ASSERT_EQ(a, b);
     EXPECT_EQ(encodeJSON(a), encodeJSON(b));
 }
@@ -188,13 +222,14 @@ TEST(Hello, NegativeZeroIsWrittenAsZeroSoEqualValuesGiveEqualBytes) {
 TEST(Records, ArbitraryBytesDoNotDecode) {
     std::string deep(200000, '[');
     std::string deepInUnknownKey = R"({"devices":[],"x":)" + deep;
-    std::string deepClosed = R"({"devices":[],"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::string deepClosed =
+        R"({"devices":[],"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const std::vector<std::string> inputs = {
         "",
         "null",
         "[]",
         "\"text\"",
-        R"({"devices":[])",          // truncated
+        R"({"devices":[])",                     // truncated
         "{\"devices\":[],\"x\":\"\xff\xfe\"}",  // not UTF-8
         "\xc3\x28",
         R"({"devices":[],"x":1e999})",
@@ -206,7 +241,8 @@ TEST(Records, ArbitraryBytesDoNotDecode) {
         EXPECT_EQ(decode<HubState>(input), std::nullopt) << input.substr(0, 40);
         EXPECT_EQ(decode<Hello>(input), std::nullopt);
     }
-    EXPECT_EQ(decode<HubState>(deepClosed), std::nullopt) << "past the depth limit, even in an unknown key";
+    EXPECT_EQ(decode<HubState>(deepClosed), std::nullopt)
+        << "past the depth limit, even in an unknown key";
 }
 
 // A record at a limit decodes; one past it is not even parsed.

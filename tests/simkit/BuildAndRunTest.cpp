@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 const std::string notes = "com.example.Notes";
 
 ToolResult buildAndRun(const std::string& device, std::vector<std::string> more = {}) {
-    std::vector<std::string> arguments = {"simkit", "build-and-run", "--device", device, "--bundle-id", notes, "--name", "Notes"};
+    std::vector<std::string> arguments = {"simkit",      "build-and-run", "--device", device,
+                                          "--bundle-id", notes,           "--name",   "Notes"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return xcrun(arguments);
 }
@@ -65,8 +66,8 @@ pid_t tracerOf(const std::string& output) {
 
 TEST(BuildAndRun, InstallsTheBuildAsANewContainerAndLaunchesItInFront) {
     BootedDevice pad("iPad Pro 13-inch (M4)");
-    auto built = xcrun({"simkit", "build-and-run", "--device", pad.udid(), "--bundle-id", notes, "--name", "Notes & <Co>",
-                        "--family", "ipad", "--minimum-os", "18.4"});
+    auto built = xcrun({"simkit", "build-and-run", "--device", pad.udid(), "--bundle-id", notes,
+                        "--name", "Notes & <Co>", "--family", "ipad", "--minimum-os", "18.4"});
     ASSERT_EQ(built.status, 0) << built.err;
     auto first = notesIn(pad.udid());
     ASSERT_EQ(first.size(), 1u);
@@ -116,7 +117,8 @@ TEST(BuildAndRun, WaitingForTheDebuggerHoldsTheAppTracedUntilTheTracerEnds) {
     const pid_t secondTracer = tracerOf(again.out);
     const auto held = appPid(phone.udid());
     ASSERT_TRUE(secondTracer > 0 && held) << again.out;
-    ASSERT_EQ(xcrun({"simctl", "launch", "--terminate-running-process", phone.udid(), notes}).status, 0);
+    ASSERT_EQ(
+        xcrun({"simctl", "launch", "--terminate-running-process", phone.udid(), notes}).status, 0);
     EXPECT_TRUE(ended(*held));
     EXPECT_TRUE(eventually([&] { return ended(secondTracer); }, std::chrono::seconds(30)));
     EXPECT_FALSE(isTraced(*appPid(phone.udid())));
@@ -130,20 +132,38 @@ TEST(BuildAndRun, RefusesWhatItCannotBuildOrRunWithoutWritingAnything) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"--bundle-id", "../../Devices", "--name", "Notes"}, 64, "The bundle ID \"../../Devices\" is not valid"},
-        {{"--bundle-id", "com/example", "--name", "Notes"}, 64, "The bundle ID \"com/example\" is not valid"},
-        {{"--bundle-id", "com..example", "--name", "Notes"}, 64, "The bundle ID \"com..example\" is not valid"},
+        {{"--bundle-id", "../../Devices", "--name", "Notes"},
+         64,
+         "The bundle ID \"../../Devices\" is not valid"},
+        {{"--bundle-id", "com/example", "--name", "Notes"},
+         64,
+         "The bundle ID \"com/example\" is not valid"},
+        {{"--bundle-id", "com..example", "--name", "Notes"},
+         64,
+         "The bundle ID \"com..example\" is not valid"},
         {{"--bundle-id", "..", "--name", "Notes"}, 64, "The bundle ID \"..\" is not valid"},
         {{"--name", "Notes"}, 64, "--bundle-id is needed"},
         {{"--bundle-id", notes}, 64, "--name is needed"},
-        {{"--bundle-id", notes, "--name", "Line\nbreak"}, 64, "The name must not contain control characters."},
-        {{"--bundle-id", notes, "--name", "Notes", "--family", "mac"}, 64, "--family takes iphone, ipad or watch, not \"mac\"."},
-        {{"--bundle-id", notes, "--name", "Notes", "--minimum-os", "18.x"}, 64, "--minimum-os takes a version such as 17.0"},
-        {{"--bundle-id", notes, "--name", "Notes", "--name", "Other"}, 64, "--name is given twice."},
+        {{"--bundle-id", notes, "--name", "Line\nbreak"},
+         64,
+         "The name must not contain control characters."},
+        {{"--bundle-id", notes, "--name", "Notes", "--family", "mac"},
+         64,
+         "--family takes iphone, ipad or watch, not \"mac\"."},
+        {{"--bundle-id", notes, "--name", "Notes", "--minimum-os", "18.x"},
+         64,
+         "--minimum-os takes a version such as 17.0"},
+        {{"--bundle-id", notes, "--name", "Notes", "--name", "Other"},
+         64,
+         "--name is given twice."},
         {{"--bundle-id", notes, "--name", "Notes", "--debug"}, 64, "--debug is no option."},
         {{"--bundle-id", notes, "--name"}, 64, "--name needs a value."},
-        {{"--bundle-id", notes, "--name", "Notes"}, 149, "Unable to run " + notes + " in current state: Shutdown"},
-        {{"--device", "Nokia", "--bundle-id", notes, "--name", "Notes"}, 148, "Invalid device: Nokia"},
+        {{"--bundle-id", notes, "--name", "Notes"},
+         149,
+         "Unable to run " + notes + " in current state: Shutdown"},
+        {{"--device", "Nokia", "--bundle-id", notes, "--name", "Notes"},
+         148,
+         "Invalid device: Nokia"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"simkit", "build-and-run"};
@@ -155,7 +175,8 @@ TEST(BuildAndRun, RefusesWhatItCannotBuildOrRunWithoutWritingAnything) {
         EXPECT_EQ(run.status, c.status) << c.message << "\n" << run.err;
         EXPECT_THAT(run.err, HasSubstr(c.message));
     }
-    EXPECT_FALSE(fs::exists(simkit::DeviceSet::standard().devicesFolder().parent_path() / "DerivedData"));
+    EXPECT_FALSE(
+        fs::exists(simkit::DeviceSet::standard().devicesFolder().parent_path() / "DerivedData"));
 }
 
 }  // namespace

@@ -29,17 +29,20 @@ TEST(Canvas, FillRectPaintsExactlyTheClippedRectangle) {
         {4, 4, 0, 5},      // empty
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.width) + "×" +
-                     std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " +
+                     std::to_string(c.width) + "×" + std::to_string(c.height));
         // Rows longer than the picture: the padding at their ends is never painted.
         constexpr int kBytesPerRow = (kWidth + 3) * 4;
         std::vector<Colour> pixels(kBytesPerRow / 4 * kHeight, kPaper);
-        Canvas canvas(reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight, kBytesPerRow);
+        Canvas canvas(reinterpret_cast<std::uint8_t*>(pixels.data()), kWidth, kHeight,
+                      kBytesPerRow);
         canvas.fillRect(c.x, c.y, c.width, c.height, kInk);
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kBytesPerRow / 4; ++x) {
-                bool inside = x < kWidth && x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
-                ASSERT_EQ(pixels[y * kBytesPerRow / 4 + x], inside ? kInk : kPaper) << "at " << x << "," << y;
+                bool inside =
+                    x < kWidth && x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+                ASSERT_EQ(pixels[y * kBytesPerRow / 4 + x], inside ? kInk : kPaper)
+                    << "at " << x << "," << y;
             }
         }
     }

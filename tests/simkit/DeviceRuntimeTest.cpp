@@ -123,13 +123,15 @@ TEST(DeviceRuntime, SurvivesAnyBytesOnItsSocketAndKeepsServingOthers) {
     // clients have all left, but it learns that only as it reads their sockets:
     // once it has, it serves a tool again.
     ASSERT_FALSE(ended(*pid));
-    EXPECT_TRUE(test::eventually([&] {
-        try {
-            return RuntimeClient(phone.folder()).run({"launchctl", "list"}).status == 0;
-        } catch (const std::exception&) {
-            return false;  // refused while the departed still held every place
-        }
-    }, 20s));
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            try {
+                return RuntimeClient(phone.folder()).run({"launchctl", "list"}).status == 0;
+            } catch (const std::exception&) {
+                return false;  // refused while the departed still held every place
+            }
+        },
+        20s));
     // One that watches the screen but never reads nor gives pictures back.
     auto hoarder = connectTo(phone);
     sendPacket(hoarder.get(), encode(Hello{kProtocolVersion, true}), {}, true);
@@ -175,7 +177,8 @@ TEST(DeviceRuntime, HoldsAtMostItsButtonsNotificationKeysAndClients) {
     for (std::size_t key = 0; key < DeviceRuntime::maxNotificationKeys; ++key)
         setting.insert(setting.end(), {"-s", "key " + std::to_string(key), "1"});
     EXPECT_EQ(commandOn(client.get(), setting).status, 0);
-    EXPECT_EQ(commandOn(client.get(), {"notifyutil", "-s", "key 0", "2"}).status, 0) << "a key it has still changes";
+    EXPECT_EQ(commandOn(client.get(), {"notifyutil", "-s", "key 0", "2"}).status, 0)
+        << "a key it has still changes";
     auto refused = commandOn(client.get(), {"notifyutil", "-s", "one more", "1", "-g", "key 0"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "notifyutil: too many keys, one more not set\n");

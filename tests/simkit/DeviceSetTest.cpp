@@ -22,7 +22,8 @@ TEST(DeviceSet, AFreshKitHasTheDefaultDevices) {
         EXPECT_TRUE(std::filesystem::is_directory(device.folder.bundles()));
         names.push_back(device.record->name);
     }
-    EXPECT_THAT(names, ElementsAre("Apple Watch Series 10 (46mm)", "iPad Pro 13-inch (M4)", "iPhone 16 Pro", "iPhone Duo"));
+    EXPECT_THAT(names, ElementsAre("Apple Watch Series 10 (46mm)", "iPad Pro 13-inch (M4)",
+                                   "iPhone 16 Pro", "iPhone Duo"));
     const auto& phone = *devices[2].record;
     EXPECT_EQ(phone.runtime, "com.apple.CoreSimulator.SimRuntime.iOS-18-2");
     EXPECT_EQ(phone.displays[0].width, 1179);
@@ -68,13 +69,15 @@ TEST(DeviceSet, ADamagedDescriptionMakesOnlyThatDeviceUnavailable) {
 
     auto all = test::xcrun({"simctl", "list", "devices", "-j"});
     ASSERT_EQ(all.status, 0) << all.err;
-    auto unavailable = nlohmann::json::parse(all.out)["devices"]["com.apple.CoreSimulator.SimRuntime.unavailable"];
+    auto unavailable =
+        nlohmann::json::parse(all.out)["devices"]["com.apple.CoreSimulator.SimRuntime.unavailable"];
     ASSERT_EQ(unavailable.size(), 2u);
     EXPECT_EQ(unavailable[0]["isAvailable"], false);
 
     auto boot = test::xcrun({"simctl", "boot", phone.folder.udid()});
     EXPECT_EQ(boot.status, 147);
-    EXPECT_THAT(boot.err, testing::HasSubstr("is unavailable. The device description is not JSON."));
+    EXPECT_THAT(boot.err,
+                testing::HasSubstr("is unavailable. The device description is not JSON."));
 }
 
 }  // namespace

@@ -10,7 +10,11 @@ namespace kestrow::stamp {
 namespace {
 
 struct Picture {
-    Picture(int width, int height) : width(width), height(height), bytesPerRow(width * 4), pixels(bytesPerRow * height, 0x80) {}
+    Picture(int width, int height)
+        : width(width),
+          height(height),
+          bytesPerRow(width * 4),
+          pixels(bytesPerRow * height, 0x80) {}
     int width;
     int height;
     int bytesPerRow;
@@ -22,7 +26,8 @@ Picture scaled(const Picture& from, int width, int height) {
     Picture to(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const auto* source = &from.pixels[(y * from.height / height) * from.bytesPerRow + (x * from.width / width) * 4];
+            const auto* source = &from.pixels[(y * from.height / height) * from.bytesPerRow +
+                                              (x * from.width / width) * 4];
             std::copy(source, source + 4, &to.pixels[y * to.bytesPerRow + x * 4]);
         }
     }
@@ -32,10 +37,13 @@ Picture scaled(const Picture& from, int width, int height) {
 const FrameStamp kStamp{0xDEADBEEF, 0x123456789ABCull};
 
 TEST(FrameStamp, ReadsBackWhatWasDrawnAtEveryDeviceSize) {
-    for (auto [width, height] : {std::pair{1179, 2556}, {2064, 2752}, {416, 496}, {1080, 2400}, {2160, 1920}}) {
+    for (auto [width, height] :
+         {std::pair{1179, 2556}, {2064, 2752}, {416, 496}, {1080, 2400}, {2160, 1920}}) {
         Picture picture(width, height);
         draw(picture.pixels.data(), width, height, picture.bytesPerRow, kStamp);
-        EXPECT_EQ(read(picture.pixels.data(), width, height, picture.bytesPerRow, Pixels::bgra), kStamp) << width;
+        EXPECT_EQ(read(picture.pixels.data(), width, height, picture.bytesPerRow, Pixels::bgra),
+                  kStamp)
+            << width;
     }
 }
 
@@ -48,7 +56,8 @@ TEST(FrameStamp, SurvivesScalingNoiseAndALumaPlane) {
     for (std::size_t i = 0; i < luma.size(); ++i) {
         // Video range luma with compression noise of up to +-40.
         int value = smaller.pixels[i * 4] == 0xFF ? 235 : smaller.pixels[i * 4] == 0 ? 16 : 126;
-        luma[i] = static_cast<std::uint8_t>(std::clamp(value + static_cast<int>(random() % 81) - 40, 0, 255));
+        luma[i] = static_cast<std::uint8_t>(
+            std::clamp(value + static_cast<int>(random() % 81) - 40, 0, 255));
     }
     EXPECT_EQ(read(luma.data(), 818, 1774, 818, Pixels::luma), kStamp);
 }
@@ -61,7 +70,8 @@ TEST(FrameStamp, ReadsNothingFromAPictureWithoutOne) {
     Area area = stamp::area(1179, 2556);
     // One cell turned over: the checksum notices.
     for (int y = area.y; y < area.y + area.height / 6; ++y) {
-        for (int x = 0; x < area.width / 16; ++x) picture.pixels[y * picture.bytesPerRow + x * 4 + 1] ^= 0xFF;
+        for (int x = 0; x < area.width / 16; ++x)
+            picture.pixels[y * picture.bytesPerRow + x * 4 + 1] ^= 0xFF;
     }
     EXPECT_FALSE(read(picture.pixels.data(), 1179, 2556, picture.bytesPerRow, Pixels::bgra));
     Picture tiny(100, 100);

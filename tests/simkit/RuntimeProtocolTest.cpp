@@ -40,7 +40,8 @@ TEST(RuntimeProtocol, RefusesPacketsThatAreNotWhatTheySay) {
     EXPECT_FALSE(decodeAs<Hello>(hello));
 
     // A list that claims more entries than the packet holds.
-    std::vector<std::uint8_t> command = {static_cast<std::uint8_t>(Kind::command), 0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<std::uint8_t> command = {static_cast<std::uint8_t>(Kind::command), 0xFF, 0xFF, 0xFF,
+                                         0xFF};
     EXPECT_FALSE(decodeAs<Command>(command));
 }
 

@@ -38,9 +38,15 @@ fs::path makeApp(const std::string& name, const std::string& bundleId, bool with
     fs::create_directories(app);
     std::ofstream(app / "Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                          "<plist version=\"1.0\"><dict>\n"
-                                         "<key>CFBundleIdentifier</key><string>" << bundleId << "</string>\n"
-                                         "<key>CFBundleExecutable</key><string>" << name << "</string>\n"
-                                         "<key>CFBundleName</key><string>" << name << "</string>\n"
+                                         "<key>CFBundleIdentifier</key><string>"
+                                      << bundleId
+                                      << "</string>\n"
+                                         "<key>CFBundleExecutable</key><string>"
+                                      << name
+                                      << "</string>\n"
+                                         "<key>CFBundleName</key><string>"
+                                      << name
+                                      << "</string>\n"
                                          "</dict></plist>\n";
     if (withExecutable) std::ofstream(app / name) << "binary";
     return app;
@@ -56,8 +62,10 @@ TEST(SimctlDevice, LaunchesAppsAsRealProcessesThatLaunchctlLists) {
     EXPECT_EQ(launched.out, scroll + ": " + std::to_string(*pid) + "\n");
     EXPECT_FALSE(ended(*pid));
 
-    EXPECT_EQ(xcrun({"simctl", "launch", phone.udid(), scroll}).out, launched.out) << "a running app is brought forward";
-    auto restarted = xcrun({"simctl", "launch", "--terminate-running-process", phone.udid(), scroll});
+    EXPECT_EQ(xcrun({"simctl", "launch", phone.udid(), scroll}).out, launched.out)
+        << "a running app is brought forward";
+    auto restarted =
+        xcrun({"simctl", "launch", "--terminate-running-process", phone.udid(), scroll});
     auto newPid = listedPid(phone.udid(), scroll);
     ASSERT_TRUE(newPid);
     EXPECT_NE(*newPid, *pid);
@@ -77,7 +85,10 @@ TEST(SimctlDevice, LaunchesAppsAsRealProcessesThatLaunchctlLists) {
 
 TEST(SimctlDevice, InstallsAppBundlesIntoTheDevicesDataFolder) {
     auto shutDown = device("iPad Pro 13-inch (M4)");
-    EXPECT_EQ(xcrun({"simctl", "install", shutDown.folder.udid(), makeApp("Demo", "com.example.demo").string()}).status, 149);
+    EXPECT_EQ(xcrun({"simctl", "install", shutDown.folder.udid(),
+                     makeApp("Demo", "com.example.demo").string()})
+                  .status,
+              149);
 
     BootedDevice phone("iPhone 16 Pro");
     fs::path app = makeApp("Demo", "com.example.demo");
@@ -85,7 +96,8 @@ TEST(SimctlDevice, InstallsAppBundlesIntoTheDevicesDataFolder) {
     ASSERT_EQ(installed.status, 0) << installed.err;
     auto containers = [&] {
         std::vector<fs::path> found;
-        for (const auto& container : fs::directory_iterator(phone.folder().bundles())) found.push_back(container.path());
+        for (const auto& container : fs::directory_iterator(phone.folder().bundles()))
+            found.push_back(container.path());
         return found;
     };
     ASSERT_EQ(containers().size(), 1u);
@@ -101,7 +113,8 @@ TEST(SimctlDevice, InstallsAppBundlesIntoTheDevicesDataFolder) {
     EXPECT_NE(containers()[0], first);
     EXPECT_TRUE(ended(*pid));
 
-    auto broken = xcrun({"simctl", "install", phone.udid(), makeApp("Broken", "com.example.broken", false).string()});
+    auto broken = xcrun({"simctl", "install", phone.udid(),
+                         makeApp("Broken", "com.example.broken", false).string()});
     EXPECT_EQ(broken.status, 1);
     EXPECT_THAT(broken.err, HasSubstr("no executable named by CFBundleExecutable"));
     auto notApp = xcrun({"simctl", "install", phone.udid(), testRoot().string()});
@@ -116,7 +129,8 @@ TEST(SimctlDevice, KeepsNotificationStateAndRestartsTheHomeScreen) {
     EXPECT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-g", key}).out, key + " 0\n");
     EXPECT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "1"}).status, 0);
     EXPECT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-g", key}).out, key + " 1\n");
-    auto cleared = xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "0", "-p", key, "-g", key});
+    auto cleared = xcrun(
+        {"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "0", "-p", key, "-g", key});
     EXPECT_EQ(cleared.status, 0);
     EXPECT_EQ(cleared.out, key + " 0\n");
     auto bad = xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key});
@@ -126,11 +140,13 @@ TEST(SimctlDevice, KeepsNotificationStateAndRestartsTheHomeScreen) {
     ASSERT_EQ(xcrun({"simctl", "launch", phone.udid(), "com.kestrow.simkit.scroll"}).status, 0);
     auto pid = listedPid(phone.udid(), "com.kestrow.simkit.scroll");
     ASSERT_TRUE(pid);
-    auto kicked = xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k", "system/com.apple.backboardd"});
+    auto kicked = xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k",
+                         "system/com.apple.backboardd"});
     EXPECT_EQ(kicked.status, 0) << kicked.err;
     EXPECT_TRUE(ended(*pid));
     EXPECT_FALSE(listedPid(phone.udid(), "com.kestrow.simkit.scroll"));
-    auto unknown = xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k", "system/com.example.nothing"});
+    auto unknown = xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k",
+                          "system/com.example.nothing"});
     EXPECT_EQ(unknown.status, 113);
     EXPECT_THAT(unknown.err, HasSubstr("Could not find service"));
 }
@@ -138,9 +154,11 @@ TEST(SimctlDevice, KeepsNotificationStateAndRestartsTheHomeScreen) {
 TEST(SimctlDevice, SpawnsProgramsWithTheDevicesServicesAddress) {
     BootedDevice phone("iPhone 16 Pro");
     fs::path program = testRoot() / "program.sh";
-    std::ofstream(program) << "#!/bin/sh\necho \"$KESTROW_SIMKIT_SERVICES $KESTROW_SIMKIT_UDID $GREETING $*\"\nexit 3\n";
+    std::ofstream(program) << "#!/bin/sh\necho \"$KESTROW_SIMKIT_SERVICES $KESTROW_SIMKIT_UDID "
+                              "$GREETING $*\"\nexit 3\n";
     fs::permissions(program, fs::perms::owner_all);
-    auto spawned = xcrun({"simctl", "spawn", phone.udid(), program.string(), "one"}, {"SIMCTL_CHILD_GREETING=hello"});
+    auto spawned = xcrun({"simctl", "spawn", phone.udid(), program.string(), "one"},
+                         {"SIMCTL_CHILD_GREETING=hello"});
     EXPECT_EQ(spawned.status, 3);
     EXPECT_EQ(spawned.out, phone.folder().socket().string() + " " + phone.udid() + " hello one\n");
 
@@ -158,17 +176,22 @@ TEST(SimctlDevice, WritesAScreenshot) {
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     auto be32 = [&](std::size_t at) {
-        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
-               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
     };
     EXPECT_EQ(be32(16), 416);
     EXPECT_EQ(be32(20), 496);
-    EXPECT_EQ(xcrun({"simctl", "io", watch.udid(), "screenshot", "--display=7", file.string()}).status, 1);
+    EXPECT_EQ(
+        xcrun({"simctl", "io", watch.udid(), "screenshot", "--display=7", file.string()}).status,
+        1);
 }
 
 json displays(const std::string& udid) {
     fs::path file = testRoot() / ("displays-" + udid + ".json");
-    auto listed = xcrun({"devicectl", "device", "info", "displays", "--device", udid, "--json-output", file.string()});
+    auto listed = xcrun({"devicectl", "device", "info", "displays", "--device", udid,
+                         "--json-output", file.string()});
     EXPECT_EQ(listed.status, 0) << listed.err;
     return json::parse(readFile(file))["result"]["displays"];
 }
@@ -184,7 +207,8 @@ TEST(SimctlDevice, ListsDisplaysAndRotatesTheDevice) {
 
     BootedDevice phone("iPhone 16 Pro");
     EXPECT_EQ(displays(udid)[0]["active"], true);
-    auto turned = xcrun({"devicectl", "device", "orientation", "set", "--device", udid, "landscapeLeft"});
+    auto turned =
+        xcrun({"devicectl", "device", "orientation", "set", "--device", udid, "landscapeLeft"});
     EXPECT_EQ(turned.status, 0) << turned.err;
     simkit::RuntimeClient runtime(phone.folder());
     EXPECT_EQ(json::parse(runtime.run({"status"}).out)["orientation"], "landscapeLeft");
@@ -194,7 +218,8 @@ TEST(SimctlDevice, TheFoldableShowsTheDisplayItsHingeSelects) {
     BootedDevice duo("iPhone Duo");
     auto folded = displays(duo.udid());
     ASSERT_EQ(folded.size(), 2u);
-    EXPECT_TRUE(folded[0]["type"].contains("integrated") && folded[1]["type"].contains("integrated"));
+    EXPECT_TRUE(folded[0]["type"].contains("integrated") &&
+                folded[1]["type"].contains("integrated"));
     EXPECT_EQ(folded[0]["active"], true);
     EXPECT_EQ(folded[1]["active"], false);
     EXPECT_EQ(folded[1]["nativeSize"], json({2160, 1920}));
@@ -209,7 +234,8 @@ TEST(SimctlDevice, TheFoldableShowsTheDisplayItsHingeSelects) {
     auto vendor = services.registerService(0xFF61, 0x5B, false);
     ASSERT_NE(vendor, 0u);
     auto hinge = [&](double degrees) {
-        services.dispatchVendorEvent(vendor, 0xFF61, 0x5B, 0, controlRecord("hinge-slider-control", degrees));
+        services.dispatchVendorEvent(vendor, 0xFF61, 0x5B, 0,
+                                     controlRecord("hinge-slider-control", degrees));
     };
     hinge(120);
     EXPECT_TRUE(eventually([&] { return displays(duo.udid())[1]["active"] == true; }));
@@ -221,7 +247,8 @@ TEST(SimctlDevice, TheFoldableShowsTheDisplayItsHingeSelects) {
         return angles.size() >= 3 && angles[0] == 0 && angles[1] == 120 && angles[2] == 30;
     }));
 
-    services.dispatchVendorEvent(vendor, 0xFF61, 0x5B, 0, controlRecord("orientation-picker-control", "landscape-right"));
+    services.dispatchVendorEvent(vendor, 0xFF61, 0x5B, 0,
+                                 controlRecord("orientation-picker-control", "landscape-right"));
     auto buttons = services.registerService(0x0B, 0x01, true);
     services.dispatchKeyboardEvent(buttons, 0x0C, 0xEA, true);
     EXPECT_TRUE(eventually([&] {

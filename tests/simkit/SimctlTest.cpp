@@ -25,7 +25,8 @@ TEST(Simctl, BootsAndShutsADeviceDownWithTheRuntimeProcess) {
     ASSERT_TRUE(pid);
     EXPECT_EQ(folder.state(), "Booted");
     EXPECT_TRUE(fs::exists(folder.socket()));
-    EXPECT_THAT(xcrun({"simctl", "list", "devices"}).out, HasSubstr("iPhone 16 Pro (" + udid + ") (Booted)"));
+    EXPECT_THAT(xcrun({"simctl", "list", "devices"}).out,
+                HasSubstr("iPhone 16 Pro (" + udid + ") (Booted)"));
     EXPECT_EQ(xcrun({"simctl", "bootstatus", udid}).status, 0);
 
     auto again = xcrun({"simctl", "boot", udid});
@@ -56,14 +57,22 @@ TEST(Simctl, AnswersMistakesWithAUsageOrAnErrorAndAStatus) {
         {{"simctl", "boot"}, 64, "usage: simctl boot <device>"},
         {{"simctl", "list", "everything"}, 64, "usage: simctl list"},
         {{"simctl", "boot", "No Such Phone"}, 148, "Invalid device: No Such Phone"},
-        {{"simctl", "spawn", udid, "launchctl", "list"}, 149, "Unable to lookup in current state: Shutdown"},
+        {{"simctl", "spawn", udid, "launchctl", "list"},
+         149,
+         "Unable to lookup in current state: Shutdown"},
         {{"simctl", "launch", udid, "com.example.app"}, 149, "current state: Shutdown"},
         {{"simctl", "io", udid, "screenshot"}, 64, "usage: simctl io"},
         {{"devicectl", "device"}, 64, "usage: devicectl"},
         {{"devicectl", "device", "info", "displays"}, 1, "ERROR: No device given"},
-        {{"devicectl", "device", "info", "displays", "--device", "nope"}, 1, "The specified device was not found"},
-        {{"devicectl", "device", "orientation", "set", "--device", udid, "sideways"}, 64, "Unknown orientation sideways"},
-        {{"devicectl", "device", "orientation", "set", "--device", udid, "portrait"}, 1, "The device is not booted"},
+        {{"devicectl", "device", "info", "displays", "--device", "nope"},
+         1,
+         "The specified device was not found"},
+        {{"devicectl", "device", "orientation", "set", "--device", udid, "sideways"},
+         64,
+         "Unknown orientation sideways"},
+        {{"devicectl", "device", "orientation", "set", "--device", udid, "portrait"},
+         1,
+         "The device is not booted"},
         {{"nosuchtool"}, 72, "unable to find utility \"nosuchtool\""},
         {{"../simctl"}, 72, "unable to find utility"},
     };
@@ -80,7 +89,8 @@ TEST(Simctl, AnswersMistakesWithAUsageOrAnErrorAndAStatus) {
 TEST(Xcrun, RunsTheToolOfTheDeveloperFolderInUse) {
     fs::path other = testRoot() / "Other.app" / "Contents" / "Developer";
     fs::create_directories(other / "usr" / "bin");
-    std::ofstream(other / "usr" / "bin" / "simctl") << "#!/bin/sh\necho \"other $DEVELOPER_DIR $*\"\n";
+    std::ofstream(other / "usr" / "bin" / "simctl")
+        << "#!/bin/sh\necho \"other $DEVELOPER_DIR $*\"\n";
     fs::permissions(other / "usr" / "bin" / "simctl", fs::perms::owner_all);
 
     auto chosen = xcrun({"simctl", "list", "-j"}, {"DEVELOPER_DIR=" + other.string()});
@@ -91,7 +101,8 @@ TEST(Xcrun, RunsTheToolOfTheDeveloperFolderInUse) {
     EXPECT_EQ(xcrun({"simctl", "x"}).out, "other " + other.string() + " x\n");
     EXPECT_EQ(xcrun({"--show-developer-dir"}).out, other.string() + "\n");
 
-    auto missing = xcrun({"simctl", "list"}, {"DEVELOPER_DIR=" + (testRoot() / "nowhere").string()});
+    auto missing =
+        xcrun({"simctl", "list"}, {"DEVELOPER_DIR=" + (testRoot() / "nowhere").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("invalid DEVELOPER_DIR path"));
 }

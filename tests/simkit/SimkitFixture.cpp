@@ -18,8 +18,8 @@ extern char** environ;
 
 namespace kestrow::test {
 
-ToolResult run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               std::chrono::seconds limit) {
+ToolResult run(const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, std::chrono::seconds limit) {
     static int counter = 0;
     auto base = testRoot() / ("run-" + std::to_string(++counter));
     std::string out = base.string() + ".out";
@@ -65,9 +65,12 @@ bool ended(pid_t pid) {
     return !in || in.peek() == std::ifstream::traits_type::eof();
 }
 
-std::string xcrunPath() { return (buildDir() / "libexec" / "kestrow" / "xcrun").string(); }
+std::string xcrunPath() {
+    return (buildDir() / "libexec" / "kestrow" / "xcrun").string();
+}
 
-ToolResult xcrun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+ToolResult xcrun(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment) {
     std::vector<std::string> all = {xcrunPath()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return run(all, environment);
@@ -79,7 +82,8 @@ simkit::DeviceSet::Entry device(const std::string& name) {
     return std::move(*found);
 }
 
-BootedDevice::BootedDevice(const std::string& name) : udid_(device(name).folder.udid()), folder_(device(name).folder) {
+BootedDevice::BootedDevice(const std::string& name)
+    : udid_(device(name).folder.udid()), folder_(device(name).folder) {
     auto booted = xcrun({"simctl", "boot", udid_});
     if (booted.status != 0) throw std::runtime_error("could not boot " + name + ": " + booted.err);
 }

@@ -24,12 +24,16 @@ TEST(AnnexB, SplitsAStartCodeStreamIntoItsUnits) {
         std::vector<Bytes> units;
     };
     const Case cases[] = {
-        {"4- and 3-byte start codes", {0, 0, 0, 1, 0x67, 0xAA, 0, 0, 1, 0x68, 0xBB}, {{0x67, 0xAA}, {0x68, 0xBB}}},
+        {"4- and 3-byte start codes",
+         {0, 0, 0, 1, 0x67, 0xAA, 0, 0, 1, 0x68, 0xBB},
+         {{0x67, 0xAA}, {0x68, 0xBB}}},
         {"zero padding between and after units",
          {0, 0, 1, 0x65, 0x11, 0, 0, 0, 0, 1, 0x41, 0x22, 0, 0},
          {{0x65, 0x11}, {0x41, 0x22}}},
         {"bytes before the first start code", {0x12, 0x34, 0, 0, 1, 0x09, 0xF0}, {{0x09, 0xF0}}},
-        {"escaped zeros stay inside the unit", {0, 0, 1, 0x65, 0, 0, 3, 1, 0, 0, 3}, {{0x65, 0, 0, 3, 1, 0, 0, 3}}},
+        {"escaped zeros stay inside the unit",
+         {0, 0, 1, 0x65, 0, 0, 3, 1, 0, 0, 3},
+         {{0x65, 0, 0, 3, 1, 0, 0, 3}}},
         {"a start code with nothing after it", {0, 0, 1, 0x67, 0, 0, 0, 1}, {{0x67}}},
         {"no start code", {0x12, 0x34, 0x56}, {}},
         {"nothing", {}, {}},
@@ -50,9 +54,9 @@ TEST(AnnexB, PrefixesAUnitWithItsBigEndianLength) {
 TEST(ParameterSets, ConfigHoldsTheFirstSequenceAndPictureSetEachWithItsLength) {
     ParameterSets sets;
     EXPECT_FALSE(sets.config());
-    Bytes stream = {0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1F, 0, 0, 0, 1, 0x06, 0x05,  // SPS, SEI
-                    0, 0, 0, 1, 0x68, 0xEE, 0, 0, 0, 1, 0x67, 0x99,              // PPS, second SPS
-                    0, 0, 0, 1, 0x65, 0x88};                                    // IDR slice
+    Bytes stream = {0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1F, 0, 0, 0,    1,    0x06, 0x05,  // SPS, SEI
+                    0, 0, 0, 1, 0x68, 0xEE, 0,    0,    0, 1, 0x67, 0x99,  // PPS, second SPS
+                    0, 0, 0, 1, 0x65, 0x88};                               // IDR slice
     sets.noteFirstOf(splitAnnexB(stream));
     EXPECT_EQ(sets.config(), (Bytes{0, 0, 0, 4, 0x67, 0x64, 0x00, 0x1F, 0, 0, 0, 2, 0x68, 0xEE}));
 

@@ -25,7 +25,8 @@ void fakeDevicectl(const std::string& answer) {
 
 std::vector<fs::path> leftovers() {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(test::testRoot() / "tmp")) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(test::testRoot() / "tmp"))
+        files.push_back(entry.path());
     return files;
 }
 
@@ -63,11 +64,13 @@ TEST(Display, ListsTheIntegratedScreensInOrder) {
     EXPECT_EQ(listed.displays[2].active, std::nullopt);
     EXPECT_EQ(listed.logged, "");
 
-    std::string answerFile = test::testRoot() / "tmp" /
-                             ("kestrow-A1B2C3D4-E5F6-4789-ABCD-EF0123456789-" + std::to_string(::getpid()) + ".json");
-    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{
-                                      {"devicectl", "device", "info", "displays", "--device",
-                                       "A1B2C3D4-E5F6-4789-ABCD-EF0123456789", "--json-output", answerFile}}));
+    std::string answerFile =
+        test::testRoot() / "tmp" /
+        ("kestrow-A1B2C3D4-E5F6-4789-ABCD-EF0123456789-" + std::to_string(::getpid()) + ".json");
+    EXPECT_EQ(test::xcrunCalls(),
+              (std::vector<std::vector<std::string>>{
+                  {"devicectl", "device", "info", "displays", "--device",
+                   "A1B2C3D4-E5F6-4789-ABCD-EF0123456789", "--json-output", answerFile}}));
     EXPECT_TRUE(leftovers().empty()) << "the answer file is deleted";
 }
 
@@ -101,7 +104,8 @@ TEST(Display, NeverWritesThroughALinkPlantedUnderTheAnswersName) {
     fakeDevicectl(R"({"result": {"displays": []}})");
     fs::path victim = test::testRoot() / "victim";
     std::ofstream(victim) << "keep";
-    fs::path planted = test::testRoot() / "tmp" / ("kestrow-UDID-" + std::to_string(::getpid()) + ".json");
+    fs::path planted =
+        test::testRoot() / "tmp" / ("kestrow-UDID-" + std::to_string(::getpid()) + ".json");
     fs::create_symlink(victim, planted);
     Listed listed = listDisplays("UDID");
     EXPECT_TRUE(listed.displays.empty());

@@ -24,14 +24,17 @@ TEST(HingeLines, ReadsWholeHingeLinesOnly) {
     EXPECT_THAT(lines.feed("hinge 9"), ElementsAre());
     EXPECT_THAT(lines.feed("2.5\nhinge 10.0\nhinge 11"), ElementsAre(92.5f, 10.0f));
     EXPECT_THAT(lines.feed("\n"), ElementsAre(11.0f));
-    EXPECT_THAT(lines.feed("hinge\nhinge x\nhinge 1 2\nangle 5\nhinge 5x\n  hinge   7.5  \n"), ElementsAre(7.5f));
+    EXPECT_THAT(lines.feed("hinge\nhinge x\nhinge 1 2\nangle 5\nhinge 5x\n  hinge   7.5  \n"),
+                ElementsAre(7.5f));
     EXPECT_THAT(lines.feed("hinge \xff\nhinge -0.5\n"), ElementsAre(-0.5f));
 }
 
 // A line of the longest length is read; a longer one is dropped whole, also when
 // it arrives in parts, and never read as the line its tail looks like.
 TEST(HingeLines, ALineLongerThanTheLongestIsDroppedWhole) {
-    const auto padding = [](std::size_t length) { return std::string(length - std::string("hinge 42").size(), ' '); };
+    const auto padding = [](std::size_t length) {
+        return std::string(length - std::string("hinge 42").size(), ' ');
+    };
     const std::string longest = "hinge" + padding(HingeLines::longestLine) + " 42";
     const std::string longer = "hinge" + padding(HingeLines::longestLine + 1) + " 42";
     ASSERT_EQ(longest.size(), HingeLines::longestLine);
@@ -48,7 +51,9 @@ TEST(HingeLines, ALineLongerThanTheLongestIsDroppedWhole) {
 }
 
 // A simulator tool that runs the agent directly: "simctl spawn UDID AGENT".
-void runAgentsDirectly() { test::fakeXcrun("shift 3\nexec \"$@\"\n"); }
+void runAgentsDirectly() {
+    test::fakeXcrun("shift 3\nexec \"$@\"\n");
+}
 
 // The agent notes its process id, so a test can wait until it has been reaped.
 test::NotingScript agentScript(const std::string& body) {
@@ -72,13 +77,17 @@ struct Angles {
 
 TEST(DuoHelper, TheAgentsHingeLinesBecomeCallbacksOnTheQueue) {
     runAgentsDirectly();
-    auto agent = agentScript("printf 'hinge 12.5\\nhinge\\nfoo 1\\nhin'\nsleep 0.05\nprintf 'ge 30.0\\n'\ncat >/dev/null\n");
+    auto agent = agentScript(
+        "printf 'hinge 12.5\\nhinge\\nfoo 1\\nhin'\nsleep 0.05\nprintf 'ge 30.0\\n'\ncat "
+        ">/dev/null\n");
     SerialQueue queue("host");
     Angles angles;
     auto helper = DuoHelper::start("UDID-1", queue, angles.collector(), agent.program());
     ASSERT_TRUE(test::eventually([&] { return angles.snapshot().size() == 2; }));
     EXPECT_THAT(angles.snapshot(), ElementsAre(12.5f, 30.0f));
-    EXPECT_EQ(test::xcrunCalls(), (std::vector<std::vector<std::string>>{{"simctl", "spawn", "UDID-1", agent.program()}}));
+    EXPECT_EQ(
+        test::xcrunCalls(),
+        (std::vector<std::vector<std::string>>{{"simctl", "spawn", "UDID-1", agent.program()}}));
     queue.sync([&] { helper.reset(); });
     EXPECT_TRUE(agent.reaped());
 }
@@ -89,15 +98,17 @@ TEST(DuoHelper, ReleasingItEndsTheAgentAndItsExitIsLogged) {
     auto agent = agentScript("cat > '" + received.string() + "'\nexit 3\n");
     SerialQueue queue("host");
     test::StandardOutputFile output;
-    auto helper = DuoHelper::start("UDID-2", queue, [](float) {}, agent.program());
+    auto helper = DuoHelper::start(
+        "UDID-2", queue, [](float) {}, agent.program());
     queue.sync([&] {
         helper->send("angle 90.0");
         helper->send("turn pud");
         helper.reset();
     });
     // The exit is logged by whoever reaps the agent, a moment after it ended.
-    EXPECT_TRUE(output.shows(" Duo helper stopped (exit 3). Folding and side buttons won't work until this "
-                             "device is opened again\n"))
+    EXPECT_TRUE(
+        output.shows(" Duo helper stopped (exit 3). Folding and side buttons won't work until this "
+                     "device is opened again\n"))
         << output.text();
     EXPECT_TRUE(agent.reaped());
     EXPECT_EQ(test::readFile(received), "angle 90.0\nturn pud\n");
@@ -109,7 +120,8 @@ TEST(DuoHelper, WritesToAnAgentThatEndedAreLogged) {
     auto agent = agentScript("exit 1\n");
     SerialQueue queue("host");
     test::StandardOutputFile output;
-    auto helper = DuoHelper::start("UDID-3", queue, [](float) {}, agent.program());
+    auto helper = DuoHelper::start(
+        "UDID-3", queue, [](float) {}, agent.program());
     EXPECT_TRUE(output.shows(" Duo helper stopped (exit 1). ")) << output.text();
     queue.sync([&] { helper->send("angle 0"); });
     EXPECT_TRUE(output.shows(" Duo helper: Broken pipe\n")) << output.text();
@@ -123,17 +135,20 @@ TEST(DuoHelper, AnAgentThatStopsReadingNeverHoldsTheQueueAndGetsTheNewestCommand
                              received.string() + "'\n");
     SerialQueue queue("host");
     test::StandardOutputFile output;
-    auto helper = DuoHelper::start("UDID-5", queue, [](float) {}, agent.program());
+    auto helper = DuoHelper::start(
+        "UDID-5", queue, [](float) {}, agent.program());
     // Far more than a pipe holds, in one go on the queue.
     constexpr int lines = 20000;
     std::atomic<bool> sent = false;
     queue.post([&] {
-        for (int i = 0; i < lines; ++i) helper->send("angle " + std::to_string(i) + std::string(40, '0'));
+        for (int i = 0; i < lines; ++i)
+            helper->send("angle " + std::to_string(i) + std::string(40, '0'));
         sent = true;
     });
     ASSERT_TRUE(test::eventually([&] { return sent.load(); })) << "the queue was held";
     EXPECT_EQ(queue.sync([] { return 1; }), 1);
-    EXPECT_TRUE(output.shows(" Duo helper: the posture agent is not reading; older commands are dropped\n"));
+    EXPECT_TRUE(output.shows(
+        " Duo helper: the posture agent is not reading; older commands are dropped\n"));
     std::ofstream(go) << "";
     const std::string last = "angle " + std::to_string(lines - 1) + std::string(40, '0') + "\n";
     ASSERT_TRUE(test::eventually([&] {
@@ -143,14 +158,16 @@ TEST(DuoHelper, AnAgentThatStopsReadingNeverHoldsTheQueueAndGetsTheNewestCommand
     queue.sync([&] { helper.reset(); });
     EXPECT_TRUE(agent.reaped());
     const std::string text = output.text();
-    EXPECT_EQ(text.find("older commands are dropped"), text.rfind("older commands are dropped")) << "said once";
+    EXPECT_EQ(text.find("older commands are dropped"), text.rfind("older commands are dropped"))
+        << "said once";
 }
 
 TEST(DuoHelper, AMissingAgentStartsNothing) {
     runAgentsDirectly();
     SerialQueue queue("host");
     try {
-        DuoHelper::start("UDID-4", queue, [](float) {}, test::testRoot() / "no-agent");
+        DuoHelper::start(
+            "UDID-4", queue, [](float) {}, test::testRoot() / "no-agent");
         FAIL() << "started without an agent";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "posture-agent is missing from the app. Download Kestrow again");

@@ -44,8 +44,9 @@ struct Output {
 
 // Collects an Encoder's outputs.
 class Outputs final : public EncodedSink {
-public:
-    void encoded(const SurfaceSink& encoder, std::optional<Payload> config, Payload frame) override {
+  public:
+    void encoded(const SurfaceSink& encoder, std::optional<Payload> config,
+                 Payload frame) override {
         std::lock_guard lock(mutex_);
         received_.push_back({std::move(config), std::move(frame), encoder.slowest()});
         ++count_;
@@ -55,7 +56,8 @@ public:
     // The next output, or nothing when none comes in a generous time.
     std::optional<Output> next() {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return !received_.empty(); })) return std::nullopt;
+        if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return !received_.empty(); }))
+            return std::nullopt;
         auto output = std::make_optional(std::move(received_.front()));
         received_.pop_front();
         return output;
@@ -66,7 +68,7 @@ public:
         return count_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Output> received_;
@@ -103,12 +105,13 @@ std::vector<int> frameUnitTypes(const Payload& frame) {
 }
 
 class EncoderTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<Encoder> make(int width, int height, Encoder::Settings settings = {}) {
         return Encoder::create(width, height, queue, outputs, std::move(settings));
     }
 
-    void encode(const std::shared_ptr<Encoder>& encoder, std::shared_ptr<const Surface> surface, bool forceKeyframe) {
+    void encode(const std::shared_ptr<Encoder>& encoder, std::shared_ptr<const Surface> surface,
+                bool forceKeyframe) {
         queue->post([encoder, surface, forceKeyframe] { encoder->encode(surface, forceKeyframe); });
     }
 
@@ -171,7 +174,8 @@ TEST_F(EncoderTest, FramesComeBackInOrderWithAConfigOnlyOnKeyFrames) {
     };
     // Key frames only when asked, the first frame of a new encoder included (its
     // warm-up frames come before it and never out).
-    const Step steps[] = {{true, true}, {false, false}, {false, false}, {true, true}, {false, false}};
+    const Step steps[] = {
+        {true, true}, {false, false}, {false, false}, {true, true}, {false, false}};
     std::vector<std::shared_ptr<Surface>> surfaces;
     for (int i = 0; i < 5; ++i) {
         surfaces.push_back(screen(330, 362, i));
@@ -205,8 +209,8 @@ TEST_F(EncoderTest, ASurfaceOfAnotherSizeIsStretchedToFill) {
         int sourceWidth, sourceHeight, width, height;
     };
     for (auto size : {Case{300, 200, 160, 240}, Case{64, 48, 200, 300}}) {
-        SCOPED_TRACE(std::to_string(size.sourceWidth) + "×" + std::to_string(size.sourceHeight) + " into " +
-                     std::to_string(size.width) + "×" + std::to_string(size.height));
+        SCOPED_TRACE(std::to_string(size.sourceWidth) + "×" + std::to_string(size.sourceHeight) +
+                     " into " + std::to_string(size.width) + "×" + std::to_string(size.height));
         auto encoder = make(size.width, size.height);
         auto surface = Surface::create(size.sourceWidth, size.sourceHeight);
         const test::Bgra quadrants[2][2] = {{{30, 30, 220, 255}, {40, 200, 40, 255}},
@@ -214,7 +218,8 @@ TEST_F(EncoderTest, ASurfaceOfAnotherSizeIsStretchedToFill) {
         int halfWidth = size.sourceWidth / 2, halfHeight = size.sourceHeight / 2;
         for (int row = 0; row < 2; ++row) {
             for (int column = 0; column < 2; ++column) {
-                test::fill(*surface, column * halfWidth, row * halfHeight, halfWidth, halfHeight, quadrants[row][column]);
+                test::fill(*surface, column * halfWidth, row * halfHeight, halfWidth, halfHeight,
+                           quadrants[row][column]);
             }
         }
         auto picture = keyFramePicture(encoder, surface);
@@ -225,8 +230,10 @@ TEST_F(EncoderTest, ASurfaceOfAnotherSizeIsStretchedToFill) {
         // so the picture is neither cropped nor boxed in.
         for (int row = 0; row < 2; ++row) {
             for (int column = 0; column < 2; ++column) {
-                int xs[] = {column == 0 ? 3 : size.width - 4, size.width / 4 + column * size.width / 2};
-                int ys[] = {row == 0 ? 3 : size.height - 4, size.height / 4 + row * size.height / 2};
+                int xs[] = {column == 0 ? 3 : size.width - 4,
+                            size.width / 4 + column * size.width / 2};
+                int ys[] = {row == 0 ? 3 : size.height - 4,
+                            size.height / 4 + row * size.height / 2};
                 for (int i = 0; i < 2; ++i) {
                     const std::uint8_t* pixel = picture->pixel(xs[i], ys[i]);
                     for (int channel = 0; channel < 3; ++channel) {
@@ -265,7 +272,8 @@ TEST_F(EncoderTest, ARefusedSubmissionFinishesWithoutOutput) {
     EXPECT_EQ(during, 1);
     EXPECT_TRUE(test::eventually([&] { return inFlight(encoder) == 0; }));
     std::string logged = ::testing::internal::GetCapturedStdout();
-    EXPECT_THAT(logged, ::testing::HasSubstr("Encoder refused a frame: " + std::to_string(AVERROR(EIO)) + "\n"));
+    EXPECT_THAT(logged, ::testing::HasSubstr(
+                            "Encoder refused a frame: " + std::to_string(AVERROR(EIO)) + "\n"));
 
     // The stream goes on with the next frame; the refused one never shows up.
     answer = 0;
@@ -323,7 +331,9 @@ TEST(EncoderLifetime, TheOwnerMayDropEncoderAndQueueAtAnyMoment) {
         // In odd rounds the owner lets go from inside the sink, on its queue.
         struct Holder final : EncodedSink {
             std::shared_ptr<Encoder> encoder;
-            void encoded(const SurfaceSink&, std::optional<Payload>, Payload) override { encoder.reset(); }
+            void encoded(const SurfaceSink&, std::optional<Payload>, Payload) override {
+                encoder.reset();
+            }
         };
         auto holder = std::make_shared<Holder>();
         auto encoder = Encoder::create(64, 64, queue, holder);
@@ -335,7 +345,8 @@ TEST(EncoderLifetime, TheOwnerMayDropEncoderAndQueueAtAnyMoment) {
         });
         encoder.reset();
         queue.reset();
-        EXPECT_TRUE(test::eventually([&] { return watchedEncoder.expired() && watchedQueue.expired(); }));
+        EXPECT_TRUE(
+            test::eventually([&] { return watchedEncoder.expired() && watchedQueue.expired(); }));
     }
 }
 
@@ -345,12 +356,12 @@ TEST(EncoderCreation, RefusesWhatCannotBeEncoded) {
         int width, height;
         int code;
     };
-    for (auto [encoder, width, height, code] : {Case{nullptr, 0, 64, AVERROR(EINVAL)},
-                                                Case{nullptr, 64, 63, AVERROR(EINVAL)},
-                                                Case{"no-such-encoder", 64, 64, AVERROR_ENCODER_NOT_FOUND},
-                                                Case{"mpeg4", 64, 64, AVERROR(EINVAL)}}) {
-        SCOPED_TRACE(std::string(encoder ? encoder : "default") + " " + std::to_string(width) + "×" +
-                     std::to_string(height));
+    for (auto [encoder, width, height, code] :
+         {Case{nullptr, 0, 64, AVERROR(EINVAL)}, Case{nullptr, 64, 63, AVERROR(EINVAL)},
+          Case{"no-such-encoder", 64, 64, AVERROR_ENCODER_NOT_FOUND},
+          Case{"mpeg4", 64, 64, AVERROR(EINVAL)}}) {
+        SCOPED_TRACE(std::string(encoder ? encoder : "default") + " " + std::to_string(width) +
+                     "×" + std::to_string(height));
         if (encoder) ::setenv("KESTROW_ENCODER", encoder, 1);
         try {
             Encoder::create(width, height, std::make_shared<SerialQueue>("host"), {});
@@ -358,7 +369,8 @@ TEST(EncoderCreation, RefusesWhatCannotBeEncoded) {
         } catch (const Error& error) {
             EXPECT_EQ(error.domain(), "Encoder");
             EXPECT_EQ(error.code(), code);
-            EXPECT_THAT(error.what(), ::testing::HasSubstr(std::to_string(width) + "×" + std::to_string(height)));
+            EXPECT_THAT(error.what(),
+                        ::testing::HasSubstr(std::to_string(width) + "×" + std::to_string(height)));
         }
         ::unsetenv("KESTROW_ENCODER");
     }
@@ -375,8 +387,10 @@ TEST(EncoderCreation, UsesTheNamedEncoderOrTheFirstThatOpensAndSaysWhich) {
     std::string logged = ::testing::internal::GetCapturedStdout();
     EXPECT_THAT(CompressionSession::hardwareEncoders(), ElementsAre("h264_nvenc", "h264_qsv"))
         << "tried in this order, before libx264";
-    EXPECT_THAT((std::vector<std::string>{"h264_nvenc", "h264_qsv", "libx264"}), Contains(encoder->encoderName()));
-    EXPECT_THAT(logged, ::testing::HasSubstr("Encoding 96×64 with " + encoder->encoderName() + "\n"));
+    EXPECT_THAT((std::vector<std::string>{"h264_nvenc", "h264_qsv", "libx264"}),
+                Contains(encoder->encoderName()));
+    EXPECT_THAT(logged,
+                ::testing::HasSubstr("Encoding 96×64 with " + encoder->encoderName() + "\n"));
 }
 
 }  // namespace

@@ -19,13 +19,16 @@ namespace kestrow::test {
 namespace {
 
 std::uint32_t bigEndian(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
 // The decoder configuration record of an MP4 track: what a player builds from the
 // two parameter sets before it can take length-prefixed samples.
-std::vector<std::uint8_t> avcC(std::span<const std::uint8_t> sps, std::span<const std::uint8_t> pps) {
-    std::vector<std::uint8_t> record = {1, sps[1], sps[2], sps[3], 0xFF /* 4-byte lengths */, 0xE1 /* one SPS */};
+std::vector<std::uint8_t> avcC(std::span<const std::uint8_t> sps,
+                               std::span<const std::uint8_t> pps) {
+    std::vector<std::uint8_t> record = {1,   sps[1], sps[2], sps[3], 0xFF /* 4-byte lengths */,
+                                        0xE1 /* one SPS */};
     auto append = [&](std::span<const std::uint8_t> unit) {
         record.push_back(static_cast<std::uint8_t>(unit.size() >> 8));
         record.push_back(static_cast<std::uint8_t>(unit.size()));
@@ -48,7 +51,9 @@ void toBgra(int matrix, int y, int cb, int cr, std::uint8_t* out) {
     const double r = luma + 2 * (1 - kr) * redDiff;
     const double b = luma + 2 * (1 - kb) * blueDiff;
     const double g = (luma - kr * r - kb * b) / (1 - kr - kb);
-    auto channel = [](double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value * 255), 0L, 255L)); };
+    auto channel = [](double value) {
+        return static_cast<std::uint8_t>(std::clamp(std::lround(value * 255), 0L, 255L));
+    };
     out[0] = channel(b);
     out[1] = channel(g);
     out[2] = channel(r);
@@ -57,7 +62,8 @@ void toBgra(int matrix, int y, int cb, int cr, std::uint8_t* out) {
 
 }  // namespace
 
-std::optional<std::vector<std::span<const std::uint8_t>>> lengthPrefixedUnits(std::span<const std::uint8_t> payload) {
+std::optional<std::vector<std::span<const std::uint8_t>>> lengthPrefixedUnits(
+    std::span<const std::uint8_t> payload) {
     std::vector<std::span<const std::uint8_t>> units;
     std::size_t at = 0;
     while (at < payload.size()) {
@@ -81,7 +87,8 @@ H264Decoder::H264Decoder(std::span<const std::uint8_t> config) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* context = avcodec_alloc_context3(codec);
     context->thread_count = 1;
-    context->extradata = static_cast<std::uint8_t*>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    context->extradata =
+        static_cast<std::uint8_t*>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     std::memcpy(context->extradata, record.data(), record.size());
     context->extradata_size = static_cast<int>(record.size());
     if (avcodec_open2(context, codec, nullptr) < 0) {
@@ -92,7 +99,9 @@ H264Decoder::H264Decoder(std::span<const std::uint8_t> config) {
     context_ = context;
 }
 
-H264Decoder::~H264Decoder() { avcodec_free_context(&context_); }
+H264Decoder::~H264Decoder() {
+    avcodec_free_context(&context_);
+}
 
 std::optional<DecodedPicture> H264Decoder::decode(std::span<const std::uint8_t> frame) {
     if (!context_) return std::nullopt;
@@ -135,10 +144,12 @@ double psnr(const DecodedPicture& picture, const Surface& source) {
 double psnr(const DecodedPicture& picture, const Surface& source, int top, int bottom) {
     double squares = 0;
     for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* original = source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
+        const std::uint8_t* original =
+            source.data() + static_cast<std::size_t>(y) * source.bytesPerRow();
         for (int x = 0; x < picture.width; ++x) {
             for (int channel = 0; channel < 3; ++channel) {
-                double difference = double(picture.pixel(x, y)[channel]) - original[x * 4 + channel];
+                double difference =
+                    double(picture.pixel(x, y)[channel]) - original[x * 4 + channel];
                 squares += difference * difference;
             }
         }

@@ -26,7 +26,9 @@ struct DecodedPicture {
     int range = 0;      // AVColorRange
     std::vector<std::uint8_t> bgra;
 
-    const std::uint8_t* pixel(int x, int y) const { return &bgra[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    const std::uint8_t* pixel(int x, int y) const {
+        return &bgra[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
 };
 
 // Plays the encoder's payloads the way the headset does, with libavcodec's own
@@ -34,7 +36,7 @@ struct DecodedPicture {
 // avcC record) and then takes length-prefixed frames. Construction fails the test
 // when the config is malformed or the decoder does not open.
 class H264Decoder {
-public:
+  public:
     explicit H264Decoder(std::span<const std::uint8_t> config);
     ~H264Decoder();
     H264Decoder(const H264Decoder&) = delete;
@@ -45,13 +47,14 @@ public:
     // The picture of this frame, or nothing when the decoder refuses it or keeps it back.
     std::optional<DecodedPicture> decode(std::span<const std::uint8_t> frame);
 
-private:
+  private:
     AVCodecContext* context_ = nullptr;
 };
 
 // The units of a length-prefixed payload; nothing when the lengths do not add up
 // to the payload exactly.
-std::optional<std::vector<std::span<const std::uint8_t>>> lengthPrefixedUnits(std::span<const std::uint8_t> payload);
+std::optional<std::vector<std::span<const std::uint8_t>>> lengthPrefixedUnits(
+    std::span<const std::uint8_t> payload);
 
 // Peak signal-to-noise ratio over the blue, green and red channels, in dB: of the
 // whole picture, or of its rows from top up to (not including) bottom.

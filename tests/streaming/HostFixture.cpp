@@ -134,7 +134,8 @@ void FakeConnection::deliver() {
 
 void FakeConnection::send(Message message, SendHandler handler) {
     const Kind kind = static_cast<Kind>(message.header[4]);
-    if (kind != Kind::version) messages.emplace_back(kind, Bytes(message.payload.begin(), message.payload.end()));
+    if (kind != Kind::version)
+        messages.emplace_back(kind, Bytes(message.payload.begin(), message.payload.end()));
     if (holding_) {
         held_.emplace_back(std::move(message.spare), std::move(handler));
         return;
@@ -194,13 +195,15 @@ HostRig::HostRig(Options options) {
     auto bridgeOwned = std::make_unique<FakeBridge>(options.screens);
     bridge = bridgeOwned.get();
     options.settings.announcer = std::make_shared<LocalRegistry>(testRoot() / "services");
-    options.settings.makeEncoder = [this](int width, int height, std::shared_ptr<SerialQueue> queue,
-                                          std::weak_ptr<EncodedSink> sink) -> std::shared_ptr<SurfaceSink> {
+    options.settings.makeEncoder =
+        [this](int width, int height, std::shared_ptr<SerialQueue> queue,
+               std::weak_ptr<EncodedSink> sink) -> std::shared_ptr<SurfaceSink> {
         if (encoderFailures > 0) {
             --encoderFailures;
             throw Error("Encoder", -12, "No encoder for this size");
         }
-        auto encoder = std::make_shared<FakeEncoder>(width, height, std::move(queue), std::move(sink));
+        auto encoder =
+            std::make_shared<FakeEncoder>(width, height, std::move(queue), std::move(sink));
         encoders.push_back(encoder);
         return encoder;
     };

@@ -13,8 +13,8 @@
 #include "shared/Connection.h"
 #include "shared/Hello.h"
 #include "shared/Kind.h"
-#include "streaming/Host.h"
 #include "streaming/EncodedSink.h"
+#include "streaming/Host.h"
 #include "streaming/HostBridge.h"
 #include "streaming/SurfaceSink.h"
 
@@ -36,7 +36,7 @@ struct BridgeEvent {
 // records the input it gets. Its surfaces are blank; update() stands for a change
 // of the selected screen. Touched on the host's queue only.
 class FakeBridge final : public HostBridge {
-public:
+  public:
     explicit FakeBridge(std::vector<std::pair<int, int>> screens,
                         std::string udid = "5A1E0C1D-0000-4000-8000-000000000001");
 
@@ -60,7 +60,7 @@ public:
     std::uint32_t touchTarget = 0;
     std::size_t selected() const { return selected_; }
 
-private:
+  private:
     std::string name_ = "Test Phone";
     std::string udid_;
     std::vector<std::shared_ptr<Surface>> surfaces_;
@@ -73,7 +73,7 @@ private:
 // The rig keeps every one it made, so a replaced one can still deliver as itself.
 // Touched on the host's queue only.
 class FakeEncoder final : public SurfaceSink, public std::enable_shared_from_this<FakeEncoder> {
-public:
+  public:
     FakeEncoder(int width, int height, std::shared_ptr<SerialQueue> queue,
                 std::weak_ptr<EncodedSink> sink)
         : width(width), height(height), queue_(std::move(queue)), sink_(std::move(sink)) {}
@@ -87,12 +87,12 @@ public:
     void finish();
 
     const int width, height;
-    std::vector<bool> requests;  // forceKeyframe of each encode
-    bool hold = false;           // frames stay in flight until finish()
-    int configsToWithhold = 0;   // key frames that come out without their config
+    std::vector<bool> requests;      // forceKeyframe of each encode
+    bool hold = false;               // frames stay in flight until finish()
+    int configsToWithhold = 0;       // key frames that come out without their config
     double slowestMilliseconds = 0;  // what slowest() reports
 
-private:
+  private:
     void emit(bool isKey);
 
     std::weak_ptr<SerialQueue> queue_;
@@ -106,7 +106,7 @@ private:
 // version handshake is answered on its own. Touched on the host's queue only.
 class FakeConnection final : public Connection,
                              public std::enable_shared_from_this<FakeConnection> {
-public:
+  public:
     // version: what the headset says in its version message.
     explicit FakeConnection(const std::string& version = "2 headset-test");
 
@@ -129,7 +129,7 @@ public:
     std::vector<Kind> kinds() const;
     bool cancelled = false;
 
-private:
+  private:
     void deliver();
 
     SerialQueue* queue_ = nullptr;
@@ -173,7 +173,7 @@ struct HostRig {
     std::vector<Kind> kinds(const std::shared_ptr<FakeConnection>& connection);
     std::vector<BridgeEvent> events();
     std::shared_ptr<FakeEncoder> encoder();  // the newest one
-    std::vector<bool> requests();                 // the newest encoder's
+    std::vector<bool> requests();            // the newest encoder's
 
     std::shared_ptr<Host> host;
     FakeBridge* bridge = nullptr;  // owned by the host

@@ -143,7 +143,8 @@ TEST(HostPipeline, NothingIsEncodedWithoutAHeadset) {
     rig.sync([&] { rig.bridge->update(); });
     EXPECT_TRUE(rig.requests().empty());
     EXPECT_EQ(rig.sync([&] {
-        return rig.host->pipeline().statistics().skippedByNetwork + rig.host->pipeline().statistics().skippedByEncoder;
+        return rig.host->pipeline().statistics().skippedByNetwork +
+               rig.host->pipeline().statistics().skippedByEncoder;
     }),
               0);
 }
@@ -293,10 +294,10 @@ Bytes pingReporting(float roundTrip) {
 
 TEST(HostPipeline, TheStatisticsLine) {
     FramePipeline::Statistics statistics{.sent = 120,
-                                .skippedByEncoder = 3,
-                                .skippedByNetwork = 14,
-                                .bytes = 6'250'000,
-                                .roundTrip = 41.6f};
+                                         .skippedByEncoder = 3,
+                                         .skippedByNetwork = 14,
+                                         .bytes = 6'250'000,
+                                         .roundTrip = 41.6f};
     EXPECT_EQ(FramePipeline::statisticsLine(statistics, 9.5, 2s),
               "60 fps, 25.0 Mbit/s, skipped: 3 encoder 14 network, worst encode 10 ms, worst round "
               "trip 42 ms");
@@ -378,8 +379,8 @@ TEST(HostPipeline, TheStatisticsTimerReportsEachPeriod) {
     testing::internal::CaptureStdout();
     auto headset = rig.connect();
     ASSERT_TRUE(rig.received(headset, 3));
-    bool reported =
-        eventually([&] { return rig.sync([&] { return rig.host->pipeline().statistics().sent == 0; }); });
+    bool reported = eventually(
+        [&] { return rig.sync([&] { return rig.host->pipeline().statistics().sent == 0; }); });
     std::string logged = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(reported);
     EXPECT_THAT(logged,

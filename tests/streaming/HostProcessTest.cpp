@@ -46,12 +46,11 @@ using Message = std::pair<Kind, Bytes>;
 
 // A headset: connects to the streaming process and collects what it sends.
 class Headset {
-public:
+  public:
     Headset(std::uint16_t port, const PreSharedKey& key) {
         queue_.sync([&] {
             wire_ = std::make_shared<Wire>(
-                TransportConnection::outgoing("127.0.0.1", port, Pairing::tls(key)),
-                queue_);
+                TransportConnection::outgoing("127.0.0.1", port, Pairing::tls(key)), queue_);
             wire_->onMessage = [this](Kind kind, Bytes payload) {
                 std::lock_guard lock(mutex_);
                 messages_.emplace_back(kind, std::move(payload));
@@ -99,7 +98,7 @@ public:
         return closed_;
     }
 
-private:
+  private:
     SerialQueue queue_{"headset"};
     std::shared_ptr<Wire> wire_;
     std::mutex mutex_;
@@ -187,7 +186,8 @@ int changedNear(const DecodedPicture& a, const DecodedPicture& b, int x, int y, 
 // The likeness of a decoded picture and the device's own, between the status bar
 // and the frame stamp: the clock may have moved on since the picture was sent.
 double psnrOfContent(const DecodedPicture& picture, const Surface& source) {
-    return psnr(picture, source, source.width() / 10, stamp::area(source.width(), source.height()).y);
+    return psnr(picture, source, source.width() / 10,
+                stamp::area(source.width(), source.height()).y);
 }
 
 TEST(HostProcess, StreamsABootedDeviceToTheHeadsetThatHoldsTheCode) {
@@ -275,7 +275,8 @@ TEST(HostProcess, StartedByHandItIgnoresTheEndOfItsInput) {
                   .environment = {"KESTROW_ANNOUNCER=local"},
                   .pipeInput = true,
                   .output = log});
-    ASSERT_TRUE(eventually([&] { return readFile(log).find("Ready to stream") != std::string::npos; }, 30s))
+    ASSERT_TRUE(
+        eventually([&] { return readFile(log).find("Ready to stream") != std::string::npos; }, 30s))
         << readFile(log);
     stream.closeInput();
     EXPECT_FALSE(stream.wait(300ms));
@@ -330,7 +331,8 @@ TEST(HostProcess, StreamsTheFoldableThroughItsPostureAgent) {
     EXPECT_THAT(stream.logged(), HasSubstr("Now showing screen 2\n"));
     ASSERT_TRUE(unfolded);
     EXPECT_EQ(unfolded->display, 2u);
-    EXPECT_NE(std::pair(unfolded->width, unfolded->height), std::pair(folded->width, folded->height));
+    EXPECT_NE(std::pair(unfolded->width, unfolded->height),
+              std::pair(folded->width, folded->height));
     H264Decoder decoder(*config);
     auto picture = decoder.decode(*frame);
     ASSERT_TRUE(picture) << "a key frame of the inner screen";
@@ -343,7 +345,8 @@ TEST(HostProcess, StreamsTheFoldableThroughItsPostureAgent) {
 
     stream.child.closeInput();
     EXPECT_EQ(stream.child.wait(10s), 0);
-    EXPECT_TRUE(eventually([&] { return ended(agents.front()); }, 2s)) << "the agent ends with its host";
+    EXPECT_TRUE(eventually([&] { return ended(agents.front()); }, 2s))
+        << "the agent ends with its host";
 }
 
 TEST(HostProcess, AHeadsetWithAnotherCodeGetsNothing) {

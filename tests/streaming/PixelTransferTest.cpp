@@ -30,7 +30,8 @@ std::shared_ptr<Surface> noise(int width, int height) {
 
 struct Nv12 {
     Nv12(int width, int height)
-        : stride(width + 16), luma(static_cast<std::size_t>(stride) * height, 0xEE),
+        : stride(width + 16),
+          luma(static_cast<std::size_t>(stride) * height, 0xEE),
           chroma(static_cast<std::size_t>(stride) * (height / 2), 0xEE) {}
     int stride;  // wider than the picture: padding stays as it was
     std::vector<std::uint8_t> luma, chroma;
@@ -44,13 +45,13 @@ Nv12 inOnePass(const Surface& surface, int width, int height, bool scaled) {
     std::vector<std::uint8_t> scaledPicture;
     if (scaled) {
         scaledPicture.resize(static_cast<std::size_t>(width) * 4 * height);
-        libyuv::ARGBScale(source, sourceStride, surface.width(), surface.height(), scaledPicture.data(), width * 4,
-                          width, height, libyuv::kFilterBilinear);
+        libyuv::ARGBScale(source, sourceStride, surface.width(), surface.height(),
+                          scaledPicture.data(), width * 4, width, height, libyuv::kFilterBilinear);
         source = scaledPicture.data();
         sourceStride = width * 4;
     }
-    libyuv::ARGBToNV12(source, sourceStride, expected.luma.data(), expected.stride, expected.chroma.data(),
-                       expected.stride, width, height);
+    libyuv::ARGBToNV12(source, sourceStride, expected.luma.data(), expected.stride,
+                       expected.chroma.data(), expected.stride, width, height);
     return expected;
 }
 
@@ -67,15 +68,15 @@ TEST(PixelTransfer, ConvertsInBandsExactlyAsInOnePass) {
         {64, 48, 200, 300, true},     // stretched
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.sourceWidth) + "×" + std::to_string(c.sourceHeight) + " into " +
-                     std::to_string(c.width) + "×" + std::to_string(c.height));
+        SCOPED_TRACE(std::to_string(c.sourceWidth) + "×" + std::to_string(c.sourceHeight) +
+                     " into " + std::to_string(c.width) + "×" + std::to_string(c.height));
         auto surface = noise(c.sourceWidth, c.sourceHeight);
         PixelTransfer transfer(c.width, c.height);
         Nv12 converted(c.width, c.height);
         // Twice: the second reuses what the first set up.
         for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(transfer.copy(*surface, converted.luma.data(), converted.stride, converted.chroma.data(),
-                                      converted.stride));
+            ASSERT_TRUE(transfer.copy(*surface, converted.luma.data(), converted.stride,
+                                      converted.chroma.data(), converted.stride));
         }
         Nv12 expected = inOnePass(*surface, c.width, c.height, c.scaled);
         EXPECT_TRUE(converted.luma == expected.luma);

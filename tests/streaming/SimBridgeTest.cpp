@@ -32,7 +32,8 @@ fs::path otherKit(const std::string& description) {
     fs::path contents = testRoot() / "Other.app" / "Contents";
     fs::create_directories(contents / "Developer");
     fs::create_directories(contents / "SharedFrameworks" / "SimulatorKit.framework");
-    std::ofstream(contents / "SharedFrameworks" / "SimulatorKit.framework" / "SimulatorKit") << description;
+    std::ofstream(contents / "SharedFrameworks" / "SimulatorKit.framework" / "SimulatorKit")
+        << description;
     return contents / "Developer";
 }
 
@@ -43,7 +44,8 @@ TEST(SimBridge, RefusesSimulatorsThatAreNotBootedOrNotThere) {
     std::string lower = udid;
     for (char& c : lower) c = static_cast<char>(std::tolower(c));
     EXPECT_EQ(attachFailure(lower), "That simulator is not booted");
-    EXPECT_EQ(attachFailure("00000000-0000-4000-8000-000000000000"), "That simulator is not booted");
+    EXPECT_EQ(attachFailure("00000000-0000-4000-8000-000000000000"),
+              "That simulator is not booted");
     EXPECT_EQ(attachFailure(udid), "attached");
 }
 
@@ -51,11 +53,15 @@ TEST(SimBridge, LoadsTheKitOfTheDeveloperFolderInUse) {
     BootedDevice phone("iPhone 16 Pro");
     ::setenv("DEVELOPER_DIR", (testRoot() / "NoKit.app" / "Contents" / "Developer").c_str(), 1);
     EXPECT_EQ(attachFailure(phone.udid()), "Could not load the simulator frameworks");
-    ::setenv("DEVELOPER_DIR", otherKit("{\"kit\": \"kestrow-simkit\", \"protocol\": 99}").c_str(), 1);
-    EXPECT_EQ(attachFailure(phone.udid()), "This Xcode version changed the private simulator interfaces");
+    ::setenv("DEVELOPER_DIR", otherKit("{\"kit\": \"kestrow-simkit\", \"protocol\": 99}").c_str(),
+             1);
+    EXPECT_EQ(attachFailure(phone.udid()),
+              "This Xcode version changed the private simulator interfaces");
     ::setenv("DEVELOPER_DIR", otherKit("not json").c_str(), 1);
     EXPECT_EQ(attachFailure(phone.udid()), "Could not load the simulator frameworks");
-    ::setenv("DEVELOPER_DIR", (otherKit("{\"kit\": \"kestrow-simkit\", \"protocol\": 1}").string() + "/").c_str(), 1);
+    ::setenv("DEVELOPER_DIR",
+             (otherKit("{\"kit\": \"kestrow-simkit\", \"protocol\": 1}").string() + "/").c_str(),
+             1);
     EXPECT_EQ(attachFailure(phone.udid()), "attached");
     ::unsetenv("DEVELOPER_DIR");
 }
@@ -79,7 +85,8 @@ TEST(SimBridge, DeliversTheScreenAndShowsATouchWhereItLanded) {
     auto touched = watcher.after(0);
     ASSERT_TRUE(touched) << "no picture after the touch";
     EXPECT_TRUE(watcher.allOnQueue());
-    EXPECT_NE(touched->data(), before->data()) << "the runtime drew into a picture that was lent out";
+    EXPECT_NE(touched->data(), before->data())
+        << "the runtime drew into a picture that was lent out";
     auto stamp = stampOf(*touched);
     ASSERT_TRUE(stamp);
     EXPECT_GT(stamp->frame, first->frame);
@@ -151,7 +158,9 @@ TEST(SimBridge, TouchesAreIgnoredWhileTheInputDaemonIsActive) {
     SimBridgeWatcher watcher(bridge);
     watcher.queue().sync([&] { bridge.touch(0, 0.5, 0.5); });
     EXPECT_FALSE(watcher.after(0, 300ms));
-    ASSERT_EQ(xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "0", "-p", key}).status, 0);
+    ASSERT_EQ(
+        xcrun({"simctl", "spawn", phone.udid(), "notifyutil", "-s", key, "0", "-p", key}).status,
+        0);
     watcher.queue().sync([&] { bridge.touch(0, 0.5, 0.5); });
     EXPECT_TRUE(watcher.after(0));
 }
@@ -161,7 +170,10 @@ TEST(SimBridge, ARestartedHomeScreenComesWithNewSurfaces) {
     SimBridge bridge(phone.udid());
     SimBridgeWatcher watcher(bridge);
     auto old = watcher.queue().sync([&] { return bridge.currentSurface(); });
-    ASSERT_EQ(xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k", "system/com.apple.backboardd"}).status, 0);
+    ASSERT_EQ(xcrun({"simctl", "spawn", phone.udid(), "launchctl", "kickstart", "-k",
+                     "system/com.apple.backboardd"})
+                  .status,
+              0);
     auto fresh = watcher.after(0);
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh->fd(), old->fd());
@@ -181,7 +193,8 @@ TEST(SimBridge, ShutdownEndsTheSimulatorForNewBridges) {
     ::testing::internal::CaptureStderr();
     bridge->touch(0, 0.5, 0.5);
     bridge.reset();
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), testing::AnyOf("", testing::HasSubstr("HID error: ")));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                testing::AnyOf("", testing::HasSubstr("HID error: ")));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace kestrow::test {
 
 // Collects the pictures a bridge delivers on a "host" queue, as the streaming host would.
 class SimBridgeWatcher {
-public:
+  public:
     explicit SimBridgeWatcher(SimBridge& bridge) : bridge_(bridge) {
         queue_.sync([this] {
             bridge_.startOnQueue(queue_, [this](std::shared_ptr<Surface> surface) {
@@ -38,9 +38,11 @@ public:
     }
 
     // The first picture delivered after `seen` others, or nothing within the limit.
-    std::shared_ptr<Surface> after(std::size_t seen, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::shared_ptr<Surface> after(std::size_t seen,
+                                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         std::unique_lock lock(mutex_);
-        if (!arrived_.wait_for(lock, limit, [&] { return pictures_.size() > seen; })) return nullptr;
+        if (!arrived_.wait_for(lock, limit, [&] { return pictures_.size() > seen; }))
+            return nullptr;
         return pictures_[seen];
     }
 
@@ -63,7 +65,7 @@ public:
         return onQueue_;
     }
 
-private:
+  private:
     SimBridge& bridge_;
     SerialQueue queue_{"host"};
     std::mutex mutex_;
@@ -83,8 +85,10 @@ inline Difference differenceOf(const Surface& a, const Surface& b) {
     auto stampArea = stamp::area(a.width(), a.height());
     int statusBar = a.width() / 10;
     for (int y = statusBar; y < a.height(); ++y) {
-        const auto* rowA = reinterpret_cast<const std::uint32_t*>(a.data() + static_cast<std::size_t>(y) * a.bytesPerRow());
-        const auto* rowB = reinterpret_cast<const std::uint32_t*>(b.data() + static_cast<std::size_t>(y) * b.bytesPerRow());
+        const auto* rowA = reinterpret_cast<const std::uint32_t*>(
+            a.data() + static_cast<std::size_t>(y) * a.bytesPerRow());
+        const auto* rowB = reinterpret_cast<const std::uint32_t*>(
+            b.data() + static_cast<std::size_t>(y) * b.bytesPerRow());
         for (int x = 0; x < a.width(); ++x) {
             if (rowA[x] == rowB[x] || (y >= stampArea.y && x < stampArea.width)) continue;
             ++d.pixels;
@@ -96,7 +100,8 @@ inline Difference differenceOf(const Surface& a, const Surface& b) {
 }
 
 inline std::optional<stamp::FrameStamp> stampOf(const Surface& surface) {
-    return stamp::read(surface.data(), surface.width(), surface.height(), surface.bytesPerRow(), stamp::Pixels::bgra);
+    return stamp::read(surface.data(), surface.width(), surface.height(), surface.bytesPerRow(),
+                       stamp::Pixels::bgra);
 }
 
 }  // namespace kestrow::test

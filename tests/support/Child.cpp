@@ -1,9 +1,9 @@
 #include <fcntl.h>
-#include <cerrno>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <fstream>
 #include <sstream>
@@ -22,7 +22,8 @@ Child::Child(const Options& options) {
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
 
     std::vector<char*> argv;
-    for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const auto& argument : options.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));

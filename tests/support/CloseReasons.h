@@ -6,7 +6,8 @@
 namespace kestrow::test::closeReason {
 
 inline constexpr const char* peerTooOld =
-    "Kestrow on your Vision Pro is too old for this Mac app. Update it from the App Store on Vision Pro.";
+    "Kestrow on your Vision Pro is too old for this Mac app. Update it from the App Store on "
+    "Vision Pro.";
 inline constexpr const char* thisTooOld =
     "This Mac app is too old for Kestrow on your Vision Pro. Download the latest version.";
 inline constexpr const char* noSecureConnection =

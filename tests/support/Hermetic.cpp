@@ -67,7 +67,9 @@ class HermeticListener : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-fs::path testRoot() { return currentRoot(); }
+fs::path testRoot() {
+    return currentRoot();
+}
 
 fs::path buildDir() {
     const char* dir = std::getenv("KESTROW_BUILD_DIR");

@@ -42,7 +42,8 @@ std::vector<ProcessEntry> processes() {
         ProcessEntry process;
         process.pid = std::stoi(pid);
         process.name = stat.substr(open + 1, close - open - 1);
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &process.state, &process.parent) != 2) continue;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &process.state, &process.parent) != 2)
+            continue;
         found.push_back(std::move(process));
     }
     return found;

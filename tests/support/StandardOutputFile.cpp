@@ -10,7 +10,8 @@ namespace kestrow::test {
 
 StandardOutputFile::StandardOutputFile() : file_(testRoot() / "stdout.txt") {
     std::fflush(stdout);
-    const int file = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    const int file =
+        ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
     if (file < 0) throw std::runtime_error("cannot create " + file_.string());
     saved_ = ::dup(STDOUT_FILENO);
     ::dup2(file, STDOUT_FILENO);

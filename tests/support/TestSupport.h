@@ -26,11 +26,11 @@ std::filesystem::path buildDir();
 // this process's environment plus `environment` (NAME=VALUE). Destroying a Child
 // that still runs kills and reaps it, so no test leaves a process behind.
 class Child {
-public:
+  public:
     struct Options {
         std::vector<std::string> arguments = {};  // arguments[0] is the executable's path
         std::vector<std::string> environment = {};
-        bool pipeInput = false;                       // standard input from a pipe we hold
+        bool pipeInput = false;                            // standard input from a pipe we hold
         std::optional<std::filesystem::path> output = {};  // standard output and error, appended
     };
 
@@ -49,7 +49,7 @@ public:
     // Whether it ended by a signal (rather than exiting with 128 + signal).
     bool signalled() const { return signalled_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int input_ = -1;
     std::optional<int> status_;
@@ -98,7 +98,7 @@ void writeScript(const std::filesystem::path& file, const std::string& body);
 // process id before its body runs, so a test can tell that it started and wait
 // until it ended and was reaped.
 class NotingScript {
-public:
+  public:
     NotingScript(std::filesystem::path program, const std::string& body);
 
     const std::filesystem::path& program() const { return program_; }
@@ -108,7 +108,7 @@ public:
     // Whether, within the usual limit, it ended and its parent collected its exit.
     bool reaped() const;
 
-private:
+  private:
     std::filesystem::path program_;
     std::filesystem::path pidFile_;
 };
@@ -117,7 +117,7 @@ private:
 // wait for a line that another thread logs (gtest's capture can only be read once,
 // at its end). The previous standard output comes back on destruction.
 class StandardOutputFile {
-public:
+  public:
     StandardOutputFile();
     ~StandardOutputFile();
     StandardOutputFile(const StandardOutputFile&) = delete;
@@ -125,9 +125,10 @@ public:
 
     std::string text() const { return readFile(file_); }
     // Whether text appears within the limit.
-    bool shows(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool shows(std::string_view text,
+               std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
-private:
+  private:
     std::filesystem::path file_;
     int saved_ = -1;
 };

@@ -16,14 +16,17 @@ namespace kestrow::test {
 inline Bytes frameBytes(std::uint8_t kind, std::uint32_t length, ByteView payload = {}) {
     Bytes frame;
     frame.reserve(5 + payload.size());
-    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(length >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame.push_back(static_cast<std::uint8_t>(length >> shift));
     frame.push_back(kind);
     frame.insert(frame.end(), payload.begin(), payload.end());
     return frame;
 }
 
 inline Bytes frameBytes(std::uint8_t kind, std::uint32_t length, std::string_view payload) {
-    return frameBytes(kind, length, ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+    return frameBytes(
+        kind, length,
+        ByteView(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
 }
 
 // A well-formed frame of kind carrying payload.

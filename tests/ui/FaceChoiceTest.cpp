@@ -15,24 +15,24 @@ TEST(FaceChoice, ADisplayMeansTheDesktopUnlessAFaceIsForced) {
         Face face;
     };
     const std::vector<Case> cases = {
-        {nullptr, nullptr, nullptr, Face::terminal},
-        {"", "", nullptr, Face::terminal},
-        {":0", nullptr, nullptr, Face::desktop},
-        {nullptr, "wayland-0", nullptr, Face::desktop},
-        {":0", nullptr, "terminal", Face::terminal},
-        {nullptr, nullptr, "desktop", Face::desktop},
+        {nullptr, nullptr, nullptr, Face::terminal}, {"", "", nullptr, Face::terminal},
+        {":0", nullptr, nullptr, Face::desktop},     {nullptr, "wayland-0", nullptr, Face::desktop},
+        {":0", nullptr, "terminal", Face::terminal}, {nullptr, nullptr, "desktop", Face::desktop},
         {":0", nullptr, "tray", Face::desktop},
     };
     auto set = [](const char* name, const char* value) {
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     };
     for (const auto& c : cases) {
         set("DISPLAY", c.display);
         set("WAYLAND_DISPLAY", c.wayland);
         set("KESTROW_FACE", c.forced);
-        EXPECT_EQ(chosenFace(), c.face) << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-")
-                                        << " " << (c.forced ? c.forced : "-");
+        EXPECT_EQ(chosenFace(), c.face)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.forced ? c.forced : "-");
     }
 }
 

@@ -18,7 +18,12 @@ namespace {
 using namespace std::chrono_literals;
 
 HubState phoneIs(const std::string& state) {
-    return {.devices = {{.id = "A", .name = "iPhone", .os = "iOS 18.2", .model = "", .state = state, .isBusy = false,
+    return {.devices = {{.id = "A",
+                         .name = "iPhone",
+                         .os = "iOS 18.2",
+                         .model = "",
+                         .state = state,
+                         .isBusy = false,
                          .problem = std::nullopt}},
             .build = std::nullopt};
 }
@@ -35,12 +40,14 @@ TEST(HubHandOver, StatesReachTheListsModelAndItsRequestsReachTheHub) {
             ++states;
             model.take(state);
         });
-        headset::HubClient::Handlers handlers{.state = [onState](const HubState& state, ByteView) { onState(state); },
-                                              .ended = nullptr};
+        headset::HubClient::Handlers handlers{
+            .state = [onState](const HubState& state, ByteView) { onState(state); },
+            .ended = nullptr};
         headset::Target target{.name = {}, .to = headset::endpointArgument(hub.address())};
-        headset::SessionSetup setup{.discovery = nullptr, .target = target, .tls = Pairing::tls(test::documentedKey())};
-        auto hubClient = std::make_shared<headset::HubClient>(*queue, std::move(setup), headset::HubClient::Settings{},
-                                                              std::move(handlers));
+        headset::SessionSetup setup{
+            .discovery = nullptr, .target = target, .tls = Pairing::tls(test::documentedKey())};
+        auto hubClient = std::make_shared<headset::HubClient>(
+            *queue, std::move(setup), headset::HubClient::Settings{}, std::move(handlers));
         hubClient->start();
         return hubClient;
     });
@@ -51,10 +58,12 @@ TEST(HubHandOver, StatesReachTheListsModelAndItsRequestsReachTheHub) {
     ASSERT_EQ(model.open("A"), DeviceListModel::Opened::followed);
     EXPECT_EQ(model.row("A")->doing, "Opening…");
     client.post([](headset::HubClient& hubClient) { hubClient.request(Kind::open, "A"); });
-    EXPECT_TRUE(test::eventually([&] {
-        const auto input = hub.input();
-        return !input.empty() && input.back().first == Kind::open;
-    }, 30s));
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            const auto input = hub.input();
+            return !input.empty() && input.back().first == Kind::open;
+        },
+        30s));
 }
 
 }  // namespace

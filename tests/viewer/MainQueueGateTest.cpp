@@ -27,7 +27,8 @@ TEST(MainQueueGate, NoPostReachesTheReceiverOnceCloseHasTornItDown) {
     std::atomic<bool> closed = false;
     std::atomic<int> afterClose = 0;
     std::atomic<int> posted = 0;
-    MainQueueGate gate([receiver = std::make_shared<Receiver>(&deliveredInAll), &closed, &afterClose](MainQueueGate::Work work) {
+    MainQueueGate gate([receiver = std::make_shared<Receiver>(&deliveredInAll), &closed,
+                        &afterClose](MainQueueGate::Work work) {
         if (closed) ++afterClose;
         ++receiver->delivered;
         work();

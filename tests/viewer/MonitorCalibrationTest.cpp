@@ -19,7 +19,8 @@ TEST(MonitorCalibration, KeepsAPlausibleDensityPerMonitorInTheViewersSettings) {
     const auto again = MonitorCalibration::standard();  // read from the file
     EXPECT_EQ(again.perInch("Acme Panel 1 on DP-1"), 109.5);
     EXPECT_EQ(again.perInch("Other on HDMI-1"), 92);
-    EXPECT_TRUE(std::filesystem::exists(test::testRoot() / "config" / "kestrow-viewer" / "settings.json"));
+    EXPECT_TRUE(
+        std::filesystem::exists(test::testRoot() / "config" / "kestrow-viewer" / "settings.json"));
 }
 
 TEST(MonitorCalibration, AFileOthersWroteGivesOnlyPlausibleNumbers) {
@@ -31,7 +32,8 @@ TEST(MonitorCalibration, AFileOthersWroteGivesOnlyPlausibleNumbers) {
         EXPECT_FALSE(calibration.perInch("A")) << text;
         EXPECT_TRUE(calibration.set("A", 100)) << "written over: " << text;
     }
-    std::ofstream(file) << R"({"monitors": {"huge": 1e9, "text": "100", "fine": 100}, "other": true})";
+    std::ofstream(file)
+        << R"({"monitors": {"huge": 1e9, "text": "100", "fine": 100}, "other": true})";
     const auto calibration = MonitorCalibration::standard();
     EXPECT_FALSE(calibration.perInch("huge"));
     EXPECT_FALSE(calibration.perInch("text"));

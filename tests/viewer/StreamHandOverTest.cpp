@@ -25,8 +25,10 @@ using namespace std::chrono_literals;
 // A greeting of a hello, the config and `pictures` key frames, each a picture.
 std::vector<test::Message> greeting(int pictures) {
     const auto& stream = test::recordedStream();
-    std::vector<test::Message> messages{{Kind::hello, test::helloPayload(stream)}, {Kind::config, stream.config}};
-    for (int picture = 0; picture < pictures; ++picture) messages.emplace_back(Kind::frame, stream.firstKey);
+    std::vector<test::Message> messages{{Kind::hello, test::helloPayload(stream)},
+                                        {Kind::config, stream.config}};
+    for (int picture = 0; picture < pictures; ++picture)
+        messages.emplace_back(Kind::frame, stream.firstKey);
     return messages;
 }
 
@@ -60,13 +62,17 @@ struct MainSide {
                 }),
                 .problem = nullptr,
                 .hinge = nullptr,
-                .statistics = stream.onMain([this](const std::string& line) { statistics.push_back(line); }),
-                .ended = stream.onMain([this](const headset::Ending& ending) { endings.push_back(ending); }),
+                .statistics =
+                    stream.onMain([this](const std::string& line) { statistics.push_back(line); }),
+                .ended = stream.onMain(
+                    [this](const headset::Ending& ending) { endings.push_back(ending); }),
             };
             headset::Target target{.name = {}, .to = headset::endpointArgument(host.address())};
-            headset::SessionSetup setup{.discovery = nullptr, .target = target, .tls = Pairing::tls(test::documentedKey())};
+            headset::SessionSetup setup{
+                .discovery = nullptr, .target = target, .tls = Pairing::tls(test::documentedKey())};
             auto client = std::make_shared<StreamClient>(
-                *queue, std::move(setup), StreamClient::Settings{.pingPeriod = 20ms, .statisticsPeriod = 20ms},
+                *queue, std::move(setup),
+                StreamClient::Settings{.pingPeriod = 20ms, .statisticsPeriod = 20ms},
                 std::move(handlers));
             client->start();
             return client;
@@ -92,7 +98,8 @@ TEST(StreamHandOver, PicturesDecodedOnTheStreamQueueAreDrawnOrCountedAsReplaced)
     ASSERT_TRUE(side.main.runUntil([&] {
         if (++round % 2 == 0) side.draw();
         return side.pictures == sent && !side.statistics.empty();
-    })) << side.pictures << " pictures";
+    })) << side.pictures
+        << " pictures";
     side.draw();
     EXPECT_EQ(side.readies, 1);
     ASSERT_EQ(side.hellos.size(), 1u);
@@ -100,16 +107,20 @@ TEST(StreamHandOver, PicturesDecodedOnTheStreamQueueAreDrawnOrCountedAsReplaced)
     EXPECT_FALSE(side.slot.waiting());
     EXPECT_EQ(side.drawn + side.replaced, sent);
     const std::string line = side.drawing.line(1s);
-    EXPECT_EQ(line.find("replaced " + std::to_string(side.replaced)) != std::string::npos, side.replaced > 0) << line;
+    EXPECT_EQ(line.find("replaced " + std::to_string(side.replaced)) != std::string::npos,
+              side.replaced > 0)
+        << line;
     EXPECT_NE(side.statistics.back().find("frames"), std::string::npos) << side.statistics.back();
 
     // The main side's input crosses the other way.
     const Bytes touch = headset::payload::touch(headset::payload::TouchPhase::down, 0.25f, 0.75f);
     side.stream.post([touch](StreamClient& client) { client.send(Kind::touch, touch); });
-    EXPECT_TRUE(test::eventually([&] {
-        const auto input = host.input();
-        return !input.empty() && input.back() == test::Message{Kind::touch, touch};
-    }, 30s));
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            const auto input = host.input();
+            return !input.empty() && input.back() == test::Message{Kind::touch, touch};
+        },
+        30s));
 }
 
 TEST(StreamHandOver, NewsStillOnItsWayWhenTheStreamCloseIsDropped) {
@@ -140,7 +151,8 @@ TEST(StreamHandOver, AReconnectShowsOnlyTheNewConnectionsNewsAndItsEnd) {
     EXPECT_EQ(side.hellos.size(), 1u);
     EXPECT_EQ(side.pictures, 3);
     ASSERT_EQ(side.endings.size(), 1u);
-    EXPECT_EQ(side.endings[0].message.rfind(std::string(Wire::otherSideEnded), 0), 0u) << side.endings[0].message;
+    EXPECT_EQ(side.endings[0].message.rfind(std::string(Wire::otherSideEnded), 0), 0u)
+        << side.endings[0].message;
 }
 
 }  // namespace

@@ -140,10 +140,8 @@ TEST_F(StreamViewTest, TextOverAPictureLooksAsOverNone) {
         const QImage frame = view.grabFrame();
         // Left of the picture's place, also in the view that was given none.
         view.show(picture);
-        const int bar =
-            screenPixels(view.layout().place(SizeMode::fit), view.devicePixelRatio()).x;
-        return frame.copy(0, 0, bar, frame.height())
-            .convertToFormat(QImage::Format_RGB32);
+        const int bar = screenPixels(view.layout().place(SizeMode::fit), view.devicePixelRatio()).x;
+        return frame.copy(0, 0, bar, frame.height()).convertToFormat(QImage::Format_RGB32);
     };
     const QImage overPicture = textAfter(picture);
     const QImage overNone = textAfter(nullptr);

@@ -17,7 +17,7 @@ namespace kestrow::test {
 // the same gate as QtMainQueue's and waits here until the test's own thread runs
 // it. Closing drops what waits, as deleting QtMainQueue's receiver does.
 class TestMainQueue {
-public:
+  public:
     using Work = std::function<void()>;
 
     TestMainQueue();
@@ -28,14 +28,15 @@ public:
     std::function<void(Work)> poster() const;
     // Runs posted work on the calling thread, one item at a time, until condition
     // holds (asked before each item) or the limit passes; whether it held.
-    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(60));
+    bool runUntil(const std::function<bool()>& condition,
+                  std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Runs what waits now; how many items ran.
     int runWaiting();
     // How many items wait to run.
     std::size_t waiting() const;
     void close();
 
-private:
+  private:
     struct Inbox {
         mutable std::mutex mutex;
         std::condition_variable arrived;

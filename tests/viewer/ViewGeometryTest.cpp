@@ -15,9 +15,15 @@ struct Placing {
 };
 
 // A 1000 × 2000 picture of a screen 2.5 inches wide.
-ViewLayout phoneLayout(double width, double height, double ratio = 1, std::optional<double> perInch = std::nullopt) {
-    return {.windowWidth = width, .windowHeight = height, .pictureWidth = 1000, .pictureHeight = 2000,
-            .devicePixelRatio = ratio, .inchesWide = 2.5, .logicalPerInch = perInch};
+ViewLayout phoneLayout(double width, double height, double ratio = 1,
+                       std::optional<double> perInch = std::nullopt) {
+    return {.windowWidth = width,
+            .windowHeight = height,
+            .pictureWidth = 1000,
+            .pictureHeight = 2000,
+            .devicePixelRatio = ratio,
+            .inchesWide = 2.5,
+            .logicalPerInch = perInch};
 }
 
 TEST(ViewGeometry, PlacesThePictureForEachSizeMode) {
@@ -27,11 +33,26 @@ TEST(ViewGeometry, PlacesThePictureForEachSizeMode) {
         {"fit, exact", phoneLayout(500, 1000), SizeMode::fit, {0, 0, 500, 1000}},
         {"fit, scales up", phoneLayout(2000, 8000), SizeMode::fit, {0, 2000, 2000, 4000}},
         {"1:1 at ratio 1", phoneLayout(1200, 2200), SizeMode::actual, {100, 100, 1000, 2000}},
-        {"1:1 at ratio 2 is half the logical size", phoneLayout(600, 1000, 2), SizeMode::actual, {50, 0, 500, 1000}},
-        {"1:1 overhangs a small window evenly", phoneLayout(500, 1000), SizeMode::actual, {-250, -500, 1000, 2000}},
-        {"true size from inches and density", phoneLayout(400, 600, 1, 100), SizeMode::physical, {75, 50, 250, 500}},
-        {"true size ignores the pixel ratio", phoneLayout(400, 600, 2, 100), SizeMode::physical, {75, 50, 250, 500}},
-        {"true size uncalibrated: 96 per inch", phoneLayout(400, 600), SizeMode::physical, {80, 60, 240, 480}},
+        {"1:1 at ratio 2 is half the logical size",
+         phoneLayout(600, 1000, 2),
+         SizeMode::actual,
+         {50, 0, 500, 1000}},
+        {"1:1 overhangs a small window evenly",
+         phoneLayout(500, 1000),
+         SizeMode::actual,
+         {-250, -500, 1000, 2000}},
+        {"true size from inches and density",
+         phoneLayout(400, 600, 1, 100),
+         SizeMode::physical,
+         {75, 50, 250, 500}},
+        {"true size ignores the pixel ratio",
+         phoneLayout(400, 600, 2, 100),
+         SizeMode::physical,
+         {75, 50, 250, 500}},
+        {"true size uncalibrated: 96 per inch",
+         phoneLayout(400, 600),
+         SizeMode::physical,
+         {80, 60, 240, 480}},
     };
     for (const auto& [name, layout, mode, expected] : cases) {
         EXPECT_EQ(layout.place(mode), expected) << name;
@@ -50,7 +71,9 @@ TEST(ViewGeometry, TheBarsAndThePictureCoverTheFrameExactly) {
     const Case cases[] = {
         {"left and right", {100, 0, 200, 300}, {{0, 0, 100, 300}, {300, 0, 100, 300}}},
         {"above and below", {0, 50, 400, 200}, {{0, 0, 400, 50}, {0, 250, 400, 50}}},
-        {"all around", {10, 20, 300, 200}, {{0, 0, 400, 20}, {0, 220, 400, 80}, {0, 20, 10, 200}, {310, 20, 90, 200}}},
+        {"all around",
+         {10, 20, 300, 200},
+         {{0, 0, 400, 20}, {0, 220, 400, 80}, {0, 20, 10, 200}, {310, 20, 90, 200}}},
         {"exact", {0, 0, 400, 300}, {}},
         {"overhanging", {-100, -50, 600, 400}, {}},
         {"overhanging sideways only", {-100, 25, 600, 250}, {{0, 0, 400, 25}, {0, 275, 400, 25}}},
@@ -77,7 +100,8 @@ TEST(ViewGeometry, TrueSizeWithoutInchesFits) {
 
 TEST(ViewGeometry, FixedModesWantAWindowOfThePicturesSize) {
     EXPECT_EQ(phoneLayout(100, 100, 2).wantedWindow(SizeMode::actual), (ViewRect{0, 0, 500, 1000}));
-    EXPECT_EQ(phoneLayout(100, 100, 1, 200).wantedWindow(SizeMode::physical), (ViewRect{0, 0, 500, 1000}));
+    EXPECT_EQ(phoneLayout(100, 100, 1, 200).wantedWindow(SizeMode::physical),
+              (ViewRect{0, 0, 500, 1000}));
     EXPECT_FALSE(phoneLayout(100, 100).wantedWindow(SizeMode::fit));
 }
 
@@ -124,11 +148,11 @@ struct Mapping {
 
 TEST(ViewGeometry, MapsWindowPointsToFractionsOfThePicture) {
     const Mapping cases[] = {
-        {{200, 0, 400, 800}, 200, 0, 0, 0, true},          // the corner past the left bar
-        {{200, 0, 400, 800}, 600, 800, 1, 1, true},        // the far corner
-        {{200, 0, 400, 800}, 300, 200, 0.25, 0.25, true},  // inside
-        {{200, 0, 400, 800}, 100, 400, -0.25, 0.5, false}, // on the left bar
-        {{0, 100, 400, 800}, 200, 950, 0.5, 1.0625, false},// on the lower bar
+        {{200, 0, 400, 800}, 200, 0, 0, 0, true},            // the corner past the left bar
+        {{200, 0, 400, 800}, 600, 800, 1, 1, true},          // the far corner
+        {{200, 0, 400, 800}, 300, 200, 0.25, 0.25, true},    // inside
+        {{200, 0, 400, 800}, 100, 400, -0.25, 0.5, false},   // on the left bar
+        {{0, 100, 400, 800}, 200, 950, 0.5, 1.0625, false},  // on the lower bar
         {{-250, -500, 1000, 2000}, 0, 0, 0.25, 0.25, true},  // an overhanging picture
     };
     for (const auto& [picture, x, y, fractionX, fractionY, inside] : cases) {
@@ -150,7 +174,8 @@ TEST(ViewGeometry, APointMapsToTheSameFractionAtEveryPixelRatio) {
         ASSERT_TRUE(centre);
         EXPECT_DOUBLE_EQ(centre->x, 0.5) << ratio;
         EXPECT_DOUBLE_EQ(centre->y, 0.5) << ratio;
-        auto corner = fractionAt(picture, picture.x + picture.width / 4, picture.y + picture.height / 4);
+        auto corner =
+            fractionAt(picture, picture.x + picture.width / 4, picture.y + picture.height / 4);
         EXPECT_DOUBLE_EQ(corner->x, 0.25) << ratio;
     }
 }

@@ -7,8 +7,8 @@ namespace kestrow::viewer {
 namespace {
 
 TEST(ViewerOptions, TakesTheHostTheCodeTheSizeAndPrinting) {
-    auto options = ViewerOptions::parse({"--to", "127.0.0.1:5000", "--code=ABCD2345", "--size", "true", "--print-fps",
-                                          "--latency-log", "/tmp/latencies"});
+    auto options = ViewerOptions::parse({"--to", "127.0.0.1:5000", "--code=ABCD2345", "--size",
+                                         "true", "--print-fps", "--latency-log", "/tmp/latencies"});
     ASSERT_TRUE(options.to);
     EXPECT_EQ(options.to->port, 5000);
     EXPECT_EQ(options.code, "ABCD2345");
@@ -27,14 +27,15 @@ TEST(ViewerOptions, WithoutAUdidItIsTheDeviceListOfTheHubFoundOrNamed) {
 
 TEST(ViewerOptions, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--to", "nowhere"},                 // no port
-        {"--size", "huge", "UDID"},          // no such mode
-        {"--frobnicate", "UDID"},            // no such option
-        {"ONE", "TWO"},                      // two simulators
-        {"--hub", "Studio", "UDID"},         // a hub chooses a device list, not a stream
+        {"--to", "nowhere"},                            // no port
+        {"--size", "huge", "UDID"},                     // no such mode
+        {"--frobnicate", "UDID"},                       // no such option
+        {"ONE", "TWO"},                                 // two simulators
+        {"--hub", "Studio", "UDID"},                    // a hub chooses a device list, not a stream
         {"--hub", "Studio", "--to", "127.0.0.1:5000"},  // two ways to one hub
     };
-    for (const auto& arguments : bad) EXPECT_THROW(ViewerOptions::parse(arguments), headset::UsageError);
+    for (const auto& arguments : bad)
+        EXPECT_THROW(ViewerOptions::parse(arguments), headset::UsageError);
     EXPECT_TRUE(ViewerOptions::parse({"--help"}).help);
 }
 

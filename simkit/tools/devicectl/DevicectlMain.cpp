@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "usage: devicectl <command> [options]\n"
     "Commands:\n"
     "\tdevice info displays --device <device> [--json-output <file>]\n"
-    "\tdevice orientation set --device <device> <portrait|portraitUpsideDown|landscapeLeft|landscapeRight>\n"
+    "\tdevice orientation set --device <device> "
+    "<portrait|portraitUpsideDown|landscapeLeft|landscapeRight>\n"
     "Options:\n"
     "\t-d, --device <device>       the device: its UDID or its name\n"
     "\t-j, --json-output <file>    also write the result as JSON to the file\n"
@@ -41,23 +42,31 @@ Options parse(int argc, char** argv) {
         std::string argument = argv[i];
         options.all.push_back(argument);
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw ToolFailure(64, "ERROR: " + argument + " needs a value.\n" + kUsage);
+            if (i + 1 >= argc)
+                throw ToolFailure(64, "ERROR: " + argument + " needs a value.\n" + kUsage);
             options.all.push_back(argv[i + 1]);
             return argv[++i];
         };
-        if (argument == "--device" || argument == "-d") options.device = value();
-        else if (argument == "--json-output" || argument == "-j") options.jsonOutput = value();
-        else if (argument == "--quiet" || argument == "-q") options.quiet = true;
-        else if (argument == "--timeout") value();  // every command here answers at once
-        else if (argument.starts_with("-")) throw ToolFailure(64, "ERROR: Unknown option " + argument + "\n" + kUsage);
-        else options.words.push_back(argument);
+        if (argument == "--device" || argument == "-d")
+            options.device = value();
+        else if (argument == "--json-output" || argument == "-j")
+            options.jsonOutput = value();
+        else if (argument == "--quiet" || argument == "-q")
+            options.quiet = true;
+        else if (argument == "--timeout")
+            value();  // every command here answers at once
+        else if (argument.starts_with("-"))
+            throw ToolFailure(64, "ERROR: Unknown option " + argument + "\n" + kUsage);
+        else
+            options.words.push_back(argument);
     }
     return options;
 }
 
 class Command {
-public:
-    Command(Options options, std::string type) : options_(std::move(options)), type_(std::move(type)) {}
+  public:
+    Command(Options options, std::string type)
+        : options_(std::move(options)), type_(std::move(type)) {}
 
     // Writes the JSON file, when asked for, and returns the exit status.
     int succeed(const json& result, const std::string& text) const {
@@ -67,22 +76,32 @@ public:
     }
 
     [[noreturn]] void fail(const std::string& text) const {
-        write({{"info", info("failed")}, {"error", {{"domain", "com.apple.dt.CoreDeviceError"}, {"code", 1000},
-                                                    {"userInfo", {{"NSLocalizedDescription", text}}}}}});
+        write({{"info", info("failed")},
+               {"error",
+                {{"domain", "com.apple.dt.CoreDeviceError"},
+                 {"code", 1000},
+                 {"userInfo", {{"NSLocalizedDescription", text}}}}}});
         throw ToolFailure(1, "ERROR: " + text);
     }
 
     DeviceSet::Entry device() const {
         if (!options_.device) fail("No device given: use --device <device>.");
         auto found = DeviceSet::standard().find(*options_.device);
-        if (!found) fail("The specified device was not found. (com.apple.dt.CoreDeviceError error 1000 (0x3E8))\n       --device: " + *options_.device);
+        if (!found)
+            fail(
+                "The specified device was not found. (com.apple.dt.CoreDeviceError error 1000 "
+                "(0x3E8))\n       --device: " +
+                *options_.device);
         if (!found->record) fail("The device is unavailable: " + found->problem);
         return std::move(*found);
     }
 
-private:
+  private:
     json info(const char* outcome) const {
-        return {{"arguments", options_.all}, {"commandType", type_}, {"jsonVersion", 2}, {"outcome", outcome},
+        return {{"arguments", options_.all},
+                {"commandType", type_},
+                {"jsonVersion", 2},
+                {"outcome", outcome},
                 {"version", "kestrow-simkit"}};
     }
 
@@ -90,7 +109,8 @@ private:
         if (!options_.jsonOutput) return;
         std::ofstream out(*options_.jsonOutput, std::ios::trunc);
         out << document.dump(2) << '\n';
-        if (!out.flush()) throw ToolFailure(1, "ERROR: Could not write " + *options_.jsonOutput + ".");
+        if (!out.flush())
+            throw ToolFailure(1, "ERROR: Could not write " + *options_.jsonOutput + ".");
     }
 
     Options options_;
@@ -103,7 +123,8 @@ int displays(const Options& options) {
     std::optional<std::uint32_t> active;
     if (device.folder.state() == "Booted") {
         try {
-            auto status = json::parse(RuntimeClient(device.folder).run({"status"}).out, nullptr, false);
+            auto status =
+                json::parse(RuntimeClient(device.folder).run({"status"}).out, nullptr, false);
             if (status.is_object()) active = status.value("activeDisplay", 1u);
         } catch (const ToolFailure&) {
             // Shutting down as we ask: no display is active.
@@ -121,9 +142,12 @@ int displays(const Options& options) {
         if (active) item["active"] = display.displayId == *active;
         list.push_back(item);
         char line[256];
-        std::snprintf(line, sizeof(line), "  %u  %-16s %dx%d px  %.3fx%.3f in  %s\n", display.displayId, display.name.c_str(),
-                      display.width, display.height, display.widthInches(), display.heightInches(),
-                      !active ? "off" : display.displayId == *active ? "active" : "inactive");
+        std::snprintf(line, sizeof(line), "  %u  %-16s %dx%d px  %.3fx%.3f in  %s\n",
+                      display.displayId, display.name.c_str(), display.width, display.height,
+                      display.widthInches(), display.heightInches(),
+                      !active                        ? "off"
+                      : display.displayId == *active ? "active"
+                                                     : "inactive");
         text += line;
     }
     return command.succeed({{"displays", list}}, text);
@@ -131,14 +155,18 @@ int displays(const Options& options) {
 
 int orientation(const Options& options) {
     Command command(options, "devicectl.device.orientation.set");
-    if (options.words.size() != 4) throw ToolFailure(64, std::string("ERROR: Name one orientation.\n") + kUsage);
+    if (options.words.size() != 4)
+        throw ToolFailure(64, std::string("ERROR: Name one orientation.\n") + kUsage);
     auto device = command.device();
     const std::string& wanted = options.words[3];
-    static const char* names[] = {"portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight"};
+    static const char* names[] = {"portrait", "portraitUpsideDown", "landscapeLeft",
+                                  "landscapeRight"};
     if (std::find(std::begin(names), std::end(names), wanted) == std::end(names)) {
         throw ToolFailure(64, "ERROR: Unknown orientation " + wanted + "\n" + kUsage);
     }
-    if (device.folder.state() != "Booted") command.fail("The device is not booted: " + device.record->name + " (" + device.folder.udid() + ").");
+    if (device.folder.state() != "Booted")
+        command.fail("The device is not booted: " + device.record->name + " (" +
+                     device.folder.udid() + ").");
     Result result;
     try {
         result = RuntimeClient(device.folder).run({"orientation", wanted});
@@ -146,7 +174,8 @@ int orientation(const Options& options) {
         command.fail(failure.what());
     }
     if (result.status != 0) command.fail(result.err);
-    return command.succeed({{"orientation", wanted}}, "Orientation of " + device.record->name + " set to " + wanted + ".\n");
+    return command.succeed({{"orientation", wanted}},
+                           "Orientation of " + device.record->name + " set to " + wanted + ".\n");
 }
 
 }  // namespace
@@ -159,8 +188,10 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (w.size() == 3 && w[0] == "device" && w[1] == "info" && w[2] == "displays") return displays(options);
-        if (w.size() >= 3 && w[0] == "device" && w[1] == "orientation" && w[2] == "set") return orientation(options);
+        if (w.size() == 3 && w[0] == "device" && w[1] == "info" && w[2] == "displays")
+            return displays(options);
+        if (w.size() >= 3 && w[0] == "device" && w[1] == "orientation" && w[2] == "set")
+            return orientation(options);
         throw ToolFailure(64, kUsage);
     });
 }

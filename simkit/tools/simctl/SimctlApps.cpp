@@ -27,7 +27,8 @@ int install(const DeviceSet& set, const Arguments& arguments) {
 }
 
 int launch(const DeviceSet& set, const Arguments& arguments) {
-    const char* text = "usage: simctl launch [--terminate-running-process] <device> <bundle id> [arguments]\n";
+    const char* text =
+        "usage: simctl launch [--terminate-running-process] <device> <bundle id> [arguments]\n";
     std::vector<std::string> command = {"launch"};
     std::size_t at = 0;
     for (; at < arguments.size() && arguments[at].starts_with("-"); ++at) {

@@ -47,7 +47,8 @@ int io(const DeviceSet& set, const Arguments& arguments) {
         display = status.is_object() ? status.value("activeDisplay", 1u) : 1u;
     }
     bool known = false;
-    for (const auto& screen : runtime.welcome().screens) known = known || screen.displayId == *display;
+    for (const auto& screen : runtime.welcome().screens)
+        known = known || screen.displayId == *display;
     if (!known) throw ToolFailure(1, "The device has no display " + std::to_string(*display) + ".");
     std::string error = writePng(*runtime.picture(*display), file);
     if (!error.empty()) throw ToolFailure(1, error);

@@ -22,7 +22,9 @@ std::string runtimeName(const std::string& identifier) {
     return tail.substr(0, dash) + " " + version;
 }
 
-std::string lastPiece(const std::string& identifier) { return identifier.substr(identifier.rfind('.') + 1); }
+std::string lastPiece(const std::string& identifier) {
+    return identifier.substr(identifier.rfind('.') + 1);
+}
 
 nlohmann::json deviceJson(const DeviceSet::Entry& entry) {
     nlohmann::json json = {{"udid", entry.folder.udid()},
@@ -49,10 +51,14 @@ int list(const DeviceSet& set, const Arguments& arguments) {
     bool availableOnly = false;
     std::set<std::string> sections;
     for (const auto& argument : arguments) {
-        if (argument == "-j" || argument == "--json") json = true;
-        else if (argument == "available") availableOnly = true;
-        else if (argument == "devices" || argument == "runtimes" || argument == "devicetypes") sections.insert(argument);
-        else usage("usage: simctl list [devices|runtimes|devicetypes] [available] [-j|--json]\n");
+        if (argument == "-j" || argument == "--json")
+            json = true;
+        else if (argument == "available")
+            availableOnly = true;
+        else if (argument == "devices" || argument == "runtimes" || argument == "devicetypes")
+            sections.insert(argument);
+        else
+            usage("usage: simctl list [devices|runtimes|devicetypes] [available] [-j|--json]\n");
     }
     if (sections.empty()) sections = {"devices", "runtimes", "devicetypes"};
 
@@ -61,7 +67,8 @@ int list(const DeviceSet& set, const Arguments& arguments) {
     for (auto& entry : set.list()) {
         if (!entry.record && availableOnly) continue;
         std::string runtime = entry.record ? entry.record->runtime : kUnavailableRuntime;
-        if (entry.record) deviceTypes[entry.record->deviceType] = lastPiece(entry.record->deviceType);
+        if (entry.record)
+            deviceTypes[entry.record->deviceType] = lastPiece(entry.record->deviceType);
         byRuntime[runtime].push_back(std::move(entry));
     }
 
@@ -93,13 +100,18 @@ int list(const DeviceSet& set, const Arguments& arguments) {
         text += "== Devices ==\n";
         for (const auto& [identifier, devices] : byRuntime) {
             auto& listed = out["devices"][identifier] = nlohmann::json::array();
-            text += "-- " + (identifier == kUnavailableRuntime ? std::string("Unavailable") : runtimeName(identifier)) + " --\n";
+            text += "-- " +
+                    (identifier == kUnavailableRuntime ? std::string("Unavailable")
+                                                       : runtimeName(identifier)) +
+                    " --\n";
             for (const auto& entry : devices) {
                 listed.push_back(deviceJson(entry));
                 if (entry.record) {
-                    text += "    " + entry.record->name + " (" + entry.folder.udid() + ") (" + entry.folder.state() + ")\n";
+                    text += "    " + entry.record->name + " (" + entry.folder.udid() + ") (" +
+                            entry.folder.state() + ")\n";
                 } else {
-                    text += "    " + entry.folder.udid() + " (unavailable, " + entry.problem + ")\n";
+                    text +=
+                        "    " + entry.folder.udid() + " (unavailable, " + entry.problem + ")\n";
                 }
             }
         }

@@ -13,12 +13,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: simctl <subcommand> ...\n"
     "Subcommands:\n"
-    "\tlist        List devices and runtimes: list [devices|runtimes|devicetypes] [available] [-j|--json]\n"
+    "\tlist        List devices and runtimes: list [devices|runtimes|devicetypes] [available] "
+    "[-j|--json]\n"
     "\tboot        Boot a device: boot <device>\n"
     "\tbootstatus  Wait for a device to boot: bootstatus <device> [-b]\n"
     "\tshutdown    Shut a device down: shutdown <device>|all\n"
     "\tinstall     Install an app on a device: install <device> <path to .app>\n"
-    "\tlaunch      Launch an app: launch [--terminate-running-process] <device> <bundle id> [arguments]\n"
+    "\tlaunch      Launch an app: launch [--terminate-running-process] <device> <bundle id> "
+    "[arguments]\n"
     "\tterminate   Terminate an app: terminate <device> <bundle id>\n"
     "\tspawn       Run a program in a device: spawn <device> <program> [arguments]\n"
     "\tio          Device IO: io <device> screenshot [--display=<id>] <file.png>\n"
@@ -38,9 +40,15 @@ int main(int argc, char** argv) {
         }
         using Subcommand = int (*)(const DeviceSet&, const simctl::Arguments&);
         static const std::pair<const char*, Subcommand> subcommands[] = {
-            {"list", simctl::list},         {"boot", simctl::boot},     {"bootstatus", simctl::bootstatus},
-            {"shutdown", simctl::shutdown}, {"install", simctl::install}, {"launch", simctl::launch},
-            {"terminate", simctl::terminate}, {"spawn", simctl::spawn},  {"io", simctl::io},
+            {"list", simctl::list},
+            {"boot", simctl::boot},
+            {"bootstatus", simctl::bootstatus},
+            {"shutdown", simctl::shutdown},
+            {"install", simctl::install},
+            {"launch", simctl::launch},
+            {"terminate", simctl::terminate},
+            {"spawn", simctl::spawn},
+            {"io", simctl::io},
         };
         for (auto [name, run] : subcommands) {
             if (command == name) return run(DeviceSet::standard(), arguments);
@@ -51,6 +59,8 @@ int main(int argc, char** argv) {
 
 namespace kestrow::simkit::simctl {
 
-void usage(const std::string& text) { throw ToolFailure(64, text); }
+void usage(const std::string& text) {
+    throw ToolFailure(64, text);
+}
 
 }  // namespace kestrow::simkit::simctl

@@ -43,9 +43,11 @@ std::string readyMessage(int fd) {
     std::string message;
     auto deadline = std::chrono::steady_clock::now() + kBootLimit;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd wait{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0) return message;
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0)
+            return message;
         char buffer[512];
         ssize_t size = ::read(fd, buffer, sizeof(buffer));
         if (size < 0 && errno == EINTR) continue;
@@ -58,7 +60,8 @@ std::string readyMessage(int fd) {
 // log, and waits until it serves its socket.
 void startRuntime(const DeviceSet::Entry& device) {
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) simError(1, std::string("Could not start the device: ") + std::strerror(errno));
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        simError(1, std::string("Could not start the device: ") + std::strerror(errno));
     UniqueFd readEnd(pipeFds[0]);
     // Above the descriptor it will become, so dup2 really copies it without close-on-exec.
     UniqueFd writeEnd(::fcntl(pipeFds[1], F_DUPFD_CLOEXEC, 10));
@@ -83,13 +86,16 @@ void startRuntime(const DeviceSet::Entry& device) {
     posix_spawnattr_setsigmask(&attributes, &signals);
     sigaddset(&signals, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, const_cast<char**>(argv), environ);
+    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes,
+                              const_cast<char**>(argv), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     writeEnd.reset();
-    if (error != 0) simError(1, "Could not start the device runtime " + program + ": " + std::strerror(error));
+    if (error != 0)
+        simError(1, "Could not start the device runtime " + program + ": " + std::strerror(error));
 
     std::string message = readyMessage(readEnd.get());
     if (message == "ready\n") return;
@@ -126,7 +132,8 @@ void stopRuntime(const DeviceSet::Entry& device) {
     auto stopped = [&] { return !device.folder.runtimeRunning(); };
     if (!waitUntil(stopped, kShutdownLimit)) {
         if (pid && isRuntimeOf(*pid, device.folder.udid())) ::kill(*pid, SIGKILL);
-        if (!waitUntil(stopped, 3s)) simError(1, "The device " + device.folder.udid() + " did not shut down.");
+        if (!waitUntil(stopped, 3s))
+            simError(1, "The device " + device.folder.udid() + " did not shut down.");
     }
     if (pid) waitUntil([&] { return gone(*pid); }, 3s);
 }
@@ -145,10 +152,12 @@ int boot(const DeviceSet& set, const Arguments& arguments) {
 int bootstatus(const DeviceSet& set, const Arguments& arguments) {
     bool bootIt = arguments.size() == 2 && arguments[1] == "-b";
     if (arguments.empty() || arguments.size() > 2 || (arguments.size() == 2 && !bootIt)) {
-        usage("usage: simctl bootstatus <device> [-b]\n\t-b  boot the device if it is not booted\n");
+        usage(
+            "usage: simctl bootstatus <device> [-b]\n\t-b  boot the device if it is not booted\n");
     }
     auto device = requireDevice(set, arguments[0]);
-    std::printf("Monitoring boot status for %s (%s).\n", device.record->name.c_str(), device.folder.udid().c_str());
+    std::printf("Monitoring boot status for %s (%s).\n", device.record->name.c_str(),
+                device.folder.udid().c_str());
     std::string state = device.folder.state();
     if (state == "Booted") {
         std::printf("Device already booted, nothing to do.\n");

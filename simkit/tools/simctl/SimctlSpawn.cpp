@@ -46,25 +46,31 @@ std::vector<std::string> programEnvironment(const DeviceSet::Entry& device) {
 }
 
 [[noreturn]] void noProgram(const std::string& program, int error) {
-    throw ToolFailure(error & 0xFF, "An error was encountered processing the command (domain=NSPOSIXErrorDomain, code=" +
-                                        std::to_string(error) + "):\nThe operation couldn’t be completed. " +
-                                        std::strerror(error) + "\n" + program);
+    throw ToolFailure(
+        error & 0xFF,
+        "An error was encountered processing the command (domain=NSPOSIXErrorDomain, code=" +
+            std::to_string(error) + "):\nThe operation couldn’t be completed. " +
+            std::strerror(error) + "\n" + program);
 }
 
 }  // namespace
 
 int spawn(const DeviceSet& set, const Arguments& arguments) {
     if (arguments.size() < 2 || arguments[0].starts_with("-")) {
-        usage("usage: simctl spawn <device> <program> [arguments]\n"
-              "\tThe device's own programs: launchctl, notifyutil. A program given by its path runs with\n"
-              "\t" + std::string(kServicesVariable) + " (the device's services) and " + kUdidVariable +
-              " in its environment; SIMCTL_CHILD_<NAME> is passed on as <NAME>.\n");
+        usage(
+            "usage: simctl spawn <device> <program> [arguments]\n"
+            "\tThe device's own programs: launchctl, notifyutil. A program given by its path runs "
+            "with\n"
+            "\t" +
+            std::string(kServicesVariable) + " (the device's services) and " + kUdidVariable +
+            " in its environment; SIMCTL_CHILD_<NAME> is passed on as <NAME>.\n");
     }
     auto device = requireDevice(set, arguments[0]);
     requireBooted(device, "lookup");
     const std::string& program = arguments[1];
     if (program.find('/') == std::string::npos) {
-        if (std::find(std::begin(kDevicePrograms), std::end(kDevicePrograms), program) == std::end(kDevicePrograms)) {
+        if (std::find(std::begin(kDevicePrograms), std::end(kDevicePrograms), program) ==
+            std::end(kDevicePrograms)) {
             noProgram(program, ENOENT);
         }
         std::vector<std::string> command(arguments.begin() + 1, arguments.end());

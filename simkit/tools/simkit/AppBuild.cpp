@@ -15,7 +15,9 @@ namespace {
 
 std::string infoPlist(const BuildOptions& options) {
     std::unique_ptr<void, decltype(&plist_free)> root(plist_new_dict(), &plist_free);
-    auto text = [&](const char* key, const std::string& value) { plist_dict_set_item(root.get(), key, plist_new_string(value.c_str())); };
+    auto text = [&](const char* key, const std::string& value) {
+        plist_dict_set_item(root.get(), key, plist_new_string(value.c_str()));
+    };
     text("CFBundleIdentifier", options.bundleId);
     text("CFBundleDisplayName", options.name);
     text("CFBundleName", options.product());
@@ -24,7 +26,8 @@ std::string infoPlist(const BuildOptions& options) {
     text("CFBundleShortVersionString", "1.0");
     text("CFBundleVersion", "1");
     plist_t families = plist_new_array();
-    for (int family : options.families) plist_array_append_item(families, plist_new_uint(static_cast<std::uint64_t>(family)));
+    for (int family : options.families)
+        plist_array_append_item(families, plist_new_uint(static_cast<std::uint64_t>(family)));
     plist_dict_set_item(root.get(), "UIDeviceFamily", families);
     if (options.minimumOS) text("MinimumOSVersion", *options.minimumOS);
     char* xml = nullptr;
@@ -37,7 +40,8 @@ std::string infoPlist(const BuildOptions& options) {
 
 }  // namespace
 
-fs::path writeApp(const BuildOptions& options, const fs::path& products, const fs::path& executable) {
+fs::path writeApp(const BuildOptions& options, const fs::path& products,
+                  const fs::path& executable) {
     const fs::path app = products / (options.product() + ".app");
     std::error_code error;
     fs::remove_all(app, error);
@@ -49,7 +53,8 @@ fs::path writeApp(const BuildOptions& options, const fs::path& products, const f
         out.close();
         if (!out) error = std::make_error_code(std::errc::io_error);
     }
-    if (error) throw ToolFailure(1, "Could not write the app " + app.string() + ": " + error.message());
+    if (error)
+        throw ToolFailure(1, "Could not write the app " + app.string() + ": " + error.message());
     return app;
 }
 

@@ -1,6 +1,7 @@
 // simkit: the kit's stand-in for building and running an app from the IDE.
 //   simkit build-and-run --device NAME|UDID --bundle-id ID --name NAME
-//                        [--family iphone|ipad|watch ...] [--minimum-os VERSION] [--wait-for-debugger]
+//                        [--family iphone|ipad|watch ...] [--minimum-os VERSION]
+//                        [--wait-for-debugger]
 // writes the app bundle into the kit's DerivedData folder, installs it into the
 // booted device and launches it there; with --wait-for-debugger the app's process
 // is then held stopped by the kit's tracer until the tracer is ended.
@@ -38,27 +39,31 @@ int buildAndRun(const std::vector<std::string>& arguments) {
     const DeviceSet set = DeviceSet::standard();
     const auto device = requireDevice(set, options.device);
     requireBooted(device, "run " + options.bundleId);
-    const fs::path products = set.devicesFolder().parent_path() / "DerivedData" / options.bundleId / "Build" /
-                              "Products" / "Debug-iphonesimulator";
+    const fs::path products = set.devicesFolder().parent_path() / "DerivedData" / options.bundleId /
+                              "Build" / "Products" / "Debug-iphonesimulator";
     const fs::path app = writeApp(options, products, appProgram());
     std::printf("Built %s (%s): %s\n", options.name.c_str(), options.bundleId.c_str(), app.c_str());
     installApp(device, app);
-    std::printf("Installed in %s (%s)\n", device.record->name.c_str(), device.folder.udid().c_str());
+    std::printf("Installed in %s (%s)\n", device.record->name.c_str(),
+                device.folder.udid().c_str());
 
-    const Result launched = RuntimeClient(device.folder).run({"launch", "--terminate-running-process", options.bundleId});
+    const Result launched = RuntimeClient(device.folder)
+                                .run({"launch", "--terminate-running-process", options.bundleId});
     if (launched.status != 0) throw ToolFailure(launched.status, launched.err);
     pid_t pid = 0;
     const std::string& out = launched.out;
     const auto at = out.rfind(": ");
-    if (at == std::string::npos || std::from_chars(out.data() + at + 2, out.data() + out.size(), pid).ec != std::errc()) {
+    if (at == std::string::npos ||
+        std::from_chars(out.data() + at + 2, out.data() + out.size(), pid).ec != std::errc()) {
         throw ToolFailure(1, "The device's launch answer has no process id: " + out);
     }
     std::printf("Launched %s: %d\n", options.bundleId.c_str(), static_cast<int>(pid));
     if (options.waitForDebugger) {
         std::fflush(stdout);
         const pid_t tracer = startTracer(tracerProgram(), pid);
-        std::printf("Waiting for the debugger: tracer %d holds process %d stopped (kill %d lets it run)\n",
-                    static_cast<int>(tracer), static_cast<int>(pid), static_cast<int>(tracer));
+        std::printf(
+            "Waiting for the debugger: tracer %d holds process %d stopped (kill %d lets it run)\n",
+            static_cast<int>(tracer), static_cast<int>(pid), static_cast<int>(tracer));
     }
     return 0;
 }
@@ -73,8 +78,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command != "build-and-run") {
-            throw ToolFailure(64, (command.empty() ? std::string() : "Unrecognized subcommand: " + command + "\n") +
-                                     BuildOptions::usage());
+            throw ToolFailure(64, (command.empty() ? std::string()
+                                                   : "Unrecognized subcommand: " + command + "\n") +
+                                      BuildOptions::usage());
         }
         return buildAndRun({argv + 2, argv + argc});
     });

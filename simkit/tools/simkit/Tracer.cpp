@@ -38,7 +38,8 @@ std::string readReport(int fd) {
 
 pid_t startTracer(const std::filesystem::path& tracer, pid_t pid) {
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) throw ToolFailure(1, std::string("Could not start the tracer: ") + std::strerror(errno));
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        throw ToolFailure(1, std::string("Could not start the tracer: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -62,7 +63,8 @@ pid_t startTracer(const std::filesystem::path& tracer, pid_t pid) {
     ::close(report[1]);
     if (result != 0) {
         ::close(report[0]);
-        throw ToolFailure(1, "Could not start the tracer " + program + ": " + std::strerror(result));
+        throw ToolFailure(1,
+                          "Could not start the tracer " + program + ": " + std::strerror(result));
     }
     std::string said = readReport(report[0]);
     ::close(report[0]);

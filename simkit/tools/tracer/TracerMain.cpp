@@ -39,7 +39,8 @@ Change nextChange(pid_t pid, int flags) {
     pid_t result;
     while ((result = ::waitpid(pid, &status, flags | __WALL)) < 0 && errno == EINTR) {
     }
-    if (result < 0 || (result > 0 && (WIFEXITED(status) || WIFSIGNALED(status)))) return Change::ended;
+    if (result < 0 || (result > 0 && (WIFEXITED(status) || WIFSIGNALED(status))))
+        return Change::ended;
     return result == 0 ? Change::none : Change::stopped;
 }
 
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     pid_t pid = 0;
     const char* text = argc == 2 ? argv[1] : "";
     auto [end, error] = std::from_chars(text, text + std::strlen(text), pid);
-    if (argc != 2 || error != std::errc() || *end != '\0' || pid <= 0) return fail("usage: simkit-tracer <pid>");
+    if (argc != 2 || error != std::errc() || *end != '\0' || pid <= 0)
+        return fail("usage: simkit-tracer <pid>");
 
     // Taken one at a time below, together with the process's changes (SIGCHLD).
     sigset_t signals;
@@ -58,11 +60,13 @@ int main(int argc, char** argv) {
     ::sigprocmask(SIG_BLOCK, &signals, nullptr);
 
     if (::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr) != 0) {
-        return fail("Could not attach to process " + std::to_string(pid) + ": " + std::strerror(errno));
+        return fail("Could not attach to process " + std::to_string(pid) + ": " +
+                    std::strerror(errno));
     }
     // Attaching stops it; from then on it stays stopped, as under a debugger that
     // has not continued it.
-    if (nextChange(pid, 0) == Change::ended) return fail("Process " + std::to_string(pid) + " ended while attaching.");
+    if (nextChange(pid, 0) == Change::ended)
+        return fail("Process " + std::to_string(pid) + " ended while attaching.");
     report("attached");
 
     for (;;) {

@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
     if (!find && first.starts_with("-")) return fail(64, "unknown option " + first + "\n" + kUsage);
     std::string tool = find ? argv[2] : first;
     fs::path program = *developer / "usr" / "bin" / tool;
-    if (tool.empty() || tool.find('/') != std::string::npos || ::access(program.c_str(), X_OK) != 0) {
-        return fail(72, "unable to find utility \"" + tool + "\", not a developer tool in " + developer->string());
+    if (tool.empty() || tool.find('/') != std::string::npos ||
+        ::access(program.c_str(), X_OK) != 0) {
+        return fail(72, "unable to find utility \"" + tool + "\", not a developer tool in " +
+                            developer->string());
     }
     if (find) {
         std::printf("%s\n", program.c_str());

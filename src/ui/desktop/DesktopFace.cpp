@@ -75,7 +75,8 @@ void DesktopFace::toggleDropDown(const QRect& icon) {
         return;
     }
     const QPoint cursor = QCursor::pos();
-    QScreen* screen = icon.isEmpty() ? QGuiApplication::screenAt(cursor) : QGuiApplication::screenAt(icon.center());
+    QScreen* screen = icon.isEmpty() ? QGuiApplication::screenAt(cursor)
+                                     : QGuiApplication::screenAt(icon.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     dropDown_.move(dropDownPosition(icon, cursor, dropDown_.size(), screen->availableGeometry()));
     dropDown_.show();

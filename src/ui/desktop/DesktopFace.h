@@ -28,7 +28,8 @@ class DesktopFace {
         Panel::Settings panel = {};
     };
 
-    DesktopFace(std::shared_ptr<HubModel> model, LoginItem loginItem, Actions actions, Settings settings);
+    DesktopFace(std::shared_ptr<HubModel> model, LoginItem loginItem, Actions actions,
+                Settings settings);
 
     // The model's onChange.
     void modelChanged();

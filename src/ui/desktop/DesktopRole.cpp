@@ -28,7 +28,8 @@ constexpr std::string_view noDisplay = "minimal";
 std::string platforms() {
     if (const char* asked = std::getenv("QT_QPA_PLATFORM"); asked && *asked) return asked;
     std::string list;
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) list = "wayland;";
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland)
+        list = "wayland;";
     return list + "xcb";
 }
 
@@ -50,7 +51,8 @@ std::optional<int> runDesktopRole() {
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() == QLatin1String(noDisplay.data()) &&
         tried.find(noDisplay) == std::string::npos) {
-        log("No display could be reached through Qt (tried " + tried + "), so the hub runs in the terminal.");
+        log("No display could be reached through Qt (tried " + tried +
+            "), so the hub runs in the terminal.");
         return std::nullopt;
     }
     QApplication::setApplicationName(QStringLiteral("Kestrow"));
@@ -67,7 +69,10 @@ std::optional<int> runDesktopRole() {
         model, LoginItem::standard(),
         DesktopFace::Actions{
             .quit = requestTermination,
-            .openUrl = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+            .openUrl =
+                [](const std::string& url) {
+                    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                },
         },
         DesktopFace::Settings{.trayAvailable = tray});
     model->onChange = [&face] { face->modelChanged(); };

@@ -10,8 +10,10 @@ QPoint dropDownPosition(const QRect& icon, const QPoint& cursor, const QSize& pa
     int x = anchor.center().x() - panel.width() / 2;
     int y = anchor.bottom() + 1;
     if (y + panel.height() > available.bottom() + 1) y = anchor.top() - panel.height();
-    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - panel.width()));
-    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - panel.height()));
+    x = std::clamp(x, available.left(),
+                   std::max(available.left(), available.right() + 1 - panel.width()));
+    y = std::clamp(y, available.top(),
+                   std::max(available.top(), available.bottom() + 1 - panel.height()));
     return {x, y};
 }
 

@@ -17,11 +17,12 @@ TrayLabel::TrayLabel(Actions actions) : actions_(std::move(actions)) {
         QGuiApplication::clipboard()->setText(QString::fromStdString(codeText_));
     });
     menu_.addSeparator();
-    QObject::connect(menu_.addAction(QStringLiteral("Show Panel\u2026")), &QAction::triggered, &menu_,
-                     [this] { actions_.showPanel(); });
-    QObject::connect(menu_.addAction(QStringLiteral("Copy Report")), &QAction::triggered, &menu_, [this] {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(actions_.report()));
-    });
+    QObject::connect(menu_.addAction(QStringLiteral("Show Panel\u2026")), &QAction::triggered,
+                     &menu_, [this] { actions_.showPanel(); });
+    QObject::connect(
+        menu_.addAction(QStringLiteral("Copy Report")), &QAction::triggered, &menu_, [this] {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(actions_.report()));
+        });
     opensAtLogin_ = menu_.addAction(QStringLiteral("Open at Login"));
     opensAtLogin_->setCheckable(true);
     QObject::connect(opensAtLogin_, &QAction::triggered, &menu_, [this](bool wanted) {
@@ -36,7 +37,8 @@ TrayLabel::TrayLabel(Actions actions) : actions_(std::move(actions)) {
     icon_.setContextMenu(&menu_);
     QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_,
                      [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger) actions_.dropDown(icon_.geometry());
+                         if (reason == QSystemTrayIcon::Trigger)
+                             actions_.dropDown(icon_.geometry());
                      });
     setFacts({});
 }
@@ -44,11 +46,13 @@ TrayLabel::TrayLabel(Actions actions) : actions_(std::move(actions)) {
 void TrayLabel::setFacts(const PanelFacts& facts) {
     warning_ = HubModel::problemOf(facts.setupProblem, facts.status).has_value();
     icon_.setIcon(warning_ ? icons::warning() : icons::tray());
-    const QString summary = QString::fromStdString(HubModel::summaryOf(facts.setupProblem, facts.status));
+    const QString summary =
+        QString::fromStdString(HubModel::summaryOf(facts.setupProblem, facts.status));
     icon_.setToolTip(QStringLiteral("Kestrow \u2014 ") + summary);
     summary_->setText(summary);
     codeText_ = facts.code;
-    code_->setText(QStringLiteral("Pairing code ") + QString::fromStdString(TerminalFace::grouped(facts.code)));
+    code_->setText(QStringLiteral("Pairing code ") +
+                   QString::fromStdString(TerminalFace::grouped(facts.code)));
     code_->setVisible(!facts.code.empty());
 }
 

@@ -11,7 +11,7 @@ namespace kestrow {
 // that is being torn down; close() destroys `deliver`, and with it whatever it
 // owns, before it returns, and later posts are dropped.
 class MainQueueGate {
-public:
+  public:
     using Work = std::function<void()>;
     using Deliver = std::function<void(Work)>;
 
@@ -21,7 +21,7 @@ public:
     // On the main thread, which owns what `deliver` holds.
     void close();
 
-private:
+  private:
     std::mutex mutex_;
     Deliver deliver_;  // empty once closed
 };

@@ -15,14 +15,20 @@ QtMainQueue::QtMainQueue()
           QMetaObject::invokeMethod(receiver.get(), std::move(work), Qt::QueuedConnection);
       })) {}
 
-QtMainQueue::~QtMainQueue() { close(); }
+QtMainQueue::~QtMainQueue() {
+    close();
+}
 
 std::function<void(QtMainQueue::Work)> QtMainQueue::poster() const {
     return [gate = gate_](Work work) { gate->post(std::move(work)); };
 }
 
-void QtMainQueue::post(Work work) const { gate_->post(std::move(work)); }
+void QtMainQueue::post(Work work) const {
+    gate_->post(std::move(work));
+}
 
-void QtMainQueue::close() { gate_->close(); }
+void QtMainQueue::close() {
+    gate_->close();
+}
 
 }  // namespace kestrow
