@@ -201,7 +201,8 @@ ProcessOutcome runProcess(const ProcessRequest& request) {
                        .arguments = request.arguments,
                        .input = -1,
                        .output = output->write.get(),
-                       .error = error->write.get()};
+                       .error = error->write.get(),
+                       .environment = request.environment};
     if (int failure = spawnChild(spawn, pid)) {
         outcome.launchFailure = describe(request.executable, failure);
         return outcome;
