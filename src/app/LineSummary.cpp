@@ -26,13 +26,12 @@ LineSummary::LineSummary(SerialQueue& queue, Duration period, int shown, Sum sum
 
 LineSummary::~LineSummary() {
     queue_.assertCurrent();
-    periodEnd_.cancel();
     write();
 }
 
 void LineSummary::add(const std::string& kind, std::string_view line) {
     queue_.assertCurrent();
-    // Cancelled by the destructor, on this queue, before `this` goes.
+    // Cancelled as periodEnd_ goes with `this`, on this queue.
     if (counts_.empty()) periodEnd_ = queue_.after(period_, [this] { write(); });
     if (counts_[kind]++ < shown_) log(line);
 }

@@ -1,5 +1,7 @@
 #include "app/XcodeTools.h"
 
+#include "app/DeveloperFolder.h"
+
 namespace kestrow {
 
 namespace {
@@ -17,6 +19,10 @@ ToolCall deviceTool(std::vector<std::string> arguments,
 }
 
 }  // namespace
+
+XcrunResult ToolCall::run() const {
+    return xcrun(tool, arguments, limit, developerFolder());
+}
 
 std::vector<std::string> ToolCall::commandLine() const {
     std::vector<std::string> line{xcrunExecutable().string(), tool};

@@ -16,7 +16,8 @@ struct ToolCall {
     std::vector<std::string> arguments;
     std::optional<Seconds> limit;
 
-    XcrunResult run() const { return xcrun(tool, arguments, limit); }
+    // From the Developer folder in use (developerFolder()).
+    XcrunResult run() const;
 
     // The launcher's path, the tool and its arguments: for a caller that keeps the
     // tool running as its own child process instead of waiting for its answer.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/DeveloperFolder.h"
 #include "platform/Places.h"
 #include "platform/RunProcess.h"
 #include "shared/Utf8.h"
@@ -37,9 +38,11 @@ std::filesystem::path xcrunExecutable() {
 }
 
 XcrunResult xcrun(std::string_view tool, const std::vector<std::string>& arguments,
-                  std::optional<Seconds> limit) {
+                  std::optional<Seconds> limit,
+                  const std::optional<std::filesystem::path>& developer) {
     ProcessRequest request{.executable = xcrunExecutable(),
                            .arguments = {std::string(tool)},
+                           .environment = developerEnvironment(developer),
                            .limit = asDuration(limit)};
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
 

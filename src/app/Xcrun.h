@@ -29,8 +29,10 @@ std::filesystem::path xcrunExecutable();
 // the tool as separate words (no shell). With a limit, a tool still running when
 // it runs out is asked to terminate and the result says it gave no answer. Both
 // texts are UTF-8 with ill-formed bytes replaced, and nothing is trimmed. Any
-// thread may call it; it never throws for the tool's failures.
+// thread may call it; it never throws for the tool's failures. developer, when
+// given, reaches the launcher and the tool as DEVELOPER_DIR.
 XcrunResult xcrun(std::string_view tool, const std::vector<std::string>& arguments,
-                  std::optional<Seconds> limit = std::nullopt);
+                  std::optional<Seconds> limit = std::nullopt,
+                  const std::optional<std::filesystem::path>& developer = std::nullopt);
 
 }  // namespace kestrow

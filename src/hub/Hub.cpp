@@ -102,8 +102,6 @@ void Hub::setUp(const PreSharedKey& key) {
 
 Hub::~Hub() {
     queue_->assertCurrent();
-    timer_.cancel();
-    announceCheck_.cancel();
     if (listener_) listener_->cancel();
     simulators_.reset();
     auto headsets = std::move(headsets_);

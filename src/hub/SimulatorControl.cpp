@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/DeveloperFolder.h"
 #include "app/Log.h"
 #include "app/XcodeTools.h"
 #include "catalogue/DebuggerDetection.h"
@@ -118,10 +119,12 @@ void SimulatorControl::stream(const SimDevice& device) {
 void SimulatorControl::launch(const SimDevice& device) {
     queue_->assertCurrent();
     try {
+        // The stream's own tools run from the Developer folder the hub uses.
+        auto environment = developerEnvironment(developerFolder());
+        environment.insert(environment.end(),
+                           {{"KESTROW_HUB", "1"}, {"KESTROW_NAME", device.name}});
         auto process = ChildProcess::launch(
-            {.executable = streamProgram_,
-             .arguments = {device.id},
-             .environment = {{"KESTROW_HUB", "1"}, {"KESTROW_NAME", device.name}}},
+            {.executable = streamProgram_, .arguments = {device.id}, .environment = environment},
             queue_);
         process->onExit = weakly(shared_from_this(), [device, raw = process.get()](
                                                          SimulatorControl& control, int status) {

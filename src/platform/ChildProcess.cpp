@@ -3,7 +3,6 @@
 #include <asio/posix/stream_descriptor.hpp>
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
@@ -68,25 +67,22 @@ std::shared_ptr<ChildProcess> ChildProcess::launch(const Request& request,
     reaper().post([notice, reaping, weak = std::weak_ptr<ChildProcess>(child),
                    afterExit = request.afterExit] {
         reaping->notice.emplace(reaper().context(), notice);
-        reaping->notice->async_wait(
-            asio::posix::stream_descriptor::wait_read,
-            [reaping, weak, afterExit](const asio::error_code&) {
-                int raw = 0;
-                pid_t done;
-                while ((done = ::waitpid(reaping->pid, &raw, 0)) < 0 && errno == EINTR) {
-                }
-                if (done != reaping->pid) return;
-                reaping->reaped = true;
-                reaping->nextSignal.cancel();
-                const int status = exitStatusOf(raw);
-                if (afterExit) afterExit(status);
-                // The owner hears of it on its own queue, if both are still there.
-                if (auto owner = reaping->owner.lock()) {
-                    owner->post([weak, status] {
-                        if (auto self = weak.lock()) self->exited(status);
-                    });
-                }
-            });
+        reaping->notice->async_wait(asio::posix::stream_descriptor::wait_read,
+                                    [reaping, weak, afterExit](const asio::error_code&) {
+                                        const Reaped reaped = reapChild(reaping->pid, true);
+                                        if (reaped.state != Reaped::State::exited) return;
+                                        reaping->reaped = true;
+                                        reaping->nextSignal.cancel();
+                                        const int status = reaped.status;
+                                        if (afterExit) afterExit(status);
+                                        // The owner hears of it on its own queue, if both are still
+                                        // there.
+                                        if (auto owner = reaping->owner.lock()) {
+                                            owner->post([weak, status] {
+                                                if (auto self = weak.lock()) self->exited(status);
+                                            });
+                                        }
+                                    });
     });
     return child;
 }

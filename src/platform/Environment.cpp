@@ -5,10 +5,6 @@
 
 namespace kestrow {
 
-void setEnvironment(const std::string& name, const std::string& value) {
-    ::setenv(name.c_str(), value.c_str(), 1);
-}
-
 void removeFromEnvironment(const std::string& name) {
     ::unsetenv(name.c_str());
 }

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,18 +39,9 @@ class RunningChild {
 
     // Collects the exit without waiting; true once the child has been reaped.
     bool tryReap(int& status) {
-        int raw = 0;
-        pid_t done;
-        do {
-            done = ::waitpid(pid_, &raw, WNOHANG);
-        } while (done < 0 && errno == EINTR);
-        if (done == pid_) {
-            status = exitStatusOf(raw);
-            reaped_ = true;
-        } else if (done < 0) {
-            // Reaped elsewhere (SIGCHLD ignored by the process): the status is lost.
-            reaped_ = true;
-        }
+        const Reaped reaped = reapChild(pid_, false);
+        if (reaped.state == Reaped::State::exited) status = reaped.status;
+        reaped_ = reaped.state != Reaped::State::running;
         return reaped_;
     }
 
@@ -201,7 +191,8 @@ ProcessOutcome runProcess(const ProcessRequest& request) {
                        .arguments = request.arguments,
                        .input = -1,
                        .output = output->write.get(),
-                       .error = error->write.get()};
+                       .error = error->write.get(),
+                       .environment = request.environment};
     if (int failure = spawnChild(spawn, pid)) {
         outcome.launchFailure = describe(request.executable, failure);
         return outcome;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrow {
@@ -12,6 +13,8 @@ namespace kestrow {
 struct ProcessRequest {
     std::filesystem::path executable = {};
     std::vector<std::string> arguments = {};  // after the program's own name, each one word
+    // Variables set for the child, replacing any inherited value of the same name.
+    std::vector<std::pair<std::string, std::string>> environment = {};
     // When the limit runs out the child is asked to terminate (SIGTERM); a child
     // that ignores the request is killed once killGrace has passed too, so the
     // limit bounds the call.
@@ -31,7 +34,8 @@ struct ProcessOutcome {
     bool stopped = false;   // the pool it ran on was stopping (ChildStop): ended or not started
 };
 
-// Runs the child with this process's standard input and environment, its standard
+// Runs the child with this process's standard input and environment (with
+// request.environment), its standard
 // output and error on two pipes read together (a child filling one while the
 // other is unread never stalls), an empty signal mask, default handling of every
 // signal and no other inherited descriptor. Blocks until the child has exited and

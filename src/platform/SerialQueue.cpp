@@ -17,6 +17,14 @@ struct Timer::Control {
     std::shared_ptr<const std::function<void()>> callback;
 };
 
+Timer& Timer::operator=(Timer&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        control_ = std::move(other.control_);
+    }
+    return *this;
+}
+
 void Timer::cancel() const {
     if (!control_) return;
     std::lock_guard lock(control_->mutex);

@@ -54,8 +54,8 @@ class SerialQueue {
         asio::post(*io_, std::forward<F>(work));
     }
 
-    Timer after(Duration delay, std::function<void()> callback);
-    Timer every(Duration first, Duration period, std::function<void()> callback);
+    [[nodiscard]] Timer after(Duration delay, std::function<void()> callback);
+    [[nodiscard]] Timer every(Duration first, Duration period, std::function<void()> callback);
 
     // Runs work on the queue and waits for its result. Never call it from the
     // queue's own thread; exceptions thrown by work are rethrown to the caller.

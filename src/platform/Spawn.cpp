@@ -87,10 +87,20 @@ int exitNoticeOf(pid_t pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
+Reaped reapChild(pid_t pid, bool wait) {
+    int raw = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(pid, &raw, wait ? 0 : WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == pid) return {Reaped::State::exited, exitStatusOf(raw)};
+    if (done < 0) return {Reaped::State::lost};
+    return {};
+}
+
 void killAndReap(pid_t pid) {
     ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    reapChild(pid, true);
 }
 
 int exitStatusOf(int waitStatus) {

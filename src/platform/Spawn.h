@@ -30,6 +30,17 @@ int spawnChild(const SpawnRequest& request, pid_t& pid);
 // A descriptor that becomes readable when the child exits, or -1 on kernels without one.
 int exitNoticeOf(pid_t pid);
 
+// What collecting a child's exit gave: it still runs (only when not waiting), it
+// exited with status (its code, or 128 + the signal that ended it), or it was
+// reaped elsewhere (SIGCHLD ignored by the process) and its status is lost.
+struct Reaped {
+    enum class State { running, exited, lost } state = State::running;
+    int status = -1;
+};
+// Collects the child's exit, waiting for it or only looking. The one place a child
+// is reaped.
+Reaped reapChild(pid_t pid, bool wait);
+
 // Kills the child and reaps it at once: for a child its owner gives up on, so that
 // it never stays behind as a zombie.
 void killAndReap(pid_t pid);

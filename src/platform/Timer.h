@@ -5,15 +5,23 @@
 
 namespace kestrow {
 
-// Handle to a callback scheduled with SerialQueue::after or SerialQueue::every.
-// Copies share the same timer. cancel() guarantees the callback does not start
-// afterwards: on the queue's own thread (also from inside the callback, or just as
-// the timer is due) it simply marks the timer; from any other thread it also waits
-// for a callback that is running at that moment to return. Cancel also releases
-// the callback and its captures at once. A default-constructed handle is empty.
+// Owning handle to a callback scheduled with SerialQueue::after or
+// SerialQueue::every. It is move-only, and destroying it or assigning another timer
+// to it cancels the timer it held, so a member timer ends with its owner. cancel()
+// guarantees the callback does not start afterwards: on the queue's own thread
+// (also from inside the callback, or just as the timer is due) it simply marks the
+// timer; from any other thread it also waits for a callback that is running at
+// that moment to return. Cancel also releases the callback and its captures at
+// once. A default-constructed or moved-from handle is empty.
 class Timer {
   public:
     Timer() = default;
+    ~Timer() { cancel(); }
+
+    Timer(Timer&& other) noexcept = default;
+    Timer& operator=(Timer&& other) noexcept;
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
 
     void cancel() const;
     bool cancelled() const;

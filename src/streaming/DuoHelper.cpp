@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "app/DeveloperFolder.h"
 #include "app/Log.h"
 #include "app/XcodeTools.h"
 #include "platform/ChildProcess.h"
@@ -27,6 +28,7 @@ std::shared_ptr<DuoHelper> DuoHelper::start(const std::string& udid, SerialQueue
     auto process = ChildProcess::launch(
         {.executable = command.front(),
          .arguments = {command.begin() + 1, command.end()},
+         .environment = developerEnvironment(developerFolder()),
          .outputPipe = true,
          .afterExit =
              [](int status) {

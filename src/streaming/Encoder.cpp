@@ -18,11 +18,15 @@ namespace kestrow {
 
 std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<SerialQueue> queue,
                                          std::weak_ptr<EncodedSink> sink, Settings settings) {
-    auto session = std::make_unique<CompressionSession>(width, height);
+    // Opened on its own queue: the library's threads start as it opens and take the
+    // name of the thread that opens it.
+    auto work = std::make_unique<SerialQueue>("encoder");
+    auto session = work->sync([&] { return std::make_unique<CompressionSession>(width, height); });
     log("Encoding " + std::to_string(width) + "×" + std::to_string(height) + " with " +
         session->name());
     std::shared_ptr<Encoder> encoder(new Encoder(width, height, std::move(queue), std::move(sink),
-                                                 std::move(settings), std::move(session)));
+                                                 std::move(settings), std::move(session),
+                                                 std::move(work)));
     // The warm-up holds no reference: an owner that lets go at once (a host released
     // right after it started) ends the encoder on its own side, where the release
     // stops the work queue after the warm-up under way, before anything the warm-up
@@ -34,7 +38,7 @@ std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<
 
 Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue,
                  std::weak_ptr<EncodedSink> sink, Settings settings,
-                 std::unique_ptr<CompressionSession> session)
+                 std::unique_ptr<CompressionSession> session, std::unique_ptr<SerialQueue> work)
     : width_(width),
       height_(height),
       queue_(std::move(queue)),
@@ -43,7 +47,7 @@ Encoder::Encoder(int width, int height, std::shared_ptr<SerialQueue> queue,
       encoderName_(session->name()),
       session_(std::move(session)),
       transfer_(std::make_unique<PixelTransfer>(width, height)),
-      work_(std::make_unique<SerialQueue>("encoder")) {}
+      work_(std::move(work)) {}
 
 Encoder::~Encoder() = default;
 

@@ -67,7 +67,7 @@ class Encoder final : public SurfaceSink, public std::enable_shared_from_this<En
 
     Encoder(int width, int height, std::shared_ptr<SerialQueue> queue,
             std::weak_ptr<EncodedSink> sink, Settings settings,
-            std::unique_ptr<CompressionSession> session);
+            std::unique_ptr<CompressionSession> session, std::unique_ptr<SerialQueue> work);
 
     // On the "encoder" queue.
     void warmUp();

@@ -34,9 +34,6 @@ FramePipeline::FramePipeline(std::shared_ptr<SerialQueue> queue, HostBridge& bri
 
 FramePipeline::~FramePipeline() {
     queue_->assertCurrent();
-    settle_.cancel();
-    if (keyframeRetry_) keyframeRetry_->cancel();
-    statisticsTimer_.cancel();
 }
 
 std::pair<int, int> FramePipeline::videoSize() const {

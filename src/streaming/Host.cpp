@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/Log.h"
 #include "platform/FreedMemory.h"
@@ -20,13 +18,6 @@ namespace kestrow {
 namespace {
 
 const std::string serviceType = "_kestrow._tcp";
-
-// The hub sees a failed stream by its exit status; other threads are still
-// running, so the process ends without running static destructors.
-[[noreturn]] void exitFailed() {
-    std::fflush(stdout);
-    std::_Exit(1);
-}
 
 void sendHinge(Wire& wire, float degrees) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(degrees);
@@ -89,19 +80,21 @@ Host::~Host() {
     if (bridge_) bridge_->stop();
 }
 
-void Host::start() {
+void Host::start(ListenerFailed listenerFailed) {
     queue_->assertCurrent();
     listener_->newConnectionHandler =
         weakly(shared_from_this(), [](Host& host, std::shared_ptr<Connection> connection) {
             host.accept(std::move(connection));
         });
-    listener_->stateHandler = [](TransportListener::State state,
-                                 const std::optional<NetworkError>& error) {
+    listener_->stateHandler = [listenerFailed = std::move(listenerFailed)](
+                                  TransportListener::State state,
+                                  const std::optional<NetworkError>& error) {
         if (state == TransportListener::State::ready) {
             log("Ready to stream");
         } else if (state == TransportListener::State::failed) {
-            log("Listener failed: " + (error ? details(*error) : std::string("unknown error")));
-            exitFailed();
+            const std::string reason = error ? details(*error) : std::string("unknown error");
+            log("Listener failed: " + reason);
+            listenerFailed(reason);
         }
     };
     listener_->start();

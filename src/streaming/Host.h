@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,8 +55,13 @@ class Host : public std::enable_shared_from_this<Host>, private PostureLink::Own
 
     std::shared_ptr<SerialQueue> queue() const { return queue_; }
 
+    using ListenerFailed = std::function<void(const std::string& reason)>;
+
     // Announces the service, listens, watches the screen and starts the statistics. Once.
-    void start();
+    // A listener that fails is logged as "Listener failed: " and the reason, and
+    // reported to listenerFailed on queue(): the Host takes no more headsets, and its
+    // owner decides what becomes of the process.
+    void start(ListenerFailed listenerFailed);
     // A new headset connection; it becomes the client once its handshake is done,
     // replacing the one before.
     void accept(std::shared_ptr<Connection> connection);

@@ -51,15 +51,21 @@ std::shared_ptr<Host> HostStartup::start(const std::string& requested) const {
     auto host = Host::create(std::move(bridge), model, std::move(displays), key, this->host);
     host->queue()->sync([&] {
         if (model == "iPhone-Duo") host->posture().start(repaired);
-        host->start();
+        host->start(listenerFailed);
     });
     return host;
 }
 
 void runStreamingHost(const std::string& requested) {
+    HostStartup startup;
+    // Other threads are still running: end without static destructors.
+    startup.listenerFailed = [](const std::string&) {
+        std::fflush(stdout);
+        std::_Exit(1);
+    };
     std::shared_ptr<Host> host;
     try {
-        host = HostStartup().start(requested);
+        host = startup.start(requested);
     } catch (const std::exception& failure) {
         log("Could not start: " + std::string(failure.what()));
         std::exit(1);

@@ -13,6 +13,8 @@ namespace kestrow {
 struct HostStartup {
     InputRepairSettings repair;
     Host::Settings host;
+    // What becomes of the process when the Host's listener fails (on the host queue).
+    Host::ListenerFailed listenerFailed = [](const std::string&) {};
 
     // Derives the key from the pairing code, attaches to the booted simulator
     // (afresh after repairing its input daemon), learns its model and displays
@@ -24,7 +26,8 @@ struct HostStartup {
 };
 
 // The host role: starts, then serves until SIGINT or SIGTERM (exit status 0). A
-// failed start logs "Could not start: " and the reason, and exits with status 1.
+// failed start logs "Could not start: " and the reason, and a failed listener ends
+// the stream: both exit with status 1, which is how the hub sees a failed stream.
 [[noreturn]] void runStreamingHost(const std::string& requested);
 
 }  // namespace kestrow

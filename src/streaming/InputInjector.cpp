@@ -76,7 +76,6 @@ InputInjector::InputInjector(std::shared_ptr<SerialQueue> queue, SerialQueue& to
 
 InputInjector::~InputInjector() {
     queue_->assertCurrent();
-    if (lifting_) lifting_->cancel();
 }
 
 bool InputInjector::isWatch() const {

@@ -38,9 +38,6 @@ PostureLink::PostureLink(std::shared_ptr<SerialQueue> queue, SerialQueue& tools,
 
 PostureLink::~PostureLink() {
     queue_->assertCurrent();
-    recheck_.cancel();
-    hingeResetTimer_.cancel();
-    screenTimer_.cancel();
 }
 
 void PostureLink::start(bool reset) {

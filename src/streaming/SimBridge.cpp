@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "app/DeveloperFolder.h"
 #include "platform/Places.h"
 #include "shared/Error.h"
 #include "simkit/devices/DeviceSet.h"
@@ -25,12 +25,12 @@ namespace {
     throw Error("SimBridge", 1, description);
 }
 
-// The kit folder of the Developer folder in use: $DEVELOPER_DIR without its last
+// The kit folder of the Developer folder in use: that folder without its last
 // component, else the kit installed with the product.
 fs::path contentsFolder() {
-    const char* developer = std::getenv("DEVELOPER_DIR");
-    if (!developer || !*developer) return places::resourcesDir() / "simkit";
-    fs::path path(developer);
+    const auto developer = developerFolder();
+    if (!developer || developer->empty()) return places::resourcesDir() / "simkit";
+    fs::path path = *developer;
     if (path.filename().empty()) path = path.parent_path();
     return path.parent_path();
 }

@@ -1,7 +1,6 @@
 #include "ui/HubModel.h"
 
-#include <cstdlib>
-
+#include "app/DeveloperFolder.h"
 #include "app/Log.h"
 #include "platform/OperatingSystem.h"
 #include "shared/AppVersion.h"
@@ -155,11 +154,11 @@ std::string HubModel::summaryOf(const std::optional<std::string>& setupProblem,
 }
 
 std::string HubModel::report() const {
-    const char* developer = std::getenv("DEVELOPER_DIR");
+    const auto developer = developerFolder();
     return composeReport(
         {.appVersion = appVersion(),
          .operatingSystem = operatingSystemName(),
-         .developerDir = developer ? std::optional<std::string>(developer) : std::nullopt,
+         .developerDir = developer ? std::optional<std::string>(developer->string()) : std::nullopt,
          .summary = summary(),
          .problem = problem(),
          .simulatorProblems = status_.problems},

@@ -1,7 +1,6 @@
 #include "ui/SetupCheck.h"
 
-#include <cstdlib>
-
+#include "app/DeveloperFolder.h"
 #include "app/Log.h"
 #include "app/XcodeTools.h"
 #include "platform/Environment.h"
@@ -14,7 +13,7 @@ namespace kestrow {
 
 std::vector<fs::path> developerCandidates() {
     std::vector<fs::path> candidates;
-    if (const char* chosen = std::getenv("DEVELOPER_DIR")) candidates.emplace_back(chosen);
+    if (auto inUse = developerFolder()) candidates.push_back(*inUse);
     std::error_code error;
     fs::path selected =
         fs::read_symlink(places::configHome() / "kestrow-simkit" / "xcode_select_link", error);
@@ -30,7 +29,7 @@ std::optional<std::string> checkSetup() {
 std::optional<std::string> checkSetup(const std::vector<fs::path>& candidates) {
     for (const fs::path& candidate : candidates) {
         if (!isExecutableFile(candidate / "usr" / "bin" / "simctl")) continue;
-        setEnvironment("DEVELOPER_DIR", candidate.string());
+        chooseDeveloperFolder(candidate);
         log("Using " + candidate.string());
         auto error = simctl::list().run().error;
         if (!error) return std::nullopt;

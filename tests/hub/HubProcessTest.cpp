@@ -191,6 +191,14 @@ TEST_F(HubProcess, NoCoreDumpsAndNoExportedCodeInItsChildren) {
     EXPECT_THAT(inherited, HasSubstr("KESTROW_HUB=1"));
     EXPECT_THAT(inherited, ::testing::Not(HasSubstr("KESTROW_CODE")));
     EXPECT_THAT(inherited, ::testing::Not(HasSubstr("KESTROW_PAIRING_KEY")));
+    // The Developer folder the hub's setup check chose (the kit's) is written into
+    // the stream's environment at spawn.
+    const std::string developer = "DEVELOPER_DIR=";
+    const auto at = inherited.find(developer);
+    ASSERT_NE(at, std::string::npos);
+    const std::string folder =
+        inherited.substr(at + developer.size(), inherited.find('\0', at) - at - developer.size());
+    EXPECT_THAT(folder, ::testing::EndsWith("/simkit/Developer"));
 }
 
 TEST_F(HubProcess, AKilledStreamIsAProblemAndAShutdownBehindItsBackIsNot) {

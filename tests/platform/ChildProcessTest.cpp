@@ -9,6 +9,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/SerialQueue.h"
+#include "platform/Spawn.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;
@@ -19,6 +20,34 @@ namespace {
 // Whether the process table still holds the pid: a zombie nobody reaped counts.
 bool present(pid_t pid) {
     return test::processState(pid) != 0;
+}
+
+// Every way reaping a child can come out; the last with SIGCHLD ignored, where the
+// kernel reaps the child itself.
+TEST(ReapChild, SaysHowTheChildEndedOrThatItStillRuns) {
+    struct Case {
+        const char* script;
+        bool wait;
+        bool ignoreChildren;
+        Reaped::State state;
+        int status;
+    } cases[] = {
+        {"exit 3", true, false, Reaped::State::exited, 3},
+        {"kill -TERM $$", true, false, Reaped::State::exited, 128 + SIGTERM},
+        {"sleep 60", false, false, Reaped::State::running, -1},
+        {"exit 3", true, true, Reaped::State::lost, -1},
+    };
+    for (const Case& c : cases) {
+        auto previous = ::signal(SIGCHLD, c.ignoreChildren ? SIG_IGN : SIG_DFL);
+        pid_t pid = -1;
+        ASSERT_EQ(spawnChild({.executable = "/bin/sh", .arguments = {"-c", c.script}}, pid), 0);
+        const Reaped reaped = reapChild(pid, c.wait);
+        if (reaped.state == Reaped::State::running) killAndReap(pid);
+        ::signal(SIGCHLD, previous);
+        EXPECT_EQ(reaped.state, c.state) << c.script;
+        EXPECT_EQ(reaped.status, c.status) << c.script;
+        EXPECT_FALSE(present(pid)) << c.script << ": left behind";
+    }
 }
 
 // What a child's owner heard on its queue, for the test thread.

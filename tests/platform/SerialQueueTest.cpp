@@ -154,6 +154,40 @@ TEST(SerialQueue, CancelReleasesTheCallbackAtOnce) {
     EXPECT_TRUE(watch.expired());
 }
 
+// The handle owns its timer: going out of scope or being given another timer
+// cancels the one it held and releases its captures; a move hands the timer on.
+TEST(SerialQueue, ATimerEndsWithItsHandle) {
+    SerialQueue queue("hub");
+    // Hold the queue while the handles are dropped, so no timer is due before.
+    std::promise<void> gate;
+    queue.post([opened = gate.get_future().share()] { opened.wait(); });
+    std::atomic<int> ranDropped{0};
+    auto payload = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = payload;
+    {
+        Timer dropped = queue.after(0ms, [&ranDropped, payload] { ++ranDropped; });
+    }
+    payload.reset();
+    EXPECT_TRUE(watch.expired()) << "the destroyed handle still held the callback";
+
+    Timer replaced = queue.after(0ms, [&] { ++ranDropped; });
+    replaced = queue.after(1h, [] {});
+    EXPECT_FALSE(replaced.cancelled());
+    gate.set_value();
+
+    std::promise<void> fired;
+    Timer first = queue.after(1ms, [&] { fired.set_value(); });
+    Timer moved = std::move(first);
+    {
+        Timer gone = std::move(moved);
+        moved = std::move(gone);
+    }
+    ASSERT_EQ(fired.get_future().wait_for(10s), std::future_status::ready)
+        << "a moved handle cancelled the timer it handed on";
+    queue.sync([] {});
+    EXPECT_EQ(ranDropped.load(), 0);
+}
+
 TEST(SerialQueue, HandlesOutliveTheirQueue) {
     Timer timer;
     {

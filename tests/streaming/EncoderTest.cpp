@@ -6,11 +6,14 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -391,6 +394,32 @@ TEST(EncoderCreation, UsesTheNamedEncoderOrTheFirstThatOpensAndSaysWhich) {
                 Contains(encoder->encoderName()));
     EXPECT_THAT(logged,
                 ::testing::HasSubstr("Encoding 96×64 with " + encoder->encoderName() + "\n"));
+}
+
+std::vector<std::string> threadNames() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// libx264 starts its threads as it opens, and threads take their creator's name:
+// opened on the owner's queue, they would all read as that queue in the process's
+// thread list.
+TEST(EncoderCreation, TheLibrarysThreadsAreNotNamedAfterTheOwnersQueue) {
+    auto queue = std::make_shared<SerialQueue>("host");
+    ::setenv("KESTROW_ENCODER", "libx264", 1);
+    auto encoder = queue->sync([&] { return Encoder::create(1280, 720, queue, {}); });
+    ::unsetenv("KESTROW_ENCODER");
+    const auto names = threadNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "host"), 1) << "the queue's own thread";
+    EXPECT_GT(std::count(names.begin(), names.end(), "encoder"), 1)
+        << "the encoder's queue and the library's threads";
+    queue->sync([&] { encoder.reset(); });
 }
 
 }  // namespace

@@ -211,7 +211,9 @@ HostRig::HostRig(Options options) {
     key.fill(7);
     host = Host::create(std::move(bridgeOwned), options.model, options.displays, key,
                         options.settings);
-    sync([&] { host->start(); });
+    sync([&] {
+        host->start([this](const std::string& reason) { listenerFailures.push_back(reason); });
+    });
 }
 
 HostRig::~HostRig() {

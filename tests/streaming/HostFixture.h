@@ -179,6 +179,7 @@ struct HostRig {
     FakeBridge* bridge = nullptr;  // owned by the host
     std::vector<std::shared_ptr<FakeEncoder>> encoders;
     int encoderFailures = 0;  // encoders still to fail at creation; set on the host's queue
+    std::vector<std::string> listenerFailures;  // reported to the owner, on the host's queue
 };
 
 Hello helloOf(const Bytes& payload);

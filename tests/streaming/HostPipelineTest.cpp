@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -283,6 +285,29 @@ TEST(HostPipeline, CreationFailsWhenNoScreenHasTheDisplaysSize) {
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "Screen 3 has no picture");
     }
+}
+
+// The listening socket fails under the Host (shut down, so accepting it fails for
+// good): the Host logs it and tells its owner, and this process goes on.
+TEST(HostPipeline, AFailedListenerIsReportedToTheOwner) {
+    HostRig rig;
+    testing::internal::CaptureStdout();
+    int shut = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening) {
+            shut += shutdown(fd, SHUT_RDWR) == 0 ? 1 : 0;
+        }
+    }
+    ASSERT_EQ(shut, 1) << "the Host's listening socket";
+    const bool reported =
+        eventually([&] { return rig.sync([&] { return !rig.listenerFailures.empty(); }); });
+    std::string logged = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(rig.sync([&] { return rig.listenerFailures; }).size(), 1u);
+    EXPECT_THAT(logged, HasSubstr("Listener failed: "));
 }
 
 Bytes pingReporting(float roundTrip) {

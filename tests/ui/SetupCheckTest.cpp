@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/DeveloperFolder.h"
 #include "app/FakeTool.h"
 #include "platform/Places.h"
 #include "support/TestSupport.h"
@@ -14,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A Developer folder whose simulator tool is an executable file, or not.
-fs::path developerFolder(const std::string& name, bool withTool) {
+fs::path installedFolder(const std::string& name, bool withTool) {
     fs::path folder = test::testRoot() / name / "Contents" / "Developer";
     fs::create_directories(folder / "usr" / "bin");
     if (withTool) test::writeScript(folder / "usr" / "bin" / "simctl", "exit 0\n");
@@ -30,7 +31,7 @@ TEST(SetupCheck, CandidatesComeInOrderAndMissingOnesAreSkipped) {
     const fs::path kit = places::resourcesDir() / "simkit" / "Developer";
     EXPECT_EQ(developerCandidates(), std::vector<fs::path>{kit});
 
-    const fs::path selected = developerFolder("Selected.app", true);
+    const fs::path selected = installedFolder("Selected.app", true);
     const fs::path link = test::testRoot() / "config" / "kestrow-simkit" / "xcode_select_link";
     fs::create_directories(link.parent_path());
     fs::create_symlink(selected, link);
@@ -42,16 +43,17 @@ TEST(SetupCheck, TheFirstFolderWithTheToolIsUsedAndProbedAlone) {
     test::fakeXcrun("[ \"$DEVELOPER_DIR\" = '" +
                     (test::testRoot() / "Second.app/Contents/Developer").string() +
                     "' ] || exit 9\necho ' \\tnot ready\\n' >&2\nexit 1\n");
-    const fs::path empty = developerFolder("First.app", false);
-    const fs::path second = developerFolder("Second.app", true);
-    const fs::path third = developerFolder("Third.app", true);
+    const fs::path empty = installedFolder("First.app", false);
+    const fs::path second = installedFolder("Second.app", true);
+    const fs::path third = installedFolder("Third.app", true);
 
     auto problem = checkSetup({"/nowhere", empty, second, third});
     EXPECT_EQ(problem,
               "Xcode's simulators don't answer. Open Xcode once to finish setting it up, then "
               "press Try Again. "
               "Error: not ready");
-    EXPECT_STREQ(std::getenv("DEVELOPER_DIR"), second.c_str());
+    EXPECT_EQ(developerFolder(), second) << "the probed folder is the one in use";
+    EXPECT_EQ(std::getenv("DEVELOPER_DIR"), nullptr) << "this process's environment is left alone";
     EXPECT_EQ(test::xcrunCalls(),
               (std::vector<std::vector<std::string>>{{"simctl", "list", "devices", "-j"}}))
         << "the next folder is not tried";
@@ -59,19 +61,17 @@ TEST(SetupCheck, TheFirstFolderWithTheToolIsUsedAndProbedAlone) {
 
 TEST(SetupCheck, AnAnsweringToolIsNoProblemAndNoToolSaysSo) {
     test::fakeXcrun("echo '{}'\n");
-    const fs::path good = developerFolder("Good.app", true);
+    const fs::path good = installedFolder("Good.app", true);
     EXPECT_EQ(checkSetup({good}), std::nullopt);
-    EXPECT_STREQ(std::getenv("DEVELOPER_DIR"), good.c_str());
+    EXPECT_EQ(developerFolder(), good);
 
-    ::unsetenv("DEVELOPER_DIR");
-    EXPECT_EQ(checkSetup({developerFolder("Bad.app", false)}), notInstalled);
-    EXPECT_EQ(std::getenv("DEVELOPER_DIR"), nullptr) << "left as it was";
+    EXPECT_EQ(checkSetup({installedFolder("Bad.app", false)}), notInstalled);
+    EXPECT_EQ(developerFolder(), good) << "left as it was";
 }
 
 TEST(SetupCheck, TheKitInThisBuildPasses) {
     EXPECT_EQ(checkSetup(), std::nullopt);
-    EXPECT_EQ(fs::path(std::getenv("DEVELOPER_DIR")),
-              places::resourcesDir() / "simkit" / "Developer");
+    EXPECT_EQ(developerFolder(), places::resourcesDir() / "simkit" / "Developer");
 }
 
 }  // namespace
