@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Require.h"
+#include "base/BigEndian.h"
 #include "headset/Picture.h"
 #include "headset/VideoDecoder.h"
 #include "shared/Kind.h"
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ByteView input(data, size);
     headset::VideoDecoder decoder;
     while (input.size() >= 5) {
-        const std::size_t length = std::min<std::size_t>(uint32(input, 0), input.size() - 5);
+        const std::size_t length = std::min<std::size_t>(bigEndian32(input, 0), input.size() - 5);
         const auto kind = kindFromByte(input[4]);
         const ByteView payload = input.subspan(5, length);
         input = input.subspan(5 + length);

@@ -13,9 +13,9 @@ extern "C" {
 #include <span>
 #include <vector>
 
+#include "base/BigEndian.h"
 #include "headset/Picture.h"
 #include "shared/Error.h"
-#include "shared/Wire.h"
 
 namespace kestrow::headset {
 
@@ -31,7 +31,7 @@ std::optional<std::vector<ByteView>> units(ByteView payload) {
     std::size_t at = 0;
     while (at < payload.size()) {
         if (payload.size() - at < 4) return std::nullopt;
-        const std::size_t length = uint32(payload, at);
+        const std::size_t length = bigEndian32(payload, at);
         at += 4;
         if (length == 0 || length > payload.size() - at) return std::nullopt;
         result.push_back(payload.subspan(at, length));

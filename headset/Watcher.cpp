@@ -7,10 +7,10 @@
 
 #include "headset/Arguments.h"
 #include "headset/Console.h"
-#include "headset/ControlPayloads.h"
 #include "headset/ExitStatus.h"
 #include "headset/Picture.h"
 #include "platform/Weak.h"
+#include "shared/ControlMessages.h"
 #include "shared/Error.h"
 #include "shared/Hello.h"
 
@@ -165,8 +165,10 @@ void Watcher::ping(ByteView payload) {
 }
 
 void Watcher::hinge(ByteView payload) {
-    if (payload.size() != 4) return;
-    const float angle = payload::float32(payload, 0);
+    // A hinge that is not finite is no angle, and is not shown.
+    const auto hinge = HingeMessage::decode(payload);
+    if (!hinge) return;
+    const float angle = hinge->degrees;
     if (hinge_ == angle) return;
     hinge_ = angle;
     char text[48];

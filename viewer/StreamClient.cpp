@@ -1,10 +1,8 @@
 #include "viewer/StreamClient.h"
 
-#include <cmath>
-
-#include "headset/ControlPayloads.h"
 #include "headset/Picture.h"
 #include "platform/Weak.h"
+#include "shared/ControlMessages.h"
 
 namespace kestrow::viewer {
 
@@ -121,9 +119,8 @@ void StreamClient::ping(ByteView payload) {
 }
 
 void StreamClient::hinge(ByteView payload) {
-    if (payload.size() != 4) return;
-    const float angle = headset::payload::float32(payload, 0);
-    if (std::isfinite(angle) && handlers_.hinge) handlers_.hinge(angle);
+    if (auto hinge = HingeMessage::decode(payload); hinge && handlers_.hinge)
+        handlers_.hinge(hinge->degrees);
 }
 
 void StreamClient::skip(const std::string& kind, const std::string& what) {

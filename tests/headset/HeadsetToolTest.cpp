@@ -13,11 +13,12 @@
 #include <fstream>
 
 #include "HeadsetTestSupport.h"
-#include "headset/ControlPayloads.h"
+#include "base/BigEndian.h"
 #include "headset/Outcome.h"
 #include "platform/LocalRegistry.h"
 #include "platform/Places.h"
 #include "platform/TerminationSignals.h"
+#include "shared/ControlMessages.h"
 #include "shared/Wire.h"
 #include "support/Patterns.h"
 #include "support/TestSupport.h"
@@ -89,7 +90,7 @@ TEST(HeadsetTool, BadMessagesAreReportedOnceSkippedAndWatchingGoesOn) {
     Bytes truncated(stream.firstKey.begin(), stream.firstKey.begin() + 3);  // not even one length
     Bytes overlong = {0, 0, 1, 0, 0x65, 1, 2, 3};                           // says 256 bytes, has 4
     Bytes onlySequenceSet(stream.config.begin(),
-                          stream.config.begin() + 4 + uint32(stream.config, 0));
+                          stream.config.begin() + 4 + bigEndian32(stream.config, 0));
     Bytes slice = {0, 0, 0, 6, 0x41, 0x9a, 0xff, 0x13, 0x07, 0x42};  // a delta slice of noise
     const auto png = test::testRoot() / "screen.png";
     TestHost host({.greeting = {
@@ -266,8 +267,9 @@ TEST(HeadsetTool, StatisticsMeasureTheStreamAndPingsCarryTheLastRoundTrip) {
     ASSERT_GE(pings.size(), 2u);
     EXPECT_EQ(pings[0].size(), 8u);  // nothing measured yet
     ASSERT_EQ(pings[1].size(), 12u);
-    const float reported = headset::payload::float32(pings[1], 8);
-    EXPECT_TRUE(std::isfinite(reported) && reported > 0 && reported < 1000) << reported;
+    const auto ping = PingMessage::decode(pings[1]);
+    ASSERT_TRUE(ping && ping->roundTrip) << "a finite round trip";
+    EXPECT_TRUE(*ping->roundTrip > 0 && *ping->roundTrip < 1000) << *ping->roundTrip;
 }
 
 // The pictures the statistics lines of a watch have counted so far.
