@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "shared/ControlMessages.h"
+#include "shared/Hex.h"
 
 namespace kestrow {
 namespace {
@@ -12,23 +12,8 @@ namespace {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-std::string hex(ByteView bytes) {
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        text += pair;
-    }
-    return text;
-}
-
-Bytes unhex(std::string_view text) {
-    Bytes bytes;
-    for (std::size_t at = 0; at + 1 < text.size(); at += 2)
-        bytes.push_back(
-            static_cast<std::uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16)));
-    return bytes;
-}
+using test::hex;
+using test::unhex;
 
 // Each message against the bytes the protocol document lays out, worked out by
 // hand from its tables: big-endian numbers, floats as IEEE 754 single bit patterns.
