@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <sstream>
 #include <utility>
 
+#include "base/Words.h"
 #include "headset/Arguments.h"
 #include "headset/Console.h"
 #include "headset/ExitStatus.h"
@@ -19,13 +19,6 @@ namespace kestrow::headset {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> wordsOf(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
 
 }  // namespace
 
@@ -178,7 +171,7 @@ void Watcher::hinge(ByteView payload) {
 
 void Watcher::typed(const std::string& line) {
     if (wrappingUp_ || quitting_) return;
-    std::vector<std::string> words = wordsOf(line);
+    std::vector<std::string> words = whitespaceWords(line);
     if (words.empty() || words[0].starts_with('#')) return;
     const std::string& command = words[0];
     try {

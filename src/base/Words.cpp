@@ -1,5 +1,7 @@
 #include "base/Words.h"
 
+#include <algorithm>
+
 namespace kestrow {
 
 std::vector<std::string> splitWords(std::string_view text, char separator) {
@@ -11,6 +13,17 @@ std::vector<std::string> splitWords(std::string_view text, char separator) {
         start = end + 1;
     }
     return pieces;
+}
+
+std::vector<std::string> whitespaceWords(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    std::vector<std::string> words;
+    for (std::size_t start = text.find_first_not_of(blanks); start != std::string_view::npos;) {
+        const std::size_t end = std::min(text.find_first_of(blanks, start), text.size());
+        words.emplace_back(text.substr(start, end - start));
+        start = text.find_first_not_of(blanks, end);
+    }
+    return words;
 }
 
 }  // namespace kestrow

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shared/ControlMessages.h"
-#include "shared/Hex.h"
+#include "support/Hex.h"
 
 namespace kestrow {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shared/Hex.h"
 #include "shared/VideoPayloads.h"
+#include "support/Hex.h"
 
 namespace kestrow {
 namespace {
