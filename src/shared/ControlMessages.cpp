@@ -131,7 +131,7 @@ VersionMessage VersionMessage::decode(ByteView payload) {
         splitWords(repairedUTF8(asText(payload.first(std::min(payload.size(), versionTextLimit)))));
     VersionMessage version;
     if (pieces.empty()) return version;
-    version.wire = decimal(pieces[0]).value_or(1);
+    version.wire = parseDecimal<long long>(pieces[0]).value_or(1);
     version.app = pieces.size() == 1 ? pieces[0] : pieces[1];
     return version;
 }
