@@ -117,12 +117,12 @@ void Watcher::ended(const Ending& ending) {
 }
 
 void Watcher::hello(ByteView payload) {
-    auto decoded = decodeJSON<Hello>(payload);
-    if (!decoded) {
-        skip("hello", "a hello that does not decode");
+    auto result = StreamDecoding::hello(payload);
+    if (result.problem) {
+        skip(result.problem->kind, result.problem->what);
         return;
     }
-    say("hello " + std::string(asText(dumpJSON(decoded->toJSON()))));
+    say("hello " + std::string(asText(dumpJSON(result.hello->toJSON()))));
 }
 
 void Watcher::config(ByteView payload) {

@@ -10,13 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool plausible(const Hello& hello) {
-    const auto side = [](std::int64_t pixels) {
-        return pixels > 0 && pixels <= StreamClient::largestSide;
-    };
-    return side(hello.width) && side(hello.height);
-}
-
 }  // namespace
 
 StreamClient::StreamClient(SerialQueue& queue, headset::SessionSetup setup, Settings settings,
@@ -89,14 +82,11 @@ void StreamClient::message(Kind kind, const Bytes& payload) {
 }
 
 void StreamClient::hello(ByteView payload) {
-    auto decoded = decodeJSON<Hello>(payload);
-    if (!decoded) {
-        skip("hello", "a hello that does not decode");
-    } else if (!plausible(*decoded)) {
-        skip("hello", "a hello with a picture of " + std::to_string(decoded->width) + " × " +
-                          std::to_string(decoded->height) + " pixels");
+    auto result = headset::StreamDecoding::hello(payload);
+    if (result.problem) {
+        skip(result.problem->kind, result.problem->what);
     } else if (handlers_.hello) {
-        handlers_.hello(*decoded);
+        handlers_.hello(*result.hello);
     }
 }
 

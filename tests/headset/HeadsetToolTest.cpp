@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "HeadsetTestSupport.h"
 #include "base/BigEndian.h"
@@ -19,6 +20,7 @@
 #include "platform/Places.h"
 #include "platform/TerminationSignals.h"
 #include "shared/ControlMessages.h"
+#include "shared/Hello.h"
 #include "shared/Wire.h"
 #include "support/Patterns.h"
 #include "support/TestSupport.h"
@@ -83,6 +85,31 @@ TEST(HeadsetTool, WatchFindsTheHostDecodesItsVideoAndWritesTheLatestPicture) {
     EXPECT_GE(test::psnr(*picture, *stream.second), 35.0);
     EXPECT_LT(test::psnr(*picture, *stream.first), 30.0);
     EXPECT_EQ(test::occurrences(run.output, "Skipping"), 0) << run.output;
+}
+
+TEST(HeadsetTool, AnImplausibleHelloAndANonFiniteHingeAreSkippedAsTheViewerSkipsThem) {
+    const auto& stream = test::recordedStream();
+    Hello huge = decodeJSON<Hello>(test::helloPayload(stream)).value();
+    huge.width = Hello::largestSide + 1;
+    std::vector<Message> messages = {
+        message(Kind::hello, encodeJSON(huge)),
+        message(Kind::hinge, HingeMessage{std::numeric_limits<float>::quiet_NaN()}.encode()),
+        message(Kind::hinge, HingeMessage{90.0f}.encode()),
+    };
+    for (const Message& later : greeting(stream)) messages.push_back(later);
+    TestHost host({.greeting = messages});
+
+    auto run = test::runHeadset({"watch", "--to", host.address(), "--frames", "1", "--stats", "0"},
+                                {std::string("KESTROW_CODE=") + test::typedCode});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(
+        test::occurrences(run.output,
+                          "Skipping a hello with a picture of 8193 × 640 pixels (reported once"),
+        1)
+        << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "hello {"), 1) << "only the plausible one";
+    EXPECT_EQ(test::occurrences(run.output, "hinge 90.0"), 1) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "nan"), 0) << run.output;
 }
 
 TEST(HeadsetTool, BadMessagesAreReportedOnceSkippedAndWatchingGoesOn) {
