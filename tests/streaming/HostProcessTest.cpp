@@ -8,7 +8,6 @@
 
 #include <signal.h>
 
-#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -160,13 +159,6 @@ std::vector<pid_t> agentsOf(pid_t parent) {
     return agents;
 }
 
-std::optional<float> floatOf(const Bytes& payload) {
-    if (payload.size() != 4) return std::nullopt;
-    std::uint32_t bits = 0;
-    for (std::uint8_t byte : payload) bits = bits << 8 | byte;
-    return std::bit_cast<float>(bits);
-}
-
 // Pixels that differ clearly between two pictures within a square around (x, y).
 int changedNear(const DecodedPicture& a, const DecodedPicture& b, int x, int y, int radius) {
     int changed = 0;
@@ -316,7 +308,7 @@ TEST(HostProcess, StreamsTheFoldableThroughItsPostureAgent) {
         ASSERT_TRUE(message) << "hinge back: " << hingeBack << "\n" << stream.logged();
         auto& [kind, payload] = *message;
         if (kind == Kind::hinge) {
-            hingeBack = hingeBack || floatOf(payload) == 180.0f;
+            hingeBack = hingeBack || HingeMessage::decode(payload) == HingeMessage{180.0f};
         } else if (kind == Kind::hello) {
             unfolded = decodeJSON<Hello>(payload);
             config.reset();
