@@ -19,6 +19,12 @@ Bytes joined(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+// A payload that does not decode, and why.
+struct Refused {
+    const char* what;
+    Bytes payload;
+};
+
 // The layouts the protocol document gives: each unit after its 4-byte big-endian length.
 TEST(VideoPayloads, EncodeToTheDocumentedBytes) {
     const ConfigMessage config{sequence, picture};
@@ -46,10 +52,7 @@ TEST(VideoPayloads, AConfigHoldsExactlyBothSetsOfSizesARecordCanCarry) {
     EXPECT_EQ(ConfigMessage::decode(ConfigMessage{largest, picture}.encode()),
               (ConfigMessage{largest, picture}));
     const Bytes config = ConfigMessage{sequence, picture}.encode();
-    const struct {
-        const char* what;
-        Bytes payload;
-    } refused[] = {
+    const Refused refused[] = {
         {"only the sequence set", FrameMessage{{sequence}}.encode()},
         {"the sets swapped", ConfigMessage{picture, sequence}.encode()},
         {"a third unit", joined({config, FrameMessage{{picture}}.encode()})},
@@ -66,10 +69,7 @@ TEST(VideoPayloads, AConfigHoldsExactlyBothSetsOfSizesARecordCanCarry) {
 }
 
 TEST(VideoPayloads, AFrameIsUnitsWhoseLengthsAddUpExactly) {
-    const struct {
-        const char* what;
-        Bytes payload;
-    } refused[] = {
+    const Refused refused[] = {
         {"nothing", {}},
         {"not even a length", {0, 0, 1}},
         {"a length beyond the payload", {0, 0, 1, 0, 0x65, 1, 2, 3}},
