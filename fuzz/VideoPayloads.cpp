@@ -3,13 +3,15 @@
 // skipped). The decoder keeps its state across refusals, says why a frame gave
 // no picture, and every picture it gives converts to a whole image.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Require.h"
+#include "base/BigEndian.h"
 #include "headset/Picture.h"
 #include "headset/VideoDecoder.h"
 #include "shared/Kind.h"
-#include "shared/Wire.h"
+#include "shared/VideoPayloads.h"
 
 using namespace kestrow;
 using fuzz::require;
@@ -18,16 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ByteView input(data, size);
     headset::VideoDecoder decoder;
     while (input.size() >= 5) {
-        const std::size_t length = std::min<std::size_t>(uint32(input, 0), input.size() - 5);
+        const std::size_t length = std::min<std::size_t>(bigEndian32(input, 0), input.size() - 5);
         const auto kind = kindFromByte(input[4]);
         const ByteView payload = input.subspan(5, length);
         input = input.subspan(5 + length);
         if (kind == Kind::config) {
+            if (auto config = ConfigMessage::decode(payload))
+                require(std::ranges::equal(config->encode(), payload),
+                        "a config as the host writes it");
             const bool wasConfigured = decoder.configured();
             if (decoder.configure(payload)) {
                 require(decoder.configured() == wasConfigured, "a refused config changes nothing");
             }
         } else if (kind == Kind::frame) {
+            if (auto frame = FrameMessage::decode(payload))
+                require(std::ranges::equal(frame->encode(), payload),
+                        "a frame as the host writes it");
             const bool wasConfigured = decoder.configured();
             auto result = decoder.decode(payload);
             require(!(result.picture && result.problem), "a picture or a problem, not both");

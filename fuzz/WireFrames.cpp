@@ -11,6 +11,7 @@
 
 #include "MemoryConnection.h"
 #include "Require.h"
+#include "base/BigEndian.h"
 #include "platform/SerialQueue.h"
 #include "shared/Wire.h"
 #include "support/WireFrames.h"
@@ -25,7 +26,7 @@ constexpr std::size_t headerLength = 5;
 // The length of the whole frame at the start of bytes, if its header is complete.
 std::optional<std::size_t> frameLength(ByteView bytes) {
     if (bytes.size() < headerLength) return std::nullopt;
-    return headerLength + uint32(bytes, 0);
+    return headerLength + bigEndian32(bytes, 0);
 }
 
 // Whether bytes start with a header the Wire refuses as a bad message: after the
@@ -33,8 +34,9 @@ std::optional<std::size_t> frameLength(ByteView bytes) {
 // `version` longer than the version limit.
 bool isBadHeader(ByteView bytes, bool matched) {
     if (bytes.size() < headerLength) return false;
-    if (!matched) return bytes[4] == toByte(Kind::version) && uint32(bytes, 0) > Wire::versionLimit;
-    return uint32(bytes, 0) > Wire::maximumPayload || !kindFromByte(bytes[4]);
+    if (!matched)
+        return bytes[4] == toByte(Kind::version) && bigEndian32(bytes, 0) > Wire::versionLimit;
+    return bigEndian32(bytes, 0) > Wire::maximumPayload || !kindFromByte(bytes[4]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "headset/ExitStatus.h"
 #include "headset/TerminalText.h"
 #include "platform/Weak.h"
+#include "shared/ControlMessages.h"
 
 namespace kestrow::headset {
 
@@ -137,7 +138,7 @@ void HubClient::message(Kind kind, ByteView payload) {
 }
 
 void HubClient::request(Kind kind, const std::string& id) {
-    if (session_) session_->send(kind, toBytes(id));
+    if (session_) session_->send(kind, SimulatorMessage{id}.encode());
 }
 
 void HubClient::deploy(const Deployment& deployment) {

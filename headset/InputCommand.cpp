@@ -8,7 +8,7 @@
 #include <map>
 
 #include "headset/Arguments.h"
-#include "headset/ControlPayloads.h"
+#include "shared/ControlMessages.h"
 
 namespace kestrow::headset {
 
@@ -47,8 +47,8 @@ std::vector<InputStep> tap(Words words) {
     expectArguments(words, 2, "tap X Y");
     float x = fraction(words[1], "X");
     float y = fraction(words[2], "Y");
-    return {{milliseconds(0), Kind::touch, payload::touch(payload::TouchPhase::down, x, y)},
-            {milliseconds(0), Kind::touch, payload::touch(payload::TouchPhase::up, x, y)}};
+    return {{milliseconds(0), Kind::touch, TouchMessage{TouchPhase::down, x, y}.encode()},
+            {milliseconds(0), Kind::touch, TouchMessage{TouchPhase::up, x, y}.encode()}};
 }
 
 std::vector<InputStep> drag(Words words) {
@@ -63,17 +63,18 @@ std::vector<InputStep> drag(Words words) {
     const long moves =
         std::max(1L, std::lround(double(duration) * InputCommand::movesPerSecond / 1000));
     std::vector<InputStep> steps{
-        {milliseconds(0), Kind::touch, payload::touch(payload::TouchPhase::down, x1, y1)}};
+        {milliseconds(0), Kind::touch, TouchMessage{TouchPhase::down, x1, y1}.encode()}};
     for (long move = 1; move <= moves; ++move) {
         const double done = double(move) / double(moves);
         const auto x = static_cast<float>(x1 + (double(x2) - x1) * done);
         const auto y = static_cast<float>(y1 + (double(y2) - y1) * done);
-        steps.push_back({milliseconds(std::lround(duration * done)), Kind::touch,
-                         payload::touch(payload::TouchPhase::moved, move == moves ? x2 : x,
-                                        move == moves ? y2 : y)});
+        steps.push_back(
+            {milliseconds(std::lround(duration * done)), Kind::touch,
+             TouchMessage{TouchPhase::moved, move == moves ? x2 : x, move == moves ? y2 : y}
+                 .encode()});
     }
     steps.push_back(
-        {milliseconds(duration), Kind::touch, payload::touch(payload::TouchPhase::up, x2, y2)});
+        {milliseconds(duration), Kind::touch, TouchMessage{TouchPhase::up, x2, y2}.encode()});
     return steps;
 }
 
@@ -103,8 +104,8 @@ std::vector<InputStep> button(Words words) {
     const SimButton which = buttonNamed(words[1]);
     const long held = hold ? wholeArgument(*hold, "--hold", 0, longestDuration)
                            : InputCommand::holdDefault.count();
-    return {{milliseconds(0), Kind::button, payload::button(which, true)},
-            {milliseconds(held), Kind::button, payload::button(which, false)}};
+    return {{milliseconds(0), Kind::button, ButtonMessage{which, true}.encode()},
+            {milliseconds(held), Kind::button, ButtonMessage{which, false}.encode()}};
 }
 
 std::vector<InputStep> turn(Words words) {
@@ -112,7 +113,7 @@ std::vector<InputStep> turn(Words words) {
     for (auto orientation : {SimOrientation::portrait, SimOrientation::portraitUpsideDown,
                              SimOrientation::landscapeLeft, SimOrientation::landscapeRight}) {
         if (lowered(toText(orientation)) == lowered(words[1])) {
-            return {{milliseconds(0), Kind::turn, payload::turn(orientation)}};
+            return {{milliseconds(0), Kind::turn, TurnMessage{orientation}.encode()}};
         }
     }
     throw UsageError("\"" + words[1] +
@@ -122,14 +123,16 @@ std::vector<InputStep> turn(Words words) {
 
 std::vector<InputStep> hinge(Words words) {
     expectArguments(words, 1, "hinge DEGREES");
-    return {{milliseconds(0), Kind::hinge, payload::hinge(realArgument(words[1], "DEGREES"))}};
+    return {
+        {milliseconds(0), Kind::hinge, HingeMessage{realArgument(words[1], "DEGREES")}.encode()}};
 }
 
 std::vector<InputStep> gravity(Words words) {
     expectArguments(words, 3, "gravity X Y Z");
     return {{milliseconds(0), Kind::gravity,
-             payload::gravity(realArgument(words[1], "X"), realArgument(words[2], "Y"),
-                              realArgument(words[3], "Z"))}};
+             GravityMessage{realArgument(words[1], "X"), realArgument(words[2], "Y"),
+                            realArgument(words[3], "Z")}
+                 .encode()}};
 }
 
 std::vector<InputStep> crown(Words words) {
@@ -138,7 +141,7 @@ std::vector<InputStep> crown(Words words) {
     // The host drops turns this large without a word; say so here instead.
     if (std::abs(amount) >= 1000)
         throw UsageError("AMOUNT must be between -1000 and 1000, not " + words[1]);
-    return {{milliseconds(0), Kind::crown, payload::crown(amount)}};
+    return {{milliseconds(0), Kind::crown, CrownMessage{amount}.encode()}};
 }
 
 using Parser = std::function<std::vector<InputStep>(Words)>;

@@ -1,9 +1,8 @@
 #include "headset/RoundTrip.h"
 
 #include <algorithm>
-#include <bit>
 
-#include "shared/Wire.h"
+#include "shared/ControlMessages.h"
 
 namespace kestrow::headset {
 
@@ -14,11 +13,6 @@ std::uint64_t nanoseconds(RoundTrip::Clock::time_point time) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
 }
 
-void appendBigEndian(Bytes& bytes, std::uint64_t value, int size) {
-    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 }  // namespace
 
 Bytes RoundTrip::probe(Clock::time_point now) {
@@ -27,17 +21,15 @@ Bytes RoundTrip::probe(Clock::time_point now) {
     if (!unanswered_.empty() && sent <= unanswered_.back()) sent = unanswered_.back() + 1;
     unanswered_.push_back(sent);
     if (unanswered_.size() > remembered) unanswered_.pop_front();
-    Bytes payload;
-    payload.reserve(12);
-    appendBigEndian(payload, sent, 8);
-    if (last_)
-        appendBigEndian(payload, std::bit_cast<std::uint32_t>(static_cast<float>(*last_)), 4);
-    return payload;
+    std::optional<float> roundTrip;
+    if (last_) roundTrip = static_cast<float>(*last_);
+    return PingMessage{sent, roundTrip}.encode();
 }
 
 std::optional<double> RoundTrip::echoed(ByteView payload, Clock::time_point now) {
-    if (payload.size() != 8 && payload.size() != 12) return std::nullopt;
-    const std::uint64_t sent = std::uint64_t{uint32(payload, 0)} << 32 | uint32(payload, 4);
+    const auto ping = PingMessage::decode(payload);
+    if (!ping) return std::nullopt;
+    const std::uint64_t sent = ping->sent;
     auto found = std::find(unanswered_.begin(), unanswered_.end(), sent);
     if (found == unanswered_.end()) return std::nullopt;
     // Older pings still unanswered were lost or are out of order: forget them.

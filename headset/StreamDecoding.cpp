@@ -6,6 +6,16 @@
 
 namespace kestrow::headset {
 
+StreamDecoding::HelloResult StreamDecoding::hello(ByteView payload) {
+    auto decoded = decodeJSON<Hello>(payload);
+    if (!decoded) return {std::nullopt, Problem{"hello", "a hello that does not decode"}};
+    if (!decoded->hasPlausibleSize())
+        return {std::nullopt,
+                Problem{"hello", "a hello with a picture of " + std::to_string(decoded->width) +
+                                     " × " + std::to_string(decoded->height) + " pixels"}};
+    return {std::move(decoded), std::nullopt};
+}
+
 std::optional<StreamDecoding::Problem> StreamDecoding::config(ByteView payload) {
     statistics_.received(payload.size());
     if (auto problem = decoder_.configure(payload)) return Problem{"config", std::move(*problem)};

@@ -8,12 +8,13 @@
 #include "headset/StreamStatistics.h"
 #include "headset/VideoDecoder.h"
 #include "shared/Bytes.h"
+#include "shared/Hello.h"
 
 namespace kestrow::headset {
 
 class Picture;
 
-// What a headset does with each config and frame of a stream: decodes it and
+// What a headset does with each hello, config and frame of a stream: decodes it and
 // counts it in the stream's statistics (the bytes received; for each picture the
 // decode time and glass-to-glass). A message that gives no picture gives the
 // problem instead; the caller reports it once per kind and counts it as skipped.
@@ -29,6 +30,12 @@ class StreamDecoding {
         std::optional<Problem> problem;          // why it gave none, when that is a fault
     };
 
+    struct HelloResult {
+        std::optional<Hello> hello;      // one that decodes, of a plausible size
+        std::optional<Problem> problem;  // why there is none
+    };
+
+    static HelloResult hello(ByteView payload);
     // A config gives no picture, at most a problem.
     std::optional<Problem> config(ByteView payload);
     Result frame(ByteView payload);

@@ -15,50 +15,11 @@ extern "C" {
 
 #include "headset/Picture.h"
 #include "shared/Error.h"
-#include "shared/Wire.h"
+#include "shared/VideoPayloads.h"
 
 namespace kestrow::headset {
 
 namespace {
-
-constexpr int sequenceParameterSet = 7;
-constexpr int pictureParameterSet = 8;
-
-// The NAL units of a length-prefixed payload; nothing when the lengths do not add
-// up to the payload exactly, or a unit is empty.
-std::optional<std::vector<ByteView>> units(ByteView payload) {
-    std::vector<ByteView> result;
-    std::size_t at = 0;
-    while (at < payload.size()) {
-        if (payload.size() - at < 4) return std::nullopt;
-        const std::size_t length = uint32(payload, at);
-        at += 4;
-        if (length == 0 || length > payload.size() - at) return std::nullopt;
-        result.push_back(payload.subspan(at, length));
-        at += length;
-    }
-    if (result.empty()) return std::nullopt;
-    return result;
-}
-
-int typeOf(ByteView unit) {
-    return unit[0] & 0x1F;
-}
-
-// The decoder configuration record of an MP4 track, which tells libavcodec to take
-// samples of 4-byte length-prefixed units.
-Bytes avcC(ByteView sps, ByteView pps) {
-    Bytes record = {1, sps[1], sps[2], sps[3], 0xFF /* 4-byte lengths */, 0xE1 /* one SPS */};
-    auto append = [&](ByteView unit) {
-        record.push_back(static_cast<std::uint8_t>(unit.size() >> 8));
-        record.push_back(static_cast<std::uint8_t>(unit.size()));
-        record.insert(record.end(), unit.begin(), unit.end());
-    };
-    append(sps);
-    record.push_back(1);  // one PPS
-    append(pps);
-    return record;
-}
 
 std::string libraryError(int status) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -88,15 +49,11 @@ VideoDecoder::~VideoDecoder() {
 }
 
 std::optional<std::string> VideoDecoder::configure(ByteView config) {
-    auto sets = units(config);
-    if (!sets || sets->size() != 2 || typeOf((*sets)[0]) != sequenceParameterSet ||
-        (*sets)[0].size() < 4 || typeOf((*sets)[1]) != pictureParameterSet ||
-        (*sets)[0].size() > 0xFFFF || (*sets)[1].size() > 0xFFFF) {
-        return "a config without both parameter sets";
-    }
+    const auto sets = ConfigMessage::decode(config);
+    if (!sets) return "a config without both parameter sets";
     if (context_ && std::ranges::equal(config, parameterSets_)) return std::nullopt;
 
-    const Bytes record = avcC((*sets)[0], (*sets)[1]);
+    const Bytes record = sets->decoderRecord();
     AVCodecContext* context = avcodec_alloc_context3(h264());
     if (!context) return "no memory for a video decoder";
     // One thread and no delay: each frame is shown as soon as it arrives.
@@ -125,7 +82,7 @@ std::optional<std::string> VideoDecoder::configure(ByteView config) {
 
 VideoDecoder::Result VideoDecoder::decode(ByteView frame) {
     if (!context_) return {nullptr, "a frame before any config"};
-    if (!units(frame)) return {nullptr, "a frame whose unit lengths do not add up"};
+    if (!FrameMessage::decode(frame)) return {nullptr, "a frame whose unit lengths do not add up"};
 
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     if (!packet || av_new_packet(packet.get(), static_cast<int>(frame.size())) < 0) {

@@ -2,15 +2,15 @@
 
 #include <cctype>
 #include <cstdio>
-#include <sstream>
 #include <utility>
 
+#include "base/Words.h"
 #include "headset/Arguments.h"
 #include "headset/Console.h"
-#include "headset/ControlPayloads.h"
 #include "headset/ExitStatus.h"
 #include "headset/Picture.h"
 #include "platform/Weak.h"
+#include "shared/ControlMessages.h"
 #include "shared/Error.h"
 #include "shared/Hello.h"
 
@@ -19,13 +19,6 @@ namespace kestrow::headset {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> wordsOf(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
 
 }  // namespace
 
@@ -124,12 +117,12 @@ void Watcher::ended(const Ending& ending) {
 }
 
 void Watcher::hello(ByteView payload) {
-    auto decoded = decodeJSON<Hello>(payload);
-    if (!decoded) {
-        skip("hello", "a hello that does not decode");
+    auto result = StreamDecoding::hello(payload);
+    if (result.problem) {
+        skip(result.problem->kind, result.problem->what);
         return;
     }
-    say("hello " + std::string(asText(dumpJSON(decoded->toJSON()))));
+    say("hello " + std::string(asText(dumpJSON(result.hello->toJSON()))));
 }
 
 void Watcher::config(ByteView payload) {
@@ -165,8 +158,10 @@ void Watcher::ping(ByteView payload) {
 }
 
 void Watcher::hinge(ByteView payload) {
-    if (payload.size() != 4) return;
-    const float angle = payload::float32(payload, 0);
+    // A hinge that is not finite is no angle, and is not shown.
+    const auto hinge = HingeMessage::decode(payload);
+    if (!hinge) return;
+    const float angle = hinge->degrees;
     if (hinge_ == angle) return;
     hinge_ = angle;
     char text[48];
@@ -176,7 +171,7 @@ void Watcher::hinge(ByteView payload) {
 
 void Watcher::typed(const std::string& line) {
     if (wrappingUp_ || quitting_) return;
-    std::vector<std::string> words = wordsOf(line);
+    std::vector<std::string> words = whitespaceWords(line);
     if (words.empty() || words[0].starts_with('#')) return;
     const std::string& command = words[0];
     try {

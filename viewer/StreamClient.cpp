@@ -1,23 +1,14 @@
 #include "viewer/StreamClient.h"
 
-#include <cmath>
-
-#include "headset/ControlPayloads.h"
 #include "headset/Picture.h"
 #include "platform/Weak.h"
+#include "shared/ControlMessages.h"
 
 namespace kestrow::viewer {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool plausible(const Hello& hello) {
-    const auto side = [](std::int64_t pixels) {
-        return pixels > 0 && pixels <= StreamClient::largestSide;
-    };
-    return side(hello.width) && side(hello.height);
-}
 
 }  // namespace
 
@@ -91,14 +82,11 @@ void StreamClient::message(Kind kind, const Bytes& payload) {
 }
 
 void StreamClient::hello(ByteView payload) {
-    auto decoded = decodeJSON<Hello>(payload);
-    if (!decoded) {
-        skip("hello", "a hello that does not decode");
-    } else if (!plausible(*decoded)) {
-        skip("hello", "a hello with a picture of " + std::to_string(decoded->width) + " × " +
-                          std::to_string(decoded->height) + " pixels");
+    auto result = headset::StreamDecoding::hello(payload);
+    if (result.problem) {
+        skip(result.problem->kind, result.problem->what);
     } else if (handlers_.hello) {
-        handlers_.hello(*decoded);
+        handlers_.hello(*result.hello);
     }
 }
 
@@ -121,9 +109,8 @@ void StreamClient::ping(ByteView payload) {
 }
 
 void StreamClient::hinge(ByteView payload) {
-    if (payload.size() != 4) return;
-    const float angle = headset::payload::float32(payload, 0);
-    if (std::isfinite(angle) && handlers_.hinge) handlers_.hinge(angle);
+    if (auto hinge = HingeMessage::decode(payload); hinge && handlers_.hinge)
+        handlers_.hinge(hinge->degrees);
 }
 
 void StreamClient::skip(const std::string& kind, const std::string& what) {

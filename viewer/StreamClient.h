@@ -41,10 +41,6 @@ class StreamClient : public std::enable_shared_from_this<StreamClient> {
         std::chrono::milliseconds statisticsPeriod{1000};
     };
 
-    // Sides of a hello's picture beyond this are refused: a window or texture of
-    // that size is nothing a monitor shows, and a peer must not make us allocate it.
-    static constexpr std::int64_t largestSide = 8192;
-
     StreamClient(SerialQueue& queue, headset::SessionSetup setup, Settings settings,
                  Handlers handlers);
 

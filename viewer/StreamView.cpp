@@ -237,33 +237,30 @@ QImage StreamView::grabFrame() {
     return image;
 }
 
-void StreamView::touch(headset::payload::TouchPhase phase, QPointF at) {
-    using headset::payload::TouchPhase;
+void StreamView::touch(TouchPhase phase, QPointF at) {
     auto fraction = fractionAt(layout().place(mode_), at.x(), at.y());
     if (!fraction) return;
     if (phase == TouchPhase::down && !fraction->inside())
         return;  // a press on the bars is no touch
     touching_ = phase != TouchPhase::up;
-    send_(Kind::touch, headset::payload::touch(phase, float(fraction->x), float(fraction->y)));
+    send_(Kind::touch, TouchMessage{phase, float(fraction->x), float(fraction->y)}.encode());
 }
 
 void StreamView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && !touching_)
-        touch(headset::payload::TouchPhase::down, event->position());
+    if (event->button() == Qt::LeftButton && !touching_) touch(TouchPhase::down, event->position());
 }
 
 void StreamView::mouseMoveEvent(QMouseEvent* event) {
-    if (touching_) touch(headset::payload::TouchPhase::moved, event->position());
+    if (touching_) touch(TouchPhase::moved, event->position());
 }
 
 void StreamView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && touching_)
-        touch(headset::payload::TouchPhase::up, event->position());
+    if (event->button() == Qt::LeftButton && touching_) touch(TouchPhase::up, event->position());
 }
 
 void StreamView::wheelEvent(QWheelEvent* event) {
     const double notches = event->angleDelta().y() / wheelNotch;
-    if (notches != 0) send_(Kind::crown, headset::payload::crown(float(notches)));
+    if (notches != 0) send_(Kind::crown, CrownMessage{float(notches)}.encode());
 }
 
 }  // namespace kestrow::viewer

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "headset/ControlPayloads.h"
 #include "headset/StampLatency.h"
 #include "shared/Bytes.h"
+#include "shared/ControlMessages.h"
 #include "shared/Kind.h"
 #include "viewer/DrawStatistics.h"
 #include "viewer/MonitorCalibration.h"
@@ -96,7 +96,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     void drawPicture();
     void drawText(QPaintDevice& device);
     void swapped();
-    void touch(headset::payload::TouchPhase phase, QPointF at);
+    void touch(TouchPhase phase, QPointF at);
 
     Send send_;
     PictureSlot waiting_;                   // decoded, not yet drawn

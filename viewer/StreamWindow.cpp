@@ -15,9 +15,9 @@
 #include <iostream>
 #include <utility>
 
-#include "headset/ControlPayloads.h"
 #include "headset/Discovery.h"
 #include "headset/Picture.h"
+#include "shared/ControlMessages.h"
 #include "viewer/CalibrationRuler.h"
 #include "viewer/Gravity.h"
 #include "viewer/StreamView.h"
@@ -89,8 +89,8 @@ void StreamWindow::buildMenu() {
             const SimButton which = *button;
             device->addAction(QString::fromUtf8(shortcut.does.data(), int(shortcut.does.size())),
                               [this, which] {
-                                  send(Kind::button, headset::payload::button(which, true));
-                                  send(Kind::button, headset::payload::button(which, false));
+                                  send(Kind::button, ButtonMessage{which, true}.encode());
+                                  send(Kind::button, ButtonMessage{which, false}.encode());
                               });
         }
     }
@@ -210,7 +210,7 @@ void StreamWindow::showHinge(float degrees) {
 
 void StreamWindow::sendHinge() {
     if (!hingeWanted_ || hingeAwaited_) return;
-    send(Kind::hinge, headset::payload::hinge(float(*hingeWanted_)));
+    send(Kind::hinge, HingeMessage{float(*hingeWanted_)}.encode());
     hingeWanted_.reset();
     hingeAwaited_ = true;
 }
@@ -311,10 +311,10 @@ void StreamWindow::perform(WindowCommand command) {
         case WindowCommand::rotateLeft:
         case WindowCommand::rotateRight:
             orientation_ = rotated(orientation_, command == WindowCommand::rotateLeft);
-            send(Kind::turn, headset::payload::turn(orientation_));
+            send(Kind::turn, TurnMessage{orientation_}.encode());
             if (foldable_) {
                 const auto [x, y, z] = gravityOf(orientation_);
-                send(Kind::gravity, headset::payload::gravity(x, y, z));
+                send(Kind::gravity, GravityMessage{x, y, z}.encode());
             }
             break;
         case WindowCommand::help:
@@ -354,8 +354,7 @@ void StreamWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (event->isAutoRepeat()) return;  // a held key holds its button; nothing repeats
     if (auto button = std::get_if<SimButton>(&*meaning)) {
-        if (held_.insert(*button).second)
-            send(Kind::button, headset::payload::button(*button, true));
+        if (held_.insert(*button).second) send(Kind::button, ButtonMessage{*button, true}.encode());
     } else if (auto mode = std::get_if<SizeMode>(&*meaning)) {
         setSizeMode(*mode);
     } else {
@@ -372,7 +371,7 @@ void StreamWindow::keyReleaseEvent(QKeyEvent* event) {
     }
     auto button = std::get_if<SimButton>(&*meaning);
     if (button && held_.erase(*button) > 0)
-        send(Kind::button, headset::payload::button(*button, false));
+        send(Kind::button, ButtonMessage{*button, false}.encode());
 }
 
 }  // namespace kestrow::viewer

@@ -1,5 +1,6 @@
 #include "DeafPinger.h"
 
+#include "base/BigEndian.h"
 #include "shared/AppVersion.h"
 #include "shared/Wire.h"
 
@@ -11,10 +12,9 @@ constexpr int mostUnderWay = 2;
 
 // A frame whose header announces `announced` bytes and which carries `length`.
 Bytes frame(Kind kind, std::size_t length, std::size_t announced) {
-    Bytes bytes{static_cast<std::uint8_t>(announced >> 24),
-                static_cast<std::uint8_t>(announced >> 16),
-                static_cast<std::uint8_t>(announced >> 8), static_cast<std::uint8_t>(announced),
-                toByte(kind)};
+    Bytes bytes;
+    appendBigEndian32(bytes, static_cast<std::uint32_t>(announced));
+    bytes.push_back(toByte(kind));
     bytes.resize(bytes.size() + length, 0x5A);
     return bytes;
 }

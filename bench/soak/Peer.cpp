@@ -1,7 +1,8 @@
 #include "Peer.h"
 
-#include <bit>
 #include <cmath>
+
+#include "shared/ControlMessages.h"
 
 namespace kestrow::bench {
 
@@ -17,12 +18,6 @@ std::uint64_t nowTicks() {
 
 }  // namespace
 
-void appendFloat(Bytes& bytes, float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
-}
-
 Peer::Peer(SerialQueue& queue, std::uint16_t port, std::shared_ptr<const TlsSettings> tls)
     : wire_(queue, port, std::move(tls),
             {.ready = [this] { settle([this] { ready_ = true; }); },
@@ -36,15 +31,12 @@ void Peer::settle(const std::function<void()>& change) {
 }
 
 void Peer::take(Kind kind, const Bytes& payload) {
-    if (kind == Kind::ping && payload.size() == 8) {
-        std::uint64_t sent = 0;
-        for (std::uint8_t byte : payload) sent = sent << 8 | byte;
-        const double milliseconds = static_cast<double>(nowTicks() - sent) / 1e6;
+    if (auto ping = kind == Kind::ping ? PingMessage::decode(payload) : std::nullopt) {
+        const double milliseconds = static_cast<double>(nowTicks() - ping->sent) / 1e6;
         std::lock_guard lock(mutex_);
         roundTrips_.push_back(milliseconds);
-    } else if (kind == Kind::hinge && payload.size() == 4) {
-        const float degrees = std::bit_cast<float>(uint32(payload, 0));
-        settle([&] { hinges_.push_back(degrees); });
+    } else if (auto hinge = kind == Kind::hinge ? HingeMessage::decode(payload) : std::nullopt) {
+        settle([&] { hinges_.push_back(hinge->degrees); });
     }
 }
 
@@ -64,11 +56,7 @@ void Peer::send(Kind kind, Bytes payload) {
 }
 
 void Peer::ping() {
-    Bytes payload;
-    const std::uint64_t ticks = nowTicks();
-    for (int shift = 56; shift >= 0; shift -= 8)
-        payload.push_back(static_cast<std::uint8_t>(ticks >> shift));
-    send(Kind::ping, std::move(payload));
+    send(Kind::ping, PingMessage{nowTicks(), std::nullopt}.encode());
 }
 
 std::vector<double> Peer::takeRoundTrips() {

@@ -54,7 +54,4 @@ class Peer {
     LoopbackWire wire_;  // last: its handlers use the fields above
 };
 
-// A float as the wire carries it: its IEEE 754 bits, big-endian.
-void appendFloat(Bytes& bytes, float value);
-
 }  // namespace kestrow::bench

@@ -55,10 +55,10 @@
 #include "Services.h"
 #include "StreamViewer.h"
 #include "Verdicts.h"
+#include "shared/ControlMessages.h"
 #include "shared/JsonCodec.h"
 #include "shared/Pairing.h"
 #include "simkit/devices/AppBundle.h"
-#include "streaming/HostMessages.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ constexpr double hubRetention = 1;
 // arriving, the ping being echoed and the arriving one's buffer before its last
 // growth (the receive buffer doubles as bytes come), and 16 MB for the rest.
 const double sendLimit = static_cast<double>(WireSettings{}.sendLimit) / megabyte;
-const double hostDeafBound = sendLimit + 2.5 * hostMessages::largestPayload / megabyte + 16;
+const double hostDeafBound = sendLimit + 2.5 * largestControlPayload / megabyte + 16;
 constexpr int hostDeafPings = 45'000;  // 1,029-byte frames: past the send limit
 // The hub echoes nothing: only what arrives.
 const double hubDeafBound = 2.5 * static_cast<double>(jsonSizeLimit) / megabyte + 16;
@@ -431,7 +431,7 @@ void Soak::deafPeer() {
             "most)\n");
         const DeafPinger::Plan plan{.port = hostPort_,
                                     .tls = tls_,
-                                    .payload = hostMessages::largestPayload,
+                                    .payload = largestControlPayload,
                                     .count = hostDeafPings,
                                     .every = 10us};
         {
@@ -523,12 +523,6 @@ void Soak::heldFrames() {
     verdicts_.check(link.paired(10s), "the hub pairs a headset afterwards");
 }
 
-Bytes floats(std::initializer_list<float> values) {
-    Bytes bytes;
-    for (float value : values) appendFloat(bytes, value);
-    return bytes;
-}
-
 void Soak::stoppedAgent() {
     std::printf(
         "\nA foldable's posture agent stopped for %lld s while a headset sends hinge and gravity "
@@ -550,7 +544,7 @@ void Soak::stoppedAgent() {
     // switch makes a new encoder) before the figures start.
     for (const float degrees : {170.5f, 30.5f}) {
         const int switches = linesWith(log, "Now showing screen");
-        peer.send(Kind::hinge, floats({degrees}));
+        peer.send(Kind::hinge, HingeMessage{degrees}.encode());
         if (!peer.hingeReported(degrees, 10s) ||
             !waitUntil([&] { return linesWith(log, "Now showing screen") > switches; }, 10s))
             throw std::runtime_error("the foldable did not switch screens with its hinge");
@@ -572,9 +566,11 @@ void Soak::stoppedAgent() {
             // 1 kHz while the agent is stopped: more than its input pipe holds.
             Metronome load(1000us, [&](int tick) {
                 if (burst || tick % 16 == 0) {
-                    peer.send(Kind::hinge, floats({static_cast<float>(10 + tick / 16 % 160)}));
-                    peer.send(Kind::gravity,
-                              floats({0.0f, -1.0f, static_cast<float>(tick % 100) / 100}));
+                    peer.send(Kind::hinge,
+                              HingeMessage{static_cast<float>(10 + tick / 16 % 160)}.encode());
+                    peer.send(
+                        Kind::gravity,
+                        GravityMessage{0.0f, -1.0f, static_cast<float>(tick % 100) / 100}.encode());
                 }
                 if (tick % 10 == 0) {
                     peer.ping();
@@ -598,7 +594,7 @@ void Soak::stoppedAgent() {
         // The agent works through what waited for it; the last angle sent comes back.
         const float last = 40.5f + static_cast<float>(round);
         const auto sent = Clock::now();
-        peer.send(Kind::hinge, floats({last}));
+        peer.send(Kind::hinge, HingeMessage{last}.encode());
         const auto caughtUp = millisecondsSince(sent, peer.hingeReported(last, agentCatchUp)
                                                           ? std::optional(Clock::now())
                                                           : std::nullopt);

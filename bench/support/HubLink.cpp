@@ -1,5 +1,6 @@
 #include "HubLink.h"
 
+#include "shared/ControlMessages.h"
 #include "shared/JsonCodec.h"
 
 namespace kestrow::bench {
@@ -62,7 +63,7 @@ std::optional<HubState> HubLink::stateWhere(const std::function<bool(const HubSt
 }
 
 void HubLink::send(Kind kind, const std::string& id) {
-    queue_.sync([&] { session_->send(kind, toBytes(id)); });
+    queue_.sync([&] { session_->send(kind, SimulatorMessage{id}.encode()); });
 }
 
 }  // namespace kestrow::bench

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/XcodeTools.h"
-#include "catalogue/Decimal.h"
+#include "base/Decimal.h"
 #include "catalogue/Split.h"
 #include "platform/ProcessTrace.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/XcodeTools.h"
-#include "catalogue/Decimal.h"
+#include "base/Decimal.h"
 #include "catalogue/NumericText.h"
 #include "catalogue/Split.h"
 

@@ -3,10 +3,10 @@
 #include "app/Log.h"
 #include "platform/Places.h"
 #include "platform/Weak.h"
+#include "shared/ControlMessages.h"
 #include "shared/JsonCodec.h"
 #include "shared/NetworkError.h"
 #include "shared/Pairing.h"
-#include "shared/Utf8.h"
 
 namespace kestrow {
 
@@ -255,7 +255,7 @@ void Hub::dispatch(Kind kind, ByteView payload) {
         return;
     }
     if (kind != Kind::open && kind != Kind::shutdown) return;
-    const std::string id = repairedUTF8(asText(payload));
+    const std::string id = SimulatorMessage::decode(payload).id;
     const SimDevice* device = simulators_->device(id);
     if (!device) return;
     // A copy: the operation may replace the listing it came from.

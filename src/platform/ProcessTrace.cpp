@@ -1,10 +1,11 @@
 #include "platform/ProcessTrace.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "base/Decimal.h"
 
 namespace kestrow {
 
@@ -16,10 +17,7 @@ std::optional<int> tracerPid(std::string_view status) {
         std::string_view value(line);
         value.remove_prefix(kTracer.size());
         value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-        int tracer = 0;
-        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), tracer);
-        if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
-        return tracer;
+        return parseDecimal<int>(value);
     }
     return std::nullopt;
 }

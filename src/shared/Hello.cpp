@@ -15,6 +15,11 @@ JsonWriter Hello::toJSON() const {
     return object;
 }
 
+bool Hello::hasPlausibleSize() const {
+    const auto side = [](std::int64_t pixels) { return pixels > 0 && pixels <= largestSide; };
+    return side(width) && side(height);
+}
+
 Hello Hello::fromJSON(const JsonValue& object) {
     return Hello{
         .name = jsonfield::text(object, "name"),

@@ -17,6 +17,12 @@ struct Hello {
     std::int64_t height = 0;
     std::vector<double> inches;  // the screen's physical [width, height]
 
+    // Sides of a picture beyond this are refused by a headset: a window or texture
+    // of that size is nothing a monitor shows, and a peer must not make it allocate one.
+    static constexpr std::int64_t largestSide = 8192;
+    // Both sides from 1 to largestSide.
+    bool hasPlausibleSize() const;
+
     bool operator==(const Hello&) const = default;
 
     JsonWriter toJSON() const;

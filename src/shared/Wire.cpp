@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <limits>
 #include <vector>
 
+#include "base/BigEndian.h"
 #include "shared/AppVersion.h"
+#include "shared/ControlMessages.h"
 #include "shared/Utf8.h"
 
 namespace kestrow {
@@ -15,40 +16,6 @@ namespace kestrow {
 namespace {
 
 constexpr std::size_t headerLength = 5;
-constexpr std::size_t versionTextLimit = 40;
-
-// A decimal integer with an optional sign, as a whole piece; nothing otherwise.
-std::optional<long long> decimal(std::string_view piece) {
-    if (piece.starts_with('+')) piece.remove_prefix(1);
-    if (piece.empty() || piece.starts_with('+')) return std::nullopt;
-    long long value = 0;
-    auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-    return value;
-}
-
-struct PeerVersion {
-    long long wire = 1;
-    std::optional<std::string> app;
-};
-
-// "2 0.1.0": the wire version, then the app version. Only the first 40 bytes count.
-PeerVersion parseVersion(ByteView payload) {
-    std::string text =
-        repairedUTF8(asText(payload.first(std::min(payload.size(), versionTextLimit))));
-    std::vector<std::string> pieces;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    PeerVersion version;
-    if (pieces.empty()) return version;
-    version.wire = decimal(pieces[0]).value_or(1);
-    version.app = pieces.size() == 1 ? pieces[0] : pieces[1];
-    return version;
-}
 
 }  // namespace
 
@@ -149,7 +116,7 @@ void Wire::stateChanged(Connection::State state, const std::optional<NetworkErro
             isReady_ = true;
             auto path = connection_->currentPath();
             emit("ready, " + (path ? details(*path) : std::string("no path")));
-            send(Kind::version, toBytes(std::to_string(wireVersion) + " " + appVersion()));
+            send(Kind::version, VersionMessage{wireVersion, appVersion()}.encode());
             readHeader();
             break;
         }
@@ -177,7 +144,7 @@ void Wire::headerArrived(const Bytes& header, const std::optional<NetworkError>&
         lost(error);
         return;
     }
-    const std::uint32_t length = uint32(header, 0);
+    const std::uint32_t length = bigEndian32(header, 0);
     const std::optional<Kind> kind = kindFromByte(header[4]);
     // Judged on the header alone: no payload is read that would be refused.
     if (!isMatched_ && kind != Kind::version) {
@@ -217,7 +184,7 @@ void Wire::handle(Kind kind, Bytes payload) {
 }
 
 void Wire::versionArrived(ByteView payload) {
-    PeerVersion other = parseVersion(payload);
+    VersionMessage other = VersionMessage::decode(payload);
     if (other.wire != wireVersion) {
         const bool isThisOlder = other.wire > wireVersion;
         closeForVersion({isThisOlder, std::move(other.app)}, isThisOlder ? thisTooOld : peerTooOld);

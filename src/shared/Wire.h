@@ -115,13 +115,4 @@ class Wire : public std::enable_shared_from_this<Wire> {
     asio::steady_timer waitingTimer_;
 };
 
-// The 4 bytes at offset `at` as a big-endian unsigned integer; the caller
-// guarantees they exist.
-constexpr std::uint32_t uint32(ByteView bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) << 24 |
-           static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 3]);
-}
-
 }  // namespace kestrow

@@ -27,17 +27,4 @@ std::vector<std::span<const std::uint8_t>> splitAnnexB(std::span<const std::uint
     return units;
 }
 
-int nalType(std::span<const std::uint8_t> unit) {
-    return unit.empty() ? 0 : unit[0] & 0x1F;
-}
-
-void appendWithLength(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> unit) {
-    const auto length = static_cast<std::uint32_t>(unit.size());
-    out.push_back(static_cast<std::uint8_t>(length >> 24));
-    out.push_back(static_cast<std::uint8_t>(length >> 16));
-    out.push_back(static_cast<std::uint8_t>(length >> 8));
-    out.push_back(static_cast<std::uint8_t>(length));
-    out.insert(out.end(), unit.begin(), unit.end());
-}
-
 }  // namespace kestrow

@@ -13,10 +13,4 @@ namespace kestrow {
 // bytes that pad between units. Bytes before the first start code are not a unit.
 std::vector<std::span<const std::uint8_t>> splitAnnexB(std::span<const std::uint8_t> stream);
 
-// The unit's type (7 sequence parameter set, 8 picture parameter set, 5 IDR slice, ...).
-int nalType(std::span<const std::uint8_t> unit);
-
-// Appends unit to out, preceded by its length as a 4-byte big-endian integer.
-void appendWithLength(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> unit);
-
 }  // namespace kestrow

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "app/Log.h"
 #include "shared/Error.h"
+#include "shared/VideoPayloads.h"
 #include "streaming/AnnexB.h"
 #include "streaming/EncoderTuning.h"
 #include "streaming/LibavLog.h"

@@ -5,21 +5,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/Words.h"
 #include "shared/Utf8.h"
 
 namespace kestrow {
 
 namespace {
-
-std::vector<std::string> pieces(const std::string& line) {
-    std::vector<std::string> result;
-    for (std::size_t start = 0; start <= line.size();) {
-        std::size_t end = std::min(line.find(' ', start), line.size());
-        if (end > start) result.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
-}
 
 // The whole text as a float, or nothing: no leading blanks, no trailing rest.
 std::optional<float> wholeFloat(const std::string& text) {
@@ -45,7 +36,7 @@ std::vector<float> HingeLines::feed(std::string_view bytes) {
         if (!skipping_) buffer_.append(part);
         if (end == std::string_view::npos) break;
         if (!skipping_) {
-            auto words = pieces(repairedUTF8(buffer_));
+            auto words = splitWords(repairedUTF8(buffer_));
             if (words.size() == 2 && words[0] == "hinge") {
                 if (auto angle = wholeFloat(words[1])) angles.push_back(*angle);
             }

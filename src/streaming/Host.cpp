@@ -1,17 +1,16 @@
 #include "streaming/Host.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "app/Log.h"
 #include "platform/FreedMemory.h"
 #include "platform/TransportListener.h"
 #include "platform/Weak.h"
+#include "shared/ControlMessages.h"
 #include "shared/Error.h"
 #include "shared/Hello.h"
 #include "shared/JsonCodec.h"
 #include "shared/Pairing.h"
-#include "streaming/HostMessages.h"
 
 namespace kestrow {
 
@@ -20,11 +19,7 @@ namespace {
 const std::string serviceType = "_kestrow._tcp";
 
 void sendHinge(Wire& wire, float degrees) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(degrees);
-    const std::uint8_t payload[4] = {
-        static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
-        static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
-    wire.send(Kind::hinge, payload);
+    wire.send(Kind::hinge, HingeMessage{degrees}.encode());
 }
 
 }  // namespace
@@ -175,33 +170,33 @@ void Host::dispatch(Wire& wire, Kind kind, ByteView payload) {
     queue_->assertCurrent();
     switch (kind) {
         case Kind::touch:
-            if (auto touch = hostMessages::touch(payload))
+            if (auto touch = TouchMessage::decode(payload))
                 input_->touch(touch->phase, touch->x, touch->y);
             break;
         case Kind::button:
-            if (auto button = hostMessages::button(payload))
+            if (auto button = ButtonMessage::decode(payload))
                 input_->press(button->button, button->pressed);
             break;
         case Kind::ping:
             wire.send(Kind::ping, payload);
-            if (auto roundTrip = hostMessages::pingRoundTrip(payload))
-                pipeline_->reportRoundTrip(*roundTrip);
+            if (auto ping = PingMessage::decode(payload); ping && ping->roundTrip)
+                pipeline_->reportRoundTrip(*ping->roundTrip);
             break;
         case Kind::hinge:
-            if (auto angle = hostMessages::hinge(payload); angle && posture_->hasAgent())
-                posture_->setHinge(*angle);
+            if (auto hinge = HingeMessage::decode(payload); hinge && posture_->hasAgent())
+                posture_->setHinge(hinge->degrees);
             break;
         case Kind::crown:
-            if (auto amount = hostMessages::crown(payload)) input_->turnCrown(*amount);
+            if (auto crown = CrownMessage::decode(payload)) input_->turnCrown(crown->amount);
             break;
         case Kind::turn:
-            if (auto orientation = hostMessages::turn(payload)) {
-                headsetLines_.add("turn", "turn " + std::string(toText(*orientation)));
-                input_->turnTo(*orientation);
+            if (auto turn = TurnMessage::decode(payload)) {
+                headsetLines_.add("turn", "turn " + std::string(toText(turn->orientation)));
+                input_->turnTo(turn->orientation);
             }
             break;
         case Kind::gravity:
-            if (auto gravity = hostMessages::gravity(payload); gravity && posture_->hasAgent())
+            if (auto gravity = GravityMessage::decode(payload); gravity && posture_->hasAgent())
                 posture_->setGravity(gravity->x, gravity->y, gravity->z);
             break;
         default:

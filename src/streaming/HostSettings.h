@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "app/Xcrun.h"
+#include "shared/ControlMessages.h"
 #include "shared/Wire.h"
 #include "streaming/DuoHelper.h"
 #include "streaming/Encoder.h"
-#include "streaming/HostMessages.h"
 
 namespace kestrow {
 
@@ -34,7 +34,7 @@ struct HostSettings {
     std::chrono::milliseconds screenCheckPeriod{4000};
     // Connections ended before pairing, a headset's repeated lines: one sum each.
     std::chrono::milliseconds refusalPeriod{10000};
-    WireSettings wire{.receiveLimit = hostMessages::largestPayload};
+    WireSettings wire{.receiveLimit = largestControlPayload};
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
     // The Encoder; the host's tests give one whose frames they release by hand.
     EncoderFactory makeEncoder =

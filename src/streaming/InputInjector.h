@@ -11,12 +11,12 @@
 #include "app/Xcrun.h"
 #include "platform/SerialQueue.h"
 #include "platform/Timer.h"
+#include "shared/ControlMessages.h"
 #include "shared/SimButton.h"
 #include "shared/SimOrientation.h"
 #include "streaming/HostBridge.h"
 #include "streaming/HostSettings.h"
 #include "streaming/PostureLink.h"
-#include "streaming/TouchPhase.h"
 
 namespace kestrow {
 

@@ -1,19 +1,12 @@
 #include "streaming/ParameterSets.h"
 
-#include "streaming/AnnexB.h"
+#include "shared/VideoPayloads.h"
 
 namespace kestrow {
 
-namespace {
-
-constexpr int kSequenceParameterSet = 7;
-constexpr int kPictureParameterSet = 8;
-
-}  // namespace
-
 bool ParameterSets::isParameterSet(std::span<const std::uint8_t> unit) {
     int type = nalType(unit);
-    return type == kSequenceParameterSet || type == kPictureParameterSet;
+    return type == sequenceParameterSetType || type == pictureParameterSetType;
 }
 
 void ParameterSets::noteFirstOf(const std::vector<std::span<const std::uint8_t>>& units) {
@@ -21,10 +14,10 @@ void ParameterSets::noteFirstOf(const std::vector<std::span<const std::uint8_t>>
     bool pictureSeen = false;
     for (auto unit : units) {
         int type = nalType(unit);
-        if (type == kSequenceParameterSet && !sequenceSeen) {
+        if (type == sequenceParameterSetType && !sequenceSeen) {
             sequence_.assign(unit.begin(), unit.end());
             sequenceSeen = true;
-        } else if (type == kPictureParameterSet && !pictureSeen) {
+        } else if (type == pictureParameterSetType && !pictureSeen) {
             picture_.assign(unit.begin(), unit.end());
             pictureSeen = true;
         }
@@ -33,11 +26,7 @@ void ParameterSets::noteFirstOf(const std::vector<std::span<const std::uint8_t>>
 
 std::optional<std::vector<std::uint8_t>> ParameterSets::config() const {
     if (sequence_.empty() || picture_.empty()) return std::nullopt;
-    std::vector<std::uint8_t> payload;
-    payload.reserve(8 + sequence_.size() + picture_.size());
-    appendWithLength(payload, sequence_);
-    appendWithLength(payload, picture_);
-    return payload;
+    return ConfigMessage{sequence_, picture_}.encode();
 }
 
 }  // namespace kestrow

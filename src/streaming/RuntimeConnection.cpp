@@ -31,7 +31,7 @@ std::shared_ptr<RuntimeConnection> RuntimeConnection::open(const std::filesystem
     std::error_code error;
     UniqueFd socket = connectTo(path, error);
     if (!socket) return nullptr;
-    Hello hello;
+    simkit::Hello hello;
     hello.watchScreens = true;
     if (sendPacket(socket.get(), encode(hello), {}, true) != 0) return nullptr;
 

@@ -22,29 +22,11 @@
 
 namespace kestrow::test {
 
-std::string hex(ByteView bytes) {
-    std::string text;
-    for (std::uint8_t byte : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        text += pair;
-    }
-    return text;
-}
-
-std::vector<std::string> wordsOf(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
-
 PreSharedKey documentedKey() {
     // docs/protocol.md: "ABCD2345" gives this key.
-    const std::string text = "b57476a9cedd66ea271d2323b4fd06029672f544ca7b9b397d6cc9a103d2ce0e";
+    const Bytes bytes = unhex("b57476a9cedd66ea271d2323b4fd06029672f544ca7b9b397d6cc9a103d2ce0e");
     PreSharedKey key{};
-    for (std::size_t i = 0; i < key.size(); ++i)
-        key[i] = static_cast<std::uint8_t>(std::stoi(text.substr(i * 2, 2), nullptr, 16));
+    std::copy_n(bytes.begin(), key.size(), key.begin());
     return key;
 }
 

@@ -16,6 +16,7 @@
 #include "shared/Bytes.h"
 #include "shared/Kind.h"
 #include "shared/TlsSettings.h"
+#include "support/Hex.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -25,9 +26,6 @@ class Wire;
 }  // namespace kestrow
 
 namespace kestrow::test {
-
-std::string hex(ByteView bytes);
-std::vector<std::string> wordsOf(const std::string& line);
 
 // The pairing code of the protocol's test vector, as a user might type it, and
 // the key the documentation gives for it.

@@ -11,13 +11,16 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "HeadsetTestSupport.h"
-#include "headset/ControlPayloads.h"
+#include "base/BigEndian.h"
 #include "headset/Outcome.h"
 #include "platform/LocalRegistry.h"
 #include "platform/Places.h"
 #include "platform/TerminationSignals.h"
+#include "shared/ControlMessages.h"
+#include "shared/Hello.h"
 #include "shared/Wire.h"
 #include "support/Patterns.h"
 #include "support/TestSupport.h"
@@ -84,12 +87,37 @@ TEST(HeadsetTool, WatchFindsTheHostDecodesItsVideoAndWritesTheLatestPicture) {
     EXPECT_EQ(test::occurrences(run.output, "Skipping"), 0) << run.output;
 }
 
+TEST(HeadsetTool, AnImplausibleHelloAndANonFiniteHingeAreSkippedAsTheViewerSkipsThem) {
+    const auto& stream = test::recordedStream();
+    Hello huge = decodeJSON<Hello>(test::helloPayload(stream)).value();
+    huge.width = Hello::largestSide + 1;
+    std::vector<Message> messages = {
+        message(Kind::hello, encodeJSON(huge)),
+        message(Kind::hinge, HingeMessage{std::numeric_limits<float>::quiet_NaN()}.encode()),
+        message(Kind::hinge, HingeMessage{90.0f}.encode()),
+    };
+    for (const Message& later : greeting(stream)) messages.push_back(later);
+    TestHost host({.greeting = messages});
+
+    auto run = test::runHeadset({"watch", "--to", host.address(), "--frames", "1", "--stats", "0"},
+                                {std::string("KESTROW_CODE=") + test::typedCode});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(
+        test::occurrences(run.output,
+                          "Skipping a hello with a picture of 8193 × 640 pixels (reported once"),
+        1)
+        << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "hello {"), 1) << "only the plausible one";
+    EXPECT_EQ(test::occurrences(run.output, "hinge 90.0"), 1) << run.output;
+    EXPECT_EQ(test::occurrences(run.output, "nan"), 0) << run.output;
+}
+
 TEST(HeadsetTool, BadMessagesAreReportedOnceSkippedAndWatchingGoesOn) {
     const auto& stream = test::recordedStream();
     Bytes truncated(stream.firstKey.begin(), stream.firstKey.begin() + 3);  // not even one length
     Bytes overlong = {0, 0, 1, 0, 0x65, 1, 2, 3};                           // says 256 bytes, has 4
     Bytes onlySequenceSet(stream.config.begin(),
-                          stream.config.begin() + 4 + uint32(stream.config, 0));
+                          stream.config.begin() + 4 + bigEndian32(stream.config, 0));
     Bytes slice = {0, 0, 0, 6, 0x41, 0x9a, 0xff, 0x13, 0x07, 0x42};  // a delta slice of noise
     const auto png = test::testRoot() / "screen.png";
     TestHost host({.greeting = {
@@ -266,8 +294,9 @@ TEST(HeadsetTool, StatisticsMeasureTheStreamAndPingsCarryTheLastRoundTrip) {
     ASSERT_GE(pings.size(), 2u);
     EXPECT_EQ(pings[0].size(), 8u);  // nothing measured yet
     ASSERT_EQ(pings[1].size(), 12u);
-    const float reported = headset::payload::float32(pings[1], 8);
-    EXPECT_TRUE(std::isfinite(reported) && reported > 0 && reported < 1000) << reported;
+    const auto ping = PingMessage::decode(pings[1]);
+    ASSERT_TRUE(ping && ping->roundTrip) << "a finite round trip";
+    EXPECT_TRUE(*ping->roundTrip > 0 && *ping->roundTrip < 1000) << *ping->roundTrip;
 }
 
 // The pictures the statistics lines of a watch have counted so far.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "HeadsetTestSupport.h"
+#include "base/Words.h"
 #include "headset/Arguments.h"
 #include "headset/InputCommand.h"
 
@@ -22,7 +23,7 @@ struct Expected {
 
 std::vector<Expected> stepsOf(const std::string& line) {
     std::vector<Expected> steps;
-    for (const InputStep& step : InputCommand::parse(test::wordsOf(line)).steps) {
+    for (const InputStep& step : InputCommand::parse(whitespaceWords(line)).steps) {
         steps.push_back({static_cast<int>(step.at.count()), step.kind, test::hex(step.payload)});
     }
     return steps;
@@ -72,7 +73,7 @@ TEST(InputCommand, EachCommandIsTheHostsPayloadsAtTheirTimes) {
 }
 
 TEST(InputCommand, ALongDragMovesSixtyTimesASecond) {
-    auto steps = InputCommand::parse(test::wordsOf("drag 0 0 1 1")).steps;
+    auto steps = InputCommand::parse(whitespaceWords("drag 0 0 1 1")).steps;
     ASSERT_EQ(steps.size(), 1 + 18 + 1);  // the default 300 ms
     for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i - 1].at, steps[i].at);
     EXPECT_EQ(steps.back().at, milliseconds(300));
@@ -106,11 +107,11 @@ TEST(InputCommand, WhatCannotBeSentIsRefusedWithTheReason) {
     };
     for (const auto& [line, reason] : cases) {
         if (reason.empty()) {
-            EXPECT_NO_THROW(InputCommand::parse(test::wordsOf(line))) << line;
+            EXPECT_NO_THROW(InputCommand::parse(whitespaceWords(line))) << line;
             continue;
         }
         try {
-            InputCommand::parse(test::wordsOf(line));
+            InputCommand::parse(whitespaceWords(line));
             ADD_FAILURE() << line << " was accepted";
         } catch (const UsageError& error) {
             EXPECT_NE(std::string(error.what()).find(reason), std::string::npos)

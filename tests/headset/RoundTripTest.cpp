@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "HeadsetTestSupport.h"
-#include "headset/ControlPayloads.h"
 #include "headset/RoundTrip.h"
+#include "shared/ControlMessages.h"
 
 namespace kestrow::headset {
 namespace {
@@ -18,7 +18,7 @@ TEST(RoundTrip, PingsCarryTheLastRoundTripOnceThereIsOne) {
 
     const Bytes second = roundTrip.probe(start + 1s);
     ASSERT_EQ(second.size(), 12u);
-    EXPECT_EQ(payload::float32(second, 8), 2.5f);
+    EXPECT_EQ(PingMessage::decode(second)->roundTrip, 2.5f);
     EXPECT_EQ(roundTrip.last(), 2.5);
 }
 

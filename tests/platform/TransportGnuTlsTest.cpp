@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "base/BigEndian.h"
 #include "platform/SerialQueue.h"
 #include "platform/TransportListener.h"
 #include "shared/AppVersion.h"
@@ -84,7 +85,7 @@ class GnuTlsClient {
         std::string header = readExactly(5);
         if (header.size() != 5) return {0, ""};
         const Bytes bytes = toBytes(header);
-        return {bytes[4], readExactly(uint32(bytes, 0))};
+        return {bytes[4], readExactly(bigEndian32(bytes, 0))};
     }
 
   private:

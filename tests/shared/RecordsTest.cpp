@@ -211,6 +211,23 @@ TEST(Hello, DisplayIsAnUnsigned32BitInteger) {
               std::nullopt);
 }
 
+TEST(Hello, APlausibleSizeHasBothSidesFromOneTo8192) {
+    const struct {
+        std::int64_t width, height;
+        bool plausible;
+    } cases[] = {
+        {1, 1, true},       {8192, 8192, true}, {384, 640, true},
+        {0, 640, false},    {384, 0, false},    {8193, 640, false},
+        {384, 8193, false}, {-384, 640, false}, {1LL << 40, 1, false},
+    };
+    for (const auto& [width, height, plausible] : cases) {
+        Hello hello;
+        hello.width = width;
+        hello.height = height;
+        EXPECT_EQ(hello.hasPlausibleSize(), plausible) << width << " × " << height;
+    }
+}
+
 TEST(Hello, NegativeZeroIsWrittenAsZeroSoEqualValuesGiveEqualBytes) {
     Hello a{.name = "n", .model = "m", .display = 1, .width = 2, .height = 3, .inches = {0.0, 1.0}};
     Hello b{

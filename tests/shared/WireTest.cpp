@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/BigEndian.h"
 #include "platform/SerialQueue.h"
 #include "platform/TransportConnection.h"
 #include "platform/TransportListener.h"
@@ -83,7 +84,7 @@ class RawPeer {
         Bytes header(5, 0);
         step("a frame's header",
              [&](auto done) { asio::async_read(*stream_, asio::buffer(header), done); });
-        std::string payload(uint32(header, 0), '\0');
+        std::string payload(bigEndian32(header, 0), '\0');
         step("a frame's payload",
              [&](auto done) { asio::async_read(*stream_, asio::buffer(payload), done); });
         return {header[4], payload};
@@ -588,10 +589,10 @@ TEST(WireSettings, TheDefaultsAreTheDocumentedOnes) {
         << "a headset takes video frames of any allowed size";
 }
 
-TEST(WireBytes, Uint32ReadsBigEndianAtAnOffset) {
+TEST(BigEndian, Reads32BitsAtAnOffset) {
     const Bytes bytes = {9, 0x12, 0x34, 0x56, 0x78, 0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(uint32(bytes, 1), 0x12345678u);
-    EXPECT_EQ(uint32(bytes, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(bigEndian32(bytes, 1), 0x12345678u);
+    EXPECT_EQ(bigEndian32(bytes, 5), 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "shared/VideoPayloads.h"
 #include "streaming/AnnexB.h"
 #include "streaming/ParameterSets.h"
 

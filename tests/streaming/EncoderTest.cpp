@@ -22,6 +22,7 @@ extern "C" {
 #include "platform/SerialQueue.h"
 #include "platform/Surface.h"
 #include "shared/Error.h"
+#include "shared/VideoPayloads.h"
 #include "streaming/CompressionSession.h"
 #include "streaming/Encoder.h"
 #include "support/TestSupport.h"
@@ -86,7 +87,7 @@ std::shared_ptr<Surface> screen(int width, int height, int frameNumber) {
 
 std::vector<int> typesOf(const std::vector<std::span<const std::uint8_t>>& units) {
     std::vector<int> types;
-    for (auto unit : units) types.push_back(unit[0] & 0x1F);
+    for (auto unit : units) types.push_back(nalType(unit));
     return types;
 }
 
@@ -100,11 +101,11 @@ bool containsStartCode(std::span<const std::uint8_t> unit) {
 // A frame payload read as the headset reads it: each unit's 4-byte big-endian
 // length, then the unit, up to the last byte; no start code anywhere.
 std::vector<int> frameUnitTypes(const Payload& frame) {
-    auto units = test::lengthPrefixedUnits(frame);
-    EXPECT_TRUE(units && !units->empty()) << "the lengths do not add up to the payload";
-    if (!units || units->empty()) return {};
-    for (auto unit : *units) EXPECT_FALSE(containsStartCode(unit));
-    return typesOf(*units);
+    auto decoded = FrameMessage::decode(frame);
+    EXPECT_TRUE(decoded) << "the lengths do not add up to the payload";
+    if (!decoded) return {};
+    for (auto unit : decoded->units) EXPECT_FALSE(containsStartCode(unit));
+    return typesOf(decoded->units);
 }
 
 class EncoderTest : public ::testing::Test {
@@ -145,10 +146,11 @@ TEST_F(EncoderTest, AForcedKeyFrameComesWithParameterSetsAndDecodesFaithfully) {
     auto output = outputs->next();
     ASSERT_TRUE(output);
     ASSERT_TRUE(output->config);
-    auto sets = test::lengthPrefixedUnits(*output->config);
+    auto sets = FrameMessage::decode(*output->config);
     ASSERT_TRUE(sets) << "config is not length, SPS, length, PPS";
-    EXPECT_THAT(typesOf(*sets), ElementsAre(kSps, kPps));
-    for (auto set : *sets) EXPECT_FALSE(containsStartCode(set));
+    EXPECT_THAT(typesOf(sets->units), ElementsAre(kSps, kPps));
+    for (auto set : sets->units) EXPECT_FALSE(containsStartCode(set));
+    EXPECT_TRUE(ConfigMessage::decode(*output->config));
 
     auto types = frameUnitTypes(output->frame);
     EXPECT_THAT(types, Contains(kIdr));

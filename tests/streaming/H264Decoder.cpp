@@ -13,32 +13,11 @@ extern "C" {
 #include <cstring>
 
 #include "platform/Surface.h"
+#include "shared/VideoPayloads.h"
 
 namespace kestrow::test {
 
 namespace {
-
-std::uint32_t bigEndian(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-// The decoder configuration record of an MP4 track: what a player builds from the
-// two parameter sets before it can take length-prefixed samples.
-std::vector<std::uint8_t> avcC(std::span<const std::uint8_t> sps,
-                               std::span<const std::uint8_t> pps) {
-    std::vector<std::uint8_t> record = {1,   sps[1], sps[2], sps[3], 0xFF /* 4-byte lengths */,
-                                        0xE1 /* one SPS */};
-    auto append = [&](std::span<const std::uint8_t> unit) {
-        record.push_back(static_cast<std::uint8_t>(unit.size() >> 8));
-        record.push_back(static_cast<std::uint8_t>(unit.size()));
-        record.insert(record.end(), unit.begin(), unit.end());
-    };
-    append(sps);
-    record.push_back(1);  // one PPS
-    append(pps);
-    return record;
-}
 
 // Y'CbCr (video range) to R'G'B' with the matrix's luma weights.
 void toBgra(int matrix, int y, int cb, int cr, std::uint8_t* out) {
@@ -62,28 +41,13 @@ void toBgra(int matrix, int y, int cb, int cr, std::uint8_t* out) {
 
 }  // namespace
 
-std::optional<std::vector<std::span<const std::uint8_t>>> lengthPrefixedUnits(
-    std::span<const std::uint8_t> payload) {
-    std::vector<std::span<const std::uint8_t>> units;
-    std::size_t at = 0;
-    while (at < payload.size()) {
-        if (payload.size() - at < 4) return std::nullopt;
-        std::size_t length = bigEndian(&payload[at]);
-        at += 4;
-        if (length == 0 || length > payload.size() - at) return std::nullopt;
-        units.push_back(payload.subspan(at, length));
-        at += length;
-    }
-    return units;
-}
-
 H264Decoder::H264Decoder(std::span<const std::uint8_t> config) {
-    auto units = lengthPrefixedUnits(config);
-    if (!units || units->size() != 2 || (*units)[0].size() < 4) {
+    const auto sets = ConfigMessage::decode(config);
+    if (!sets) {
         ADD_FAILURE() << "malformed config payload";
         return;
     }
-    auto record = avcC((*units)[0], (*units)[1]);
+    const Bytes record = sets->decoderRecord();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* context = avcodec_alloc_context3(codec);
     context->thread_count = 1;

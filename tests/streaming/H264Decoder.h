@@ -51,11 +51,6 @@ class H264Decoder {
     AVCodecContext* context_ = nullptr;
 };
 
-// The units of a length-prefixed payload; nothing when the lengths do not add up
-// to the payload exactly.
-std::optional<std::vector<std::span<const std::uint8_t>>> lengthPrefixedUnits(
-    std::span<const std::uint8_t> payload);
-
 // Peak signal-to-noise ratio over the blue, green and red channels, in dB: of the
 // whole picture, or of its rows from top up to (not including) bottom.
 double psnr(const DecodedPicture& picture, const Surface& source);

@@ -1,9 +1,10 @@
 #include "HostFixture.h"
 
 #include <atomic>
-#include <bit>
 
+#include "base/BigEndian.h"
 #include "platform/LocalRegistry.h"
+#include "shared/ControlMessages.h"
 #include "shared/Error.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
@@ -263,19 +264,12 @@ Hello helloOf(const Bytes& payload) {
 
 Bytes floatBytes(std::initializer_list<float> values) {
     Bytes bytes;
-    for (float value : values) {
-        auto bits = std::bit_cast<std::uint32_t>(value);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
-    }
+    for (float value : values) appendFloat32(bytes, value);
     return bytes;
 }
 
 Bytes touchPayload(TouchPhase phase, float x, float y) {
-    Bytes payload{static_cast<std::uint8_t>(phase)};
-    Bytes coordinates = floatBytes({x, y});
-    payload.insert(payload.end(), coordinates.begin(), coordinates.end());
-    return payload;
+    return TouchMessage{phase, x, y}.encode();
 }
 
 }  // namespace kestrow::test

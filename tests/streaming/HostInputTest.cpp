@@ -2,14 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "HostFixture.h"
 #include "app/FakeTool.h"
-#include "streaming/HostMessages.h"
+#include "shared/ControlMessages.h"
 #include "support/Patterns.h"
 #include "support/TestSupport.h"
 
@@ -179,7 +178,7 @@ TEST(HostInput, AFrameLongerThanTheHostTakesEndsTheConnection) {
     test::StandardOutputFile log;
     HostRig rig;
     auto headset = rig.connect();
-    const Bytes longest(hostMessages::largestPayload, 7);
+    const Bytes longest(largestControlPayload, 7);
     auto pings = [&] {
         return rig.sync([&] {
             std::vector<Bytes> found;
@@ -192,7 +191,7 @@ TEST(HostInput, AFrameLongerThanTheHostTakesEndsTheConnection) {
     rig.sync([&] { headset->peerSends(Kind::ping, longest); });
     ASSERT_TRUE(eventually([&] { return !pings().empty(); }));
     EXPECT_EQ(pings(), std::vector<Bytes>{longest});
-    rig.sync([&] { headset->peerSends(Kind::ping, Bytes(hostMessages::largestPayload + 1, 7)); });
+    rig.sync([&] { headset->peerSends(Kind::ping, Bytes(largestControlPayload + 1, 7)); });
     EXPECT_TRUE(eventually([&] { return rig.sync([&] { return headset->cancelled; }); }));
     EXPECT_TRUE(log.shows("Disconnected: Bad message\n")) << log.text();
     EXPECT_EQ(pings().size(), 1u);
@@ -422,7 +421,8 @@ struct FakeAgent {
 };
 
 float hingeOf(const Bytes& payload) {
-    return payload.size() == 4 ? std::bit_cast<float>(uint32(payload, 0)) : -1;
+    const auto hinge = HingeMessage::decode(payload);
+    return hinge ? hinge->degrees : -1;
 }
 
 // What the headset does through a host with a posture agent.

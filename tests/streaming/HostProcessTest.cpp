@@ -8,7 +8,6 @@
 
 #include <signal.h>
 
-#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -25,13 +24,13 @@
 #include "platform/SerialQueue.h"
 #include "platform/Surface.h"
 #include "platform/TransportConnection.h"
+#include "shared/ControlMessages.h"
 #include "shared/Hello.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
 #include "simkit/stamp/FrameStamp.h"
 #include "simkit/tools/RuntimeClient.h"
 #include "streaming/SimBridge.h"
-#include "streaming/TouchPhase.h"
 #include "support/CloseReasons.h"
 #include "support/TestSupport.h"
 
@@ -158,13 +157,6 @@ std::vector<pid_t> agentsOf(pid_t parent) {
             agents.push_back(process.pid);
     }
     return agents;
-}
-
-std::optional<float> floatOf(const Bytes& payload) {
-    if (payload.size() != 4) return std::nullopt;
-    std::uint32_t bits = 0;
-    for (std::uint8_t byte : payload) bits = bits << 8 | byte;
-    return std::bit_cast<float>(bits);
 }
 
 // Pixels that differ clearly between two pictures within a square around (x, y).
@@ -316,7 +308,7 @@ TEST(HostProcess, StreamsTheFoldableThroughItsPostureAgent) {
         ASSERT_TRUE(message) << "hinge back: " << hingeBack << "\n" << stream.logged();
         auto& [kind, payload] = *message;
         if (kind == Kind::hinge) {
-            hingeBack = hingeBack || floatOf(payload) == 180.0f;
+            hingeBack = hingeBack || HingeMessage::decode(payload) == HingeMessage{180.0f};
         } else if (kind == Kind::hello) {
             unfolded = decodeJSON<Hello>(payload);
             config.reset();

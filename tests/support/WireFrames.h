@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/BigEndian.h"
 #include "shared/Bytes.h"
 #include "shared/Kind.h"
 
@@ -16,8 +17,7 @@ namespace kestrow::test {
 inline Bytes frameBytes(std::uint8_t kind, std::uint32_t length, ByteView payload = {}) {
     Bytes frame;
     frame.reserve(5 + payload.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        frame.push_back(static_cast<std::uint8_t>(length >> shift));
+    appendBigEndian32(frame, length);
     frame.push_back(kind);
     frame.insert(frame.end(), payload.begin(), payload.end());
     return frame;

@@ -8,8 +8,8 @@
 #include "HeadsetTestSupport.h"
 #include "TestMainQueue.h"
 #include "headset/CommandLine.h"
-#include "headset/ControlPayloads.h"
 #include "headset/Picture.h"
+#include "shared/ControlMessages.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
 #include "viewer/DrawStatistics.h"
@@ -113,7 +113,7 @@ TEST(StreamHandOver, PicturesDecodedOnTheStreamQueueAreDrawnOrCountedAsReplaced)
     EXPECT_NE(side.statistics.back().find("frames"), std::string::npos) << side.statistics.back();
 
     // The main side's input crosses the other way.
-    const Bytes touch = headset::payload::touch(headset::payload::TouchPhase::down, 0.25f, 0.75f);
+    const Bytes touch = TouchMessage{TouchPhase::down, 0.25f, 0.75f}.encode();
     side.stream.post([touch](StreamClient& client) { client.send(Kind::touch, touch); });
     EXPECT_TRUE(test::eventually(
         [&] {

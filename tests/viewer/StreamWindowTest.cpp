@@ -16,9 +16,9 @@
 #include "ShownPicture.h"
 #include "ViewerDisplay.h"
 #include "headset/CommandLine.h"
-#include "headset/ControlPayloads.h"
 #include "headset/Picture.h"
 #include "platform/Surface.h"
+#include "shared/ControlMessages.h"
 #include "shared/Pairing.h"
 #include "support/TestSupport.h"
 #include "viewer/CalibrationRuler.h"
@@ -29,7 +29,6 @@ namespace kestrow::viewer {
 namespace {
 
 using namespace std::chrono_literals;
-using headset::payload::TouchPhase;
 using test::keepPicture;
 
 std::vector<test::Message> greeting() {
@@ -134,9 +133,9 @@ struct Touch {
 std::vector<Touch> touchesOf(const std::vector<test::Message>& messages) {
     std::vector<Touch> touches;
     for (const auto& [kind, payload] : messages) {
-        if (kind != Kind::touch || payload.size() != 9) continue;
-        touches.push_back({TouchPhase(payload[0]), headset::payload::float32(payload, 1),
-                           headset::payload::float32(payload, 5)});
+        if (kind != Kind::touch) continue;
+        if (auto touch = TouchMessage::decode(payload))
+            touches.push_back({touch->phase, touch->x, touch->y});
     }
     return touches;
 }
@@ -221,11 +220,11 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
         click(Qt::Key_Left);
         click(Qt::Key_H, Qt::ControlModifier);  // the desktop's, not the device's
         const std::vector<test::Message> expected = {
-            {Kind::button, headset::payload::button(SimButton::home, true)},
-            {Kind::button, headset::payload::button(SimButton::home, false)},
-            {Kind::button, headset::payload::button(SimButton::volumeUp, true)},
-            {Kind::button, headset::payload::button(SimButton::volumeUp, false)},
-            {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
+            {Kind::button, ButtonMessage{SimButton::home, true}.encode()},
+            {Kind::button, ButtonMessage{SimButton::home, false}.encode()},
+            {Kind::button, ButtonMessage{SimButton::volumeUp, true}.encode()},
+            {Kind::button, ButtonMessage{SimButton::volumeUp, false}.encode()},
+            {Kind::turn, TurnMessage{SimOrientation::landscapeLeft}.encode()},
         };
         EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }))
             << toPicture;
@@ -236,7 +235,7 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
 // A foldable's host reports its hinge angle after the picture.
 std::vector<test::Message> foldableGreeting() {
     auto messages = greeting();
-    messages.push_back({Kind::hinge, headset::payload::hinge(90)});
+    messages.push_back({Kind::hinge, HingeMessage{90}.encode()});
     return messages;
 }
 
@@ -249,7 +248,7 @@ TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
     EXPECT_TRUE(test::eventually([&] {
         const auto input = host.input();
         return !input.empty() &&
-               input.back() == test::Message{Kind::hinge, headset::payload::hinge(120)};
+               input.back() == test::Message{Kind::hinge, HingeMessage{120}.encode()};
     }));
     EXPECT_EQ(host.input().size(), 1u) << "the host's own report is not sent back";
 }
@@ -270,8 +269,9 @@ Bytes duoHello(bool unfolded) {
 
 std::vector<test::Message> unfolding(const test::Message& message) {
     if (message.first != Kind::hinge) return {};
-    const float angle = headset::payload::float32(message.second, 0);
-    return {{Kind::hello, duoHello(angle >= 90)},
+    const auto hinge = HingeMessage::decode(message.second);
+    if (!hinge) return {};
+    return {{Kind::hello, duoHello(hinge->degrees >= 90)},
             {Kind::frame, test::recordedStream().firstKey},
             {Kind::hinge, message.second}};
 }
@@ -279,7 +279,8 @@ std::vector<test::Message> unfolding(const test::Message& message) {
 std::vector<float> anglesSent(test::TestHost& host) {
     std::vector<float> angles;
     for (const auto& [kind, payload] : host.input()) {
-        if (kind == Kind::hinge) angles.push_back(headset::payload::float32(payload, 0));
+        if (kind != Kind::hinge) continue;
+        if (auto hinge = HingeMessage::decode(payload)) angles.push_back(hinge->degrees);
     }
     return angles;
 }
@@ -307,7 +308,7 @@ QPoint handleOf(QSlider& slider) {
 TEST_F(StreamWindowTest, DraggingTheHingeAcross90DegreesSwitchesScreensOnce) {
     auto messages = greeting();
     messages[0] = {Kind::hello, duoHello(false)};
-    messages.push_back({Kind::hinge, headset::payload::hinge(60)});
+    messages.push_back({Kind::hinge, HingeMessage{60}.encode()});
     test::TestHost host({.greeting = messages, .answer = unfolding});
     auto window = open(host);
     QSlider& slider = window->hinge();
@@ -365,10 +366,10 @@ TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
     QTest::keyClick(window.get(), Qt::Key_Left);
     QTest::keyClick(window.get(), Qt::Key_Left);
     const std::vector<test::Message> expected = {
-        {Kind::turn, headset::payload::turn(SimOrientation::landscapeLeft)},
-        {Kind::gravity, headset::payload::gravity(-1, 0, 0)},
-        {Kind::turn, headset::payload::turn(SimOrientation::portraitUpsideDown)},
-        {Kind::gravity, headset::payload::gravity(0, 1, 0)},
+        {Kind::turn, TurnMessage{SimOrientation::landscapeLeft}.encode()},
+        {Kind::gravity, GravityMessage{-1, 0, 0}.encode()},
+        {Kind::turn, TurnMessage{SimOrientation::portraitUpsideDown}.encode()},
+        {Kind::gravity, GravityMessage{0, 1, 0}.encode()},
     };
     EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }));
     EXPECT_EQ(host.input(), expected);

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "shared/ControlMessages.h"
+#include "support/Hex.h"
+
+namespace kestrow {
+namespace {
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+using test::hex;
+using test::unhex;
+
+// Each message against the bytes the protocol document lays out, worked out by
+// hand from its tables: big-endian numbers, floats as IEEE 754 single bit patterns.
+template <typename Message>
+void expectGolden(const Message& message, std::string_view bytes) {
+    EXPECT_EQ(hex(message.encode()), bytes);
+    auto decoded = Message::decode(unhex(bytes));
+    if constexpr (requires { decoded.has_value(); }) {
+        ASSERT_TRUE(decoded) << bytes;
+        EXPECT_EQ(*decoded, message) << bytes;
+    } else {
+        EXPECT_EQ(decoded, message) << bytes;
+    }
+}
+
+TEST(ControlMessages, EncodeToTheDocumentedBytes) {
+    expectGolden(TouchMessage{TouchPhase::down, 0.25f, 0.75f}, "003e8000003f400000");
+    expectGolden(TouchMessage{TouchPhase::moved, 1.0f, 0.0f}, "013f80000000000000");
+    expectGolden(TouchMessage{TouchPhase::up, -0.5f, 2.0f}, "02bf00000040000000");
+    expectGolden(ButtonMessage{SimButton::home, true}, "0001");
+    expectGolden(ButtonMessage{SimButton::volumeUp, true}, "0201");
+    expectGolden(ButtonMessage{SimButton::side, false}, "0700");
+    expectGolden(PingMessage{10'000'000'000, std::nullopt}, "00000002540be400");
+    expectGolden(PingMessage{0x0102030405060708, 2.5f}, "010203040506070840200000");
+    expectGolden(HingeMessage{90.0f}, "42b40000");
+    expectGolden(HingeMessage{0.0f}, "00000000");
+    expectGolden(CrownMessage{-1.5f}, "bfc00000");
+    expectGolden(TurnMessage{SimOrientation::portrait}, "706f727472616974");
+    expectGolden(TurnMessage{SimOrientation::landscapeLeft}, "6c616e6473636170654c656674");
+    expectGolden(GravityMessage{0.0f, -1.0f, 0.5f}, "00000000bf8000003f000000");
+    expectGolden(OpenMessage{"ABC-1"}, "4142432d31");
+    expectGolden(ShutdownMessage{""}, "");
+    expectGolden(VersionMessage{2, "0.1.0"}, "3220302e312e30");
+}
+
+TEST(ControlMessages, EncodeAndDecodeAgreeAtTheEdges) {
+    const float largest = std::numeric_limits<float>::max();
+    const float tiniest = std::numeric_limits<float>::denorm_min();
+    for (float value : {-0.0f, tiniest, -tiniest, largest, -largest, 1e-38f}) {
+        for (auto phase : {TouchPhase::down, TouchPhase::moved, TouchPhase::up}) {
+            const TouchMessage touch{phase, value, -value};
+            EXPECT_EQ(TouchMessage::decode(touch.encode()), touch) << value;
+        }
+        EXPECT_EQ(HingeMessage::decode(HingeMessage{value}.encode()), HingeMessage{value});
+        const GravityMessage gravity{value, 0.0f, -value};
+        EXPECT_EQ(GravityMessage::decode(gravity.encode()), gravity) << value;
+        const PingMessage ping{std::numeric_limits<std::uint64_t>::max(), value};
+        EXPECT_EQ(PingMessage::decode(ping.encode()), ping) << value;
+    }
+    for (float amount : {999.99994f, -999.99994f, 0.0f, -0.0f})
+        EXPECT_EQ(CrownMessage::decode(CrownMessage{amount}.encode()), CrownMessage{amount});
+    for (SimButton button : allSimButtons) {
+        for (bool pressed : {true, false}) {
+            const ButtonMessage message{button, pressed};
+            EXPECT_EQ(ButtonMessage::decode(message.encode()), message);
+        }
+    }
+    for (auto orientation : {SimOrientation::portrait, SimOrientation::portraitUpsideDown,
+                             SimOrientation::landscapeLeft, SimOrientation::landscapeRight})
+        EXPECT_EQ(TurnMessage::decode(TurnMessage{orientation}.encode()), TurnMessage{orientation});
+    const std::string id = "8C1B6E0A-\xC3\xA9-\xF0\x9F\x98\x80";  // UTF-8 travels as it is
+    EXPECT_EQ(OpenMessage::decode(OpenMessage{id}.encode()).id, id);
+}
+
+TEST(ControlMessages, DecodingRefusesWrongLengthsAndValuesOutsideTheChecks) {
+    const Bytes touch = TouchMessage{TouchPhase::down, 0.5f, 0.5f}.encode();
+    Bytes longer = touch;
+    longer.push_back(0);
+    const Bytes shorter(touch.begin(), touch.end() - 1);
+    Bytes phaseThree = touch;
+    phaseThree[0] = 3;
+    for (const Bytes& bad :
+         {shorter, longer, phaseThree, TouchMessage{TouchPhase::down, nan, 0.5f}.encode(),
+          TouchMessage{TouchPhase::moved, 0.5f, infinity}.encode(), Bytes{}})
+        EXPECT_FALSE(TouchMessage::decode(bad)) << hex(bad);
+
+    for (const Bytes& bad : {Bytes{8, 1}, Bytes{0xFF, 1}, Bytes{2}, Bytes{2, 1, 0}})
+        EXPECT_FALSE(ButtonMessage::decode(bad)) << hex(bad);
+
+    for (const Bytes& bad : {HingeMessage{nan}.encode(), HingeMessage{-infinity}.encode(),
+                             GravityMessage{1, 2, 3}.encode(), Bytes(3, 0), Bytes(5, 0)})
+        EXPECT_FALSE(HingeMessage::decode(bad)) << hex(bad);
+
+    for (float bad : {1000.0f, -1000.0f, nan, infinity})
+        EXPECT_FALSE(CrownMessage::decode(CrownMessage{bad}.encode())) << bad;
+    EXPECT_FALSE(CrownMessage::decode(Bytes(8, 0)));
+
+    for (const Bytes& bad :
+         {GravityMessage{0, nan, 0}.encode(), GravityMessage{0, 0, infinity}.encode(),
+          HingeMessage{1}.encode(), Bytes(13, 0)})
+        EXPECT_FALSE(GravityMessage::decode(bad)) << hex(bad);
+
+    for (const char* bad : {"landscapeLeft\n", " portrait", "Portrait", "pud", ""})
+        EXPECT_FALSE(TurnMessage::decode(toBytes(bad))) << bad;
+    EXPECT_FALSE(TurnMessage::decode(Bytes{'p', 'o', 'r', 't', 0xFF}));
+}
+
+TEST(ControlMessages, APingCarriesARoundTripOnlyInTwelveFiniteBytes) {
+    Bytes ping(8, 0xAB);
+    EXPECT_EQ(PingMessage::decode(ping), (PingMessage{0xABABABABABABABAB, std::nullopt}));
+    for (float reported : {nan, infinity, -infinity}) {
+        Bytes twelve = PingMessage{7, reported}.encode();
+        ASSERT_EQ(twelve.size(), 12u);
+        EXPECT_EQ(PingMessage::decode(twelve), (PingMessage{7, std::nullopt})) << reported;
+    }
+    for (std::size_t size : {0, 7, 9, 11, 13, 1024})
+        EXPECT_FALSE(PingMessage::decode(Bytes(size, 1))) << size << " bytes: echoed, not read";
+}
+
+TEST(ControlMessages, AVersionDecodesFromAnyText) {
+    const std::string longApp(60, 'x');
+    const struct {
+        std::string text;
+        VersionMessage version;
+    } cases[] = {
+        {"2 0.1.0", {2, "0.1.0"}},
+        {"  3   1.0  extra", {3, "1.0"}},
+        {"+2 a", {2, "a"}},
+        {"-4 a", {-4, "a"}},
+        {"++2 a", {1, "a"}},
+        {"+-5 a", {1, "a"}},
+        {"2x a", {1, "a"}},
+        {"99999999999999999999 a", {1, "a"}},
+        {"7", {7, "7"}},
+        {"later", {1, "later"}},
+        {"", {1, std::nullopt}},
+        {"   ", {1, std::nullopt}},
+        {"2 " + longApp, {2, std::string(38, 'x')}},  // only the first 40 bytes count
+        {"2 \xFF", {2, "\xEF\xBF\xBD"}},              // repaired, not refused
+    };
+    for (const auto& [text, version] : cases)
+        EXPECT_EQ(VersionMessage::decode(toBytes(text)), version) << text;
+    EXPECT_EQ(hex(VersionMessage{2, std::nullopt}.encode()), "32");
+}
+
+}  // namespace
+}  // namespace kestrow
