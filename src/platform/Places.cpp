@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "shared/Error.h"
@@ -30,7 +31,10 @@ fs::path xdg(const char* name, const fs::path& fallbackUnderHome) {
 // a link: a shared /tmp lets another user create the name first.
 void makePrivateDir(const fs::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw Error("Places", errno, "Could not create the folder " + dir.string() + ".");
+        const int failure = errno;
+        throw Error(
+            "Places", failure,
+            "Could not create the folder " + dir.string() + ": " + std::strerror(failure) + ".");
     }
     struct stat info {};
     if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
@@ -38,7 +42,10 @@ void makePrivateDir(const fs::path& dir) {
                     "The folder " + dir.string() + " does not belong to this user.");
     }
     if ((info.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-        throw Error("Places", errno, "Could not make the folder " + dir.string() + " private.");
+        const int failure = errno;
+        throw Error("Places", failure,
+                    "Could not make the folder " + dir.string() +
+                        " private: " + std::strerror(failure) + ".");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/Places.h"
 #include "shared/Error.h"
@@ -48,6 +49,18 @@ TEST(Places, RuntimeFolderIsPrivate) {
     fs::remove(dir);
     fs::create_symlink(test::testRoot() / "tmp", dir);
     EXPECT_THROW(places::runtimeDir(), Error);
+
+    // A folder that cannot be made says why.
+    ::setenv("XDG_RUNTIME_DIR", (test::testRoot() / "missing").c_str(), 1);
+    try {
+        places::runtimeDir();
+        ADD_FAILURE() << "a runtime folder under a missing one";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Could not create the folder " +
+                      (test::testRoot() / "missing" / "kestrow").string() +
+                      ": No such file or directory.");
+    }
 }
 
 TEST(Places, ResourcesLieBesideTheExecutable) {
