@@ -32,13 +32,16 @@ set(KESTROW_LAYERS
   "simkit/tools:src/base simkit/protocol simkit/devices"
   "client:src/base src/shared src/platform simkit/stamp"
   "headset:src/base src/shared src/platform client"
-  "viewer:src/base src/shared src/platform src/qt client")
+  "viewer:src/base src/shared src/platform src/qt client"
+  "web/crypto:src/base"
+  "web/gateway:src/base src/shared src/platform client web/crypto")
 
-# The folder an include names: "simkit/<part>/…", "client/…", "headset/…", "viewer/…", or a
-# folder of src/ ("ui/desktop/…" is src/ui). Empty for a name of no folder here.
+# The folder an include names: "simkit/<part>/…", "web/<part>/…", "client/…", "headset/…",
+# "viewer/…", or a folder of src/ ("ui/desktop/…" is src/ui). Empty for a name of no folder
+# here.
 function(kestrow_layer_of include root result)
   set(folder "")
-  if(include MATCHES "^(simkit/[^/]+)/")
+  if(include MATCHES "^((simkit|web)/[^/]+)/")
     set(folder "${CMAKE_MATCH_1}")
   elseif(include MATCHES "^(client|headset|viewer)/")
     set(folder "${CMAKE_MATCH_1}")
