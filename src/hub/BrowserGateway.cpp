@@ -18,7 +18,8 @@ bool isFingerprint(std::string_view text) {
     if (text.size() != 32 * 3 - 1) return false;
     for (std::size_t index = 0; index < text.size(); ++index) {
         const char c = text[index];
-        const bool wanted = index % 3 == 2 ? c == ':' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        const bool wanted =
+            index % 3 == 2 ? c == ':' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
         if (!wanted) return false;
     }
     return true;
@@ -82,24 +83,24 @@ void BrowserGateway::launch() {
                              {std::string(handedKeyVariable), std::to_string(handedKeyDescriptor)}},
              .input = ChildStream::pipe(),
              .output = ChildStream::pipe(),
-             .passed = ChildRequest::Passed{.descriptor = key->get(),
-                                            .number = handedKeyDescriptor}},
+             .passed =
+                 ChildRequest::Passed{.descriptor = key->get(), .number = handedKeyDescriptor}},
             queue_);
-        process->onExit = weakly(shared_from_this(), [run = run_](BrowserGateway& gateway,
-                                                                  int status) {
-            if (run != gateway.run_) return;
-            gateway.exitStatus_ = status;
-            if (gateway.outputEnded_) {
-                gateway.exited();
-                return;
-            }
-            gateway.lingering_ = gateway.queue_->after(
-                outputAfterExit, weakly(gateway.shared_from_this(), [run](BrowserGateway& g) {
-                    if (run == g.run_) g.exited();
-                }));
-        });
-        output_ = std::make_unique<asio::posix::stream_descriptor>(
-            queue_->context(), process->takeOutput().release());
+        process->onExit =
+            weakly(shared_from_this(), [run = run_](BrowserGateway& gateway, int status) {
+                if (run != gateway.run_) return;
+                gateway.exitStatus_ = status;
+                if (gateway.outputEnded_) {
+                    gateway.exited();
+                    return;
+                }
+                gateway.lingering_ = gateway.queue_->after(
+                    outputAfterExit, weakly(gateway.shared_from_this(), [run](BrowserGateway& g) {
+                        if (run == g.run_) g.exited();
+                    }));
+            });
+        output_ = std::make_unique<asio::posix::stream_descriptor>(queue_->context(),
+                                                                   process->takeOutput().release());
         log("Browser gateway started (process " + std::to_string(process->pid()) + ")");
         process_ = std::move(process);
         readMore();
@@ -127,26 +128,26 @@ void BrowserGateway::end() {
 void BrowserGateway::readMore() {
     output_->async_read_some(
         asio::buffer(chunk_),
-        weakly(shared_from_this(), [run = run_](BrowserGateway& gateway, asio::error_code error,
-                                                std::size_t size) {
-            if (run != gateway.run_) return;
-            if (error) {
-                gateway.outputEnded_ = true;
-                if (gateway.exitStatus_) gateway.exited();
-                return;
-            }
-            // Only the first line counts; whatever follows is read and dropped.
-            for (std::size_t index = 0; index < size && !gateway.heardLine_; ++index) {
-                const char c = gateway.chunk_[index];
-                if (c == '\n') {
-                    gateway.heardLine_ = true;
-                    gateway.heard(gateway.line_);
-                } else if (gateway.line_.size() < lineLimit) {
-                    gateway.line_ += c;
-                }
-            }
-            gateway.readMore();
-        }));
+        weakly(shared_from_this(),
+               [run = run_](BrowserGateway& gateway, asio::error_code error, std::size_t size) {
+                   if (run != gateway.run_) return;
+                   if (error) {
+                       gateway.outputEnded_ = true;
+                       if (gateway.exitStatus_) gateway.exited();
+                       return;
+                   }
+                   // Only the first line counts; whatever follows is read and dropped.
+                   for (std::size_t index = 0; index < size && !gateway.heardLine_; ++index) {
+                       const char c = gateway.chunk_[index];
+                       if (c == '\n') {
+                           gateway.heardLine_ = true;
+                           gateway.heard(gateway.line_);
+                       } else if (gateway.line_.size() < lineLimit) {
+                           gateway.line_ += c;
+                       }
+                   }
+                   gateway.readMore();
+               }));
 }
 
 void BrowserGateway::heard(std::string_view line) {
@@ -160,8 +161,8 @@ void BrowserGateway::heard(std::string_view line) {
             space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
         if (port && isFingerprint(fingerprint)) {
             log("Browser gateway listening on port " + std::to_string(*port));
-            status_ = {.address = "https://" + settings_.hostName + ".local:" +
-                                  std::to_string(*port) + "/",
+            status_ = {.address = "https://" + settings_.hostName +
+                                  ".local:" + std::to_string(*port) + "/",
                        .fingerprint = std::string(fingerprint)};
             changed();
             return;

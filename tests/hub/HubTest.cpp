@@ -925,17 +925,6 @@ class HubGatewayTest : public HubTest {
     bool shows(const BrowserStatus& browser) {
         return statuses.eventually([&](const HubStatus& s) { return s.browser == browser; });
     }
-    // The hub's children that run a stand-in gateway.
-    static int gatewayChildren() {
-        int count = 0;
-        for (const auto& process : test::processes()) {
-            if (process.parent == ::getpid() && process.name.starts_with("kestrow-web") &&
-                process.state != 'Z')
-                ++count;
-        }
-        return count;
-    }
-
     const std::filesystem::path gatewayRecord = test::testRoot() / "gateway-starts";
     const std::string listening = "listening 7443 " + test::gatewayFingerprint;
     const BrowserStatus listens{
@@ -970,7 +959,8 @@ TEST_F(HubGatewayTest, StartsWithTheHubWithTheKeyInItsPipeAndEndsWithIt) {
 
 TEST_F(HubGatewayTest, OffEndsTheGatewayAndOnStartsItAgain) {
     auto hub = startWithGateway(listening, std::nullopt, 1h, false);
-    EXPECT_EQ(gatewayChildren(), 0) << "a hub started with browser access off starts none";
+    EXPECT_EQ(test::runningStandInGateways(), 0)
+        << "a hub started with browser access off starts none";
     hub->setBrowserAccess(true);
     ASSERT_TRUE(shows(listens));
     ASSERT_EQ(gatewayStarts().size(), 1u);

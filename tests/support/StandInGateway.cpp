@@ -1,5 +1,7 @@
 #include "support/StandInGateway.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -37,6 +39,16 @@ std::vector<GatewayStart> gatewayStarts(const std::filesystem::path& record) {
                           .pid = std::stoi(fields[4])});
     }
     return starts;
+}
+
+int runningStandInGateways() {
+    int count = 0;
+    for (const auto& process : processes()) {
+        if (process.parent == ::getpid() && process.name.starts_with("kestrow-web") &&
+            process.state != 'Z')
+            ++count;
+    }
+    return count;
 }
 
 }  // namespace kestrow::test

@@ -32,4 +32,7 @@ struct GatewayStart {
 };
 std::vector<GatewayStart> gatewayStarts(const std::filesystem::path& record);
 
+// This process's children that run a stand-in gateway, zombies left out.
+int runningStandInGateways();
+
 }  // namespace kestrow::test
