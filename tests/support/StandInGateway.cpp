@@ -19,7 +19,7 @@ std::filesystem::path standInGateway(const std::filesystem::path& record, const 
                            << record.string() << "'\n"
                            << "echo '" << line << "'\n"
                            << (exitStatus ? "exit " + std::to_string(*exitStatus) + "\n"
-                                          : "exec cat >/dev/null\n");
+                                          : "cat >/dev/null\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     return program;
 }

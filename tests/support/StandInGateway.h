@@ -18,7 +18,8 @@ inline const std::string gatewayFingerprint =
 // reads the key from the pipe KESTROW_KEY_FD names and records one line in
 // `record` ("<key as hex>|<KESTROW_NAME>|<KESTROW_KEY_FD>|<argument count>|<pid>"),
 // prints `line` to its standard output, then exits with `exitStatus` or, without
-// one, waits for the end of its input and exits 0.
+// one, waits for the end of its input and exits 0 (in its own process, which keeps
+// its name, so that runningStandInGateways finds it).
 std::filesystem::path standInGateway(const std::filesystem::path& record, const std::string& line,
                                      std::optional<int> exitStatus = std::nullopt);
 
