@@ -88,16 +88,7 @@ void BrowserGateway::launch() {
             queue_);
         process->onExit =
             weakly(shared_from_this(), [run = run_](BrowserGateway& gateway, int status) {
-                if (run != gateway.run_) return;
-                gateway.exitStatus_ = status;
-                if (gateway.outputEnded_) {
-                    gateway.exited();
-                    return;
-                }
-                gateway.lingering_ = gateway.queue_->after(
-                    outputAfterExit, weakly(gateway.shared_from_this(), [run](BrowserGateway& g) {
-                        if (run == g.run_) g.exited();
-                    }));
+                if (run == gateway.run_) gateway.reaped(status);
             });
         output_ = std::make_unique<asio::posix::stream_descriptor>(queue_->context(),
                                                                    process->takeOutput().release());
@@ -107,8 +98,7 @@ void BrowserGateway::launch() {
     } catch (const Error& error) {
         log(std::string("Browser gateway: ") + error.what());
         status_ = {.problem = std::string(error.what()) + "."};
-        restart_ = queue_->after(settings_.restartWait,
-                                 weakly(shared_from_this(), [](BrowserGateway& g) { g.launch(); }));
+        restartLater();
         changed();
     }
 }
@@ -133,7 +123,7 @@ void BrowserGateway::readMore() {
                    if (run != gateway.run_) return;
                    if (error) {
                        gateway.outputEnded_ = true;
-                       if (gateway.exitStatus_) gateway.exited();
+                       if (gateway.exitStatus_) gateway.ended();
                        return;
                    }
                    // Only the first line counts; whatever follows is read and dropped.
@@ -174,20 +164,37 @@ void BrowserGateway::heard(std::string_view line) {
     log("Browser gateway said: " + outsideText(line));
 }
 
-void BrowserGateway::exited() {
+void BrowserGateway::reaped(int status) {
     queue_->assertCurrent();
-    const int status = exitStatus_.value_or(-1);
-    const std::string code = std::to_string(status);
+    exitStatus_ = status;
+    if (outputEnded_) {
+        ended();
+        return;
+    }
+    lingering_ = queue_->after(outputAfterExit,
+                               weakly(shared_from_this(), [run = run_](BrowserGateway& gateway) {
+                                   if (run == gateway.run_) gateway.ended();
+                               }));
+}
+
+void BrowserGateway::ended() {
+    queue_->assertCurrent();
+    const std::string code = std::to_string(exitStatus_.value_or(-1));
     log("Browser gateway stopped (exit " + code + ")" +
         (failedSentence_ ? ": " + outsideText(*failedSentence_) : std::string()));
     status_ = {.problem = failedSentence_.value_or("Browser access stopped (exit " + code + ").")};
     end();
-    // At most one start per restartWait, however soon it ends.
+    restartLater();
+    changed();
+}
+
+// At most one start per restartWait, however soon the last one ended.
+void BrowserGateway::restartLater() {
     const auto due = lastStart_ + settings_.restartWait;
     const auto now = std::chrono::steady_clock::now();
-    restart_ = queue_->after(due > now ? due - now : std::chrono::steady_clock::duration::zero(),
-                             weakly(shared_from_this(), [](BrowserGateway& g) { g.launch(); }));
-    changed();
+    restart_ = queue_->after(
+        due > now ? due - now : std::chrono::steady_clock::duration::zero(),
+        weakly(shared_from_this(), [](BrowserGateway& gateway) { gateway.launch(); }));
 }
 
 void BrowserGateway::changed() {

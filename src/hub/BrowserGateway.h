@@ -60,7 +60,9 @@ class BrowserGateway : public std::enable_shared_from_this<BrowserGateway> {
     void end();
     void readMore();
     void heard(std::string_view line);
-    void exited();
+    void reaped(int status);
+    void ended();  // exited, and its output has ended
+    void restartLater();
     void changed();
 
     const std::shared_ptr<SerialQueue> queue_;
