@@ -1,5 +1,6 @@
 #include "web/crypto/BrowserPairing.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "web/crypto/KeySchedule.h"
@@ -32,10 +33,10 @@ std::optional<Bytes> BrowserPairing::start(std::span<const std::uint8_t> offer) 
     return message;
 }
 
-std::optional<BrowserPairing::Finished> BrowserPairing::finish(std::span<const std::uint8_t> answer) {
-    const std::optional<ByteView> body =
-        pairingBody(answer, PairingMessage::answer, 2 * pointSize + minNameSize,
-                    2 * pointSize + maxNameSize);
+std::optional<BrowserPairing::Finished> BrowserPairing::finish(
+    std::span<const std::uint8_t> answer) {
+    const std::optional<ByteView> body = pairingBody(
+        answer, PairingMessage::answer, 2 * pointSize + minNameSize, 2 * pointSize + maxNameSize);
     std::optional<Cpace> cpace = std::move(cpace_);
     cpace_.reset();
     if (!cpace || !body) return std::nullopt;
@@ -50,8 +51,7 @@ std::optional<BrowserPairing::Finished> BrowserPairing::finish(std::span<const s
     const Tag own = hmacSha256(keys.confirmBrowser, transcript);
     Bytes confirm{static_cast<std::uint8_t>(PairingMessage::confirm)};
     confirm.insert(confirm.end(), own.begin(), own.end());
-    return Finished{std::move(confirm),
-                    sameTag(proof, hmacSha256(keys.confirmGateway, transcript)),
+    return Finished{std::move(confirm), sameTag(proof, hmacSha256(keys.confirmGateway, transcript)),
                     SealedChannel(keys.sealBrowserToGateway, keys.sealGatewayToBrowser)};
 }
 

@@ -90,12 +90,14 @@ std::optional<SharedPoint> Cpace::sharedPoint(ByteView peerShare) const {
 
 std::optional<SessionKey> Cpace::initiatorKey(ByteView ownData, ByteView peerShare,
                                               ByteView peerData) const {
-    return sessionKey(peerShare, initiatorResponderTranscript(share_, ownData, peerShare, peerData));
+    return sessionKey(peerShare,
+                      initiatorResponderTranscript(share_, ownData, peerShare, peerData));
 }
 
 std::optional<SessionKey> Cpace::responderKey(ByteView ownData, ByteView peerShare,
                                               ByteView peerData) const {
-    return sessionKey(peerShare, initiatorResponderTranscript(peerShare, peerData, share_, ownData));
+    return sessionKey(peerShare,
+                      initiatorResponderTranscript(peerShare, peerData, share_, ownData));
 }
 
 std::optional<SessionKey> Cpace::sessionKey(ByteView peerShare, ByteView transcript) const {

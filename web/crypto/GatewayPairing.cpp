@@ -32,10 +32,10 @@ Bytes GatewayPairing::offer() const {
     return message;
 }
 
-std::optional<GatewayPairing::Started> GatewayPairing::start(std::span<const std::uint8_t> message) {
-    const std::optional<ByteView> body = pairingBody(message, PairingMessage::start,
-                                                     pointSize + minServiceSize,
-                                                     pointSize + maxServiceSize);
+std::optional<GatewayPairing::Started> GatewayPairing::start(
+    std::span<const std::uint8_t> message) {
+    const std::optional<ByteView> body = pairingBody(
+        message, PairingMessage::start, pointSize + minServiceSize, pointSize + maxServiceSize);
     if (step_ != Step::offered || !body) {
         step_ = Step::done;
         return std::nullopt;

@@ -25,7 +25,8 @@ void* writable(ByteView bytes) {
 }  // namespace
 
 Key hkdfSha256(ByteView ikm, ByteView salt, std::string_view info) {
-    const std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr));
+    const std::unique_ptr<EVP_KDF, KdfFree> kdf(
+        EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_HKDF, nullptr));
     const std::unique_ptr<EVP_KDF_CTX, KdfFree> context(kdf ? EVP_KDF_CTX_new(kdf.get()) : nullptr);
     if (!context) throw std::runtime_error("OpenSSL has no HKDF");
     char digest[] = "SHA256";

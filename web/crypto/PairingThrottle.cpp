@@ -9,7 +9,7 @@ void PairingThrottle::forget(Clock::time_point now) {
 }
 
 PairingThrottle::Clock::duration PairingThrottle::waitBefore(const std::string& address,
-                                                            Clock::time_point now) {
+                                                             Clock::time_point now) {
     forget(now);
     Clock::duration wait{};
     if (failures_.size() >= inAll) wait = failures_.front().at + window - now;

@@ -24,9 +24,8 @@ struct SealedChannel::Direction {
     };
 
     Direction(const Secret<32>& key, bool encrypting) : context(EVP_CIPHER_CTX_new()) {
-        if (!context ||
-            EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nullptr,
-                              encrypting ? 1 : 0) != 1)
+        if (!context || EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(),
+                                          nullptr, encrypting ? 1 : 0) != 1)
             throw std::runtime_error("AES-256-GCM is not available");
     }
 

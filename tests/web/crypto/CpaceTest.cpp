@@ -18,8 +18,7 @@ const Bytes draftYb = unhex("d2316b454718c35362d83d69df6320f38578ed5984651435e29
 
 TEST(Cpace, GeneratorOfTheDraftsVector) {
     EXPECT_EQ(hex(generatorString(draftPrs, draftCi, draftSid)),
-              "11435061636552697374726574746f3235350850617373776f726464" +
-                  std::string(200, '0') +
+              "11435061636552697374726574746f3235350850617373776f726464" + std::string(200, '0') +
                   "180b415f696e69746961746f720b425f726573706f6e646572107e4b4791d6a8ef019b936c79f"
                   "b7f2c57");
     EXPECT_EQ(hex(generator(draftPrs, draftCi, draftSid)),
@@ -44,10 +43,11 @@ TEST(Cpace, SharesSecretAndSessionKeyOfTheDraftsVector) {
 TEST(Cpace, ScalarMultiplicationOfTheDraftsPointsAndItsAborts) {
     const Bytes s = unhex("7cd0e075fa7955ba52c02759a6c90dbbfc10e6d40aea8d283e407d88cf538a05");
     const Cpace party(draftPrs, draftCi, draftSid, test::scalarOf(s));
-    const auto valid =
-        party.sharedPoint(unhex("2c3c6b8c4f3800e7aef6864025b4ed79bd599117e427c41bd47d93d654b4a51c"));
+    const auto valid = party.sharedPoint(
+        unhex("2c3c6b8c4f3800e7aef6864025b4ed79bd599117e427c41bd47d93d654b4a51c"));
     ASSERT_TRUE(valid);
-    EXPECT_EQ(hex(valid->view()), "7c13645fe790a468f62c39beb7388e541d8405d1ade69d1778c5fe3e7f6b600e");
+    EXPECT_EQ(hex(valid->view()),
+              "7c13645fe790a468f62c39beb7388e541d8405d1ade69d1778c5fe3e7f6b600e");
     // Not a group element's encoding, the identity, and shares of the wrong size.
     for (const std::string& share :
          {std::string("2b3c6b8c4f3800e7aef6864025b4ed79bd599117e427c41bd47d93d654b4a51c"),

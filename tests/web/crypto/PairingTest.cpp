@@ -79,7 +79,10 @@ TEST(BrowserPairing, PairsAndSealsBothWays) {
     ASSERT_TRUE(paired);
     EXPECT_TRUE(proved);
     for (int round = 0; round < 3; ++round) {
-        const Bytes up = toBytes("\x0f" "2 0.3.0 viewers " + std::to_string(round));
+        const Bytes up = toBytes(
+            "\x0f"
+            "2 0.3.0 viewers " +
+            std::to_string(round));
         const Bytes down = Bytes(70000, static_cast<std::uint8_t>(round));
         EXPECT_EQ(seen(paired->gateway.open(paired->browser.seal(up))), up);
         EXPECT_EQ(seen(paired->browser.open(paired->gateway.seal(down))), down);
@@ -169,8 +172,14 @@ TEST(BrowserPairing, EndsOnAnOfferOrAnswerOfTheWrongForm) {
     GatewayPairing gateway(pairingKey, gatewayName);
     const Bytes offer = gateway.offer();
     for (const Bytes& bad : {Bytes{}, Bytes(offer.begin(), offer.end() - 1),
-                             [&] { Bytes m = offer; return m[1] = 2, m; }(),
-                             [&] { Bytes m = offer; return m[0] = 3, m; }()}) {
+                             [&] {
+                                 Bytes m = offer;
+                                 return m[1] = 2, m;
+                             }(),
+                             [&] {
+                                 Bytes m = offer;
+                                 return m[0] = 3, m;
+                             }()}) {
         BrowserPairing browser(pairingKey, "hub");
         EXPECT_FALSE(browser.start(bad)) << hex(bad);
     }

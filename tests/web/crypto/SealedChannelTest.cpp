@@ -41,18 +41,26 @@ TEST(SealedChannel, AChangedReplayedOrReorderedMessageDoesNotOpenAndNothingOpens
         std::size_t opened;  // how many open before the failure
     };
     const Case cases[] = {
-        {"a flipped bit in the ciphertext",
-         [](std::vector<Bytes> m) { return m[1][2] ^= 0x01, m; }, 1},
-        {"a flipped bit in the tag",
-         [](std::vector<Bytes> m) { return m[0].back() ^= 0x80, m; }, 0},
-        {"a replayed message",
-         [](std::vector<Bytes> m) { return std::vector<Bytes>{m[0], m[0], m[1], m[2]}; }, 1},
-        {"a reordered pair",
-         [](std::vector<Bytes> m) { return std::vector<Bytes>{m[0], m[2], m[1]}; }, 1},
-        {"a dropped message", [](std::vector<Bytes> m) { return std::vector<Bytes>{m[1], m[2]}; },
+        {"a flipped bit in the ciphertext", [](std::vector<Bytes> m) { return m[1][2] ^= 0x01, m; },
+         1},
+        {"a flipped bit in the tag", [](std::vector<Bytes> m) { return m[0].back() ^= 0x80, m; },
          0},
-        {"a truncated message",
-         [](std::vector<Bytes> m) { return m[0].pop_back(), m; }, 0},
+        {"a replayed message",
+         [](std::vector<Bytes> m) {
+             return std::vector<Bytes>{m[0], m[0], m[1], m[2]};
+         },
+         1},
+        {"a reordered pair",
+         [](std::vector<Bytes> m) {
+             return std::vector<Bytes>{m[0], m[2], m[1]};
+         },
+         1},
+        {"a dropped message",
+         [](std::vector<Bytes> m) {
+             return std::vector<Bytes>{m[1], m[2]};
+         },
+         0},
+        {"a truncated message", [](std::vector<Bytes> m) { return m[0].pop_back(), m; }, 0},
         {"shorter than a tag", [](std::vector<Bytes> m) { return m[0].resize(15), m; }, 0},
         {"the other direction's message",
          [](std::vector<Bytes> m) { return std::vector<Bytes>{m[3]}; }, 0},
