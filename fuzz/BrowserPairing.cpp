@@ -26,7 +26,8 @@ namespace {
 Bytes fromHex(std::string_view text) {
     Bytes bytes;
     for (std::size_t at = 0; at + 1 < text.size(); at += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16)));
+        bytes.push_back(
+            static_cast<std::uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16)));
     return bytes;
 }
 
@@ -48,7 +49,8 @@ const std::string gatewayName = "kestrow-web 0.1.0";
 std::vector<ByteView> messages(ByteView input) {
     std::vector<ByteView> out;
     while (input.size() >= 2) {
-        const std::size_t length = std::min<std::size_t>(input[0] << 8 | input[1], input.size() - 2);
+        const std::size_t length =
+            std::min<std::size_t>(input[0] << 8 | input[1], input.size() - 2);
         out.push_back(input.subspan(2, length));
         input = input.subspan(2 + length);
     }
@@ -67,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (started) {
             require(sent[0].size() <= web::maxPairingMessageSize && sent[0][0] == 2,
                     "only a start of the limit's size is answered");
-            require(started->answer.size() == 1 + 64 + gatewayName.size() && started->answer[0] == 3,
-                    "an answer of its layout");
+            require(
+                started->answer.size() == 1 + 64 + gatewayName.size() && started->answer[0] == 3,
+                "an answer of its layout");
             require(started->service == asText(sent[0].subspan(33)), "the service the start named");
         }
         if (sent.size() > 1) {

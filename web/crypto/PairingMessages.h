@@ -28,8 +28,11 @@ inline constexpr std::size_t minServiceSize = 3;
 inline constexpr std::size_t maxServiceSize = 200;
 inline constexpr std::size_t minNameSize = 1;
 inline constexpr std::size_t maxNameSize = 64;
-// No message before the confirmation is done may be larger.
+// No message before the confirmation is done may be larger: a gateway reads no more
+// of one. Every layout above is well below it.
 inline constexpr std::size_t maxPairingMessageSize = 1024;
+static_assert(1 + pointSize + maxServiceSize <= maxPairingMessageSize);
+static_assert(1 + 2 * pointSize + maxNameSize <= maxPairingMessageSize);
 
 using Sid = std::array<std::uint8_t, sidSize>;
 
@@ -38,12 +41,11 @@ inline ByteView channelBytes() {
 }
 
 // The message's body after its type byte, when it has that type and a size in
-// [1 + minBody, 1 + maxBody] and within the pairing's limit.
+// [1 + minBody, 1 + maxBody].
 inline std::optional<ByteView> pairingBody(ByteView message, PairingMessage type,
                                            std::size_t minBody, std::size_t maxBody) {
-    if (message.empty() || message.size() > maxPairingMessageSize ||
-        message[0] != static_cast<std::uint8_t>(type) || message.size() - 1 < minBody ||
-        message.size() - 1 > maxBody)
+    if (message.empty() || message[0] != static_cast<std::uint8_t>(type) ||
+        message.size() - 1 < minBody || message.size() - 1 > maxBody)
         return std::nullopt;
     return message.subspan(1);
 }

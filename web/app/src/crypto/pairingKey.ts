@@ -13,10 +13,10 @@ const keyIterations = 600_000;
 
 const characters = new Intl.Segmenter('und', { granularity: 'grapheme' });
 
-// The alphabet character a user-perceived character stands for: one code point
-// that is the character itself or canonically decomposes to it (the Kelvin sign is K).
+// The alphabet character a user-perceived character stands for: the character
+// itself or one that canonically decomposes to it (the Kelvin sign is K); a letter
+// with a combining mark decomposes to more than one.
 function alphabetCharacter(character: string): string | undefined {
-  if ([...character].length !== 1) return undefined;
   const decomposed = character.normalize('NFD');
   return decomposed.length === 1 && pairingAlphabet.includes(decomposed) ? decomposed : undefined;
 }

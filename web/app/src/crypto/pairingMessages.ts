@@ -13,11 +13,10 @@ export const minServiceSize = 3;
 export const maxServiceSize = 200;
 export const minNameSize = 1;
 export const maxNameSize = 64;
-// No message before the confirmation may be larger.
-export const maxPairingMessageSize = 1024;
 
 // The message's body after its type byte; throws unless it has that type and a body
-// of minBody to maxBody bytes.
+// of minBody to maxBody bytes. Every layout is far below the 1,024 bytes that no
+// message before the confirmation may pass.
 export function pairingBody(
   message: Uint8Array,
   type: number,
@@ -26,7 +25,6 @@ export function pairingBody(
 ): Uint8Array {
   if (
     message.length === 0 ||
-    message.length > maxPairingMessageSize ||
     message[0] !== type ||
     message.length - 1 < minBody ||
     message.length - 1 > maxBody

@@ -64,7 +64,6 @@ export class SealedChannel {
   // The next incoming message's plaintext; rejects when it does not open (a changed,
   // replayed or reordered message) and for every message after that.
   open(message: Uint8Array): Promise<Uint8Array> {
-    const iv = nonce(this.#opened++);
     const opened = this.#lastOpen.then(async () => {
       if (this.#failed || message.length < sealTagSize) {
         this.#failed = true;
@@ -72,10 +71,11 @@ export class SealedChannel {
       }
       try {
         const plain = await globalThis.crypto.subtle.decrypt(
-          { name: 'AES-GCM', iv, tagLength: 128 },
+          { name: 'AES-GCM', iv: nonce(this.#opened), tagLength: 128 },
           this.#openKey,
           message,
         );
+        this.#opened++;
         return new Uint8Array(plain);
       } catch {
         this.#failed = true;
