@@ -1,6 +1,7 @@
 #include "web/crypto/PairingThrottle.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestrow::web {
 
@@ -28,6 +29,13 @@ void PairingThrottle::failed(const std::string& address, Clock::time_point now) 
     forget(now);
     failures_.push_back({address, now});
     if (failures_.size() > inAll) failures_.pop_front();
+}
+
+void PairingThrottle::withdraw(const std::string& address, Clock::time_point at) {
+    const auto failure = std::find_if(failures_.rbegin(), failures_.rend(), [&](const Failure& f) {
+        return f.at == at && f.address == address;
+    });
+    if (failure != failures_.rend()) failures_.erase(std::next(failure).base());
 }
 
 }  // namespace kestrow::web

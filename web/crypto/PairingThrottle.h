@@ -24,6 +24,11 @@ class PairingThrottle {
     Clock::duration waitBefore(const std::string& address, Clock::time_point now);
     // A pairing from address failed (it got an answer and no right confirm).
     void failed(const std::string& address, Clock::time_point now);
+    // Takes back the failure counted at `at`, if it is still held. A gateway that
+    // counts every pairing as failed when its answer goes out, and takes it back once
+    // the confirm is right, also holds back pairings run side by side: otherwise each
+    // of many parallel connections would get its answer before any had failed.
+    void withdraw(const std::string& address, Clock::time_point at);
 
     // The failures held, for tests of the bound.
     std::size_t size() const { return failures_.size(); }

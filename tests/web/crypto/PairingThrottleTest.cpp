@@ -60,5 +60,21 @@ TEST(PairingThrottle, SuccessesAreNotCountedAndTheTableStaysBounded) {
     EXPECT_EQ(throttle.size(), 0u) << "everything older than 60 s is forgotten";
 }
 
+TEST(PairingThrottle, PairingsCountedWhenAnsweredHoldBackParallelOnesUntilTakenBack) {
+    PairingThrottle throttle;
+    // Five connections from one address answered side by side, none confirmed yet.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(throttle.waitBefore("10.0.3.1", start + i * 1ms), 0s) << i;
+        throttle.failed("10.0.3.1", start + i * 1ms);
+    }
+    EXPECT_EQ(throttle.waitBefore("10.0.3.1", start + 5ms), 60s - 5ms) << "a sixth waits";
+    // One confirms rightly: its count is taken back, and only its own.
+    throttle.withdraw("10.0.3.1", start + 2ms);
+    throttle.withdraw("10.0.3.2", start + 3ms);
+    throttle.withdraw("10.0.3.1", start + 7ms);
+    EXPECT_EQ(throttle.size(), 4u);
+    EXPECT_EQ(throttle.waitBefore("10.0.3.1", start + 5ms), 0s);
+}
+
 }  // namespace
 }  // namespace kestrow::web
