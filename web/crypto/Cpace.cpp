@@ -40,12 +40,12 @@ Bytes generatorString(ByteView prs, ByteView ci, ByteView sid) {
     return out;
 }
 
-Point generator(ByteView prs, ByteView ci, ByteView sid) {
+SecretPoint generator(ByteView prs, ByteView ci, ByteView sid) {
     startSodium();
     Bytes text = generatorString(prs, ci, sid);
     std::array<std::uint8_t, crypto_hash_sha512_BYTES> hash{};
     crypto_hash_sha512(hash.data(), text.data(), text.size());
-    Point point{};
+    SecretPoint point;
     crypto_core_ristretto255_from_hash(point.data(), hash.data());
     // The string and its hash hold the password.
     wipe(text);
@@ -72,16 +72,16 @@ Bytes initiatorResponderTranscript(ByteView ya, ByteView ada, ByteView yb, ByteV
 Cpace::Cpace(ByteView prs, ByteView ci, ByteView sid) : Cpace(prs, ci, sid, randomScalar()) {}
 
 Cpace::Cpace(ByteView prs, ByteView ci, ByteView sid, Scalar y)
-    : sid_(sid.begin(), sid.end()), y_(std::move(y)), generator_(web::generator(prs, ci, sid)) {
+    : sid_(sid.begin(), sid.end()), y_(std::move(y)) {
+    const SecretPoint g = generator(prs, ci, sid);
     // A zero scalar gives the identity, which leaves the share all zeros: the
     // peer's own check refuses it.
-    if (crypto_scalarmult_ristretto255(share_.data(), y_.data(), generator_.data()) != 0)
-        share_.fill(0);
+    if (crypto_scalarmult_ristretto255(share_.data(), y_.data(), g.data()) != 0) share_.fill(0);
 }
 
-std::optional<SharedPoint> Cpace::sharedPoint(ByteView peerShare) const {
+std::optional<SecretPoint> Cpace::sharedPoint(ByteView peerShare) const {
     if (peerShare.size() != pointSize) return std::nullopt;
-    SharedPoint k;
+    SecretPoint k;
     // Fails when the share does not decode and when the product is the identity.
     if (crypto_scalarmult_ristretto255(k.data(), y_.data(), peerShare.data()) != 0)
         return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<SessionKey> Cpace::responderKey(ByteView ownData, ByteView peerSha
 }
 
 std::optional<SessionKey> Cpace::sessionKey(ByteView peerShare, ByteView transcript) const {
-    const std::optional<SharedPoint> k = sharedPoint(peerShare);
+    const std::optional<SecretPoint> k = sharedPoint(peerShare);
     if (!k) return std::nullopt;
     static const std::string isk = std::string(cpaceDsi) + "_ISK";
     Bytes prefix;

@@ -21,7 +21,8 @@ inline constexpr std::size_t pointSize = 32;
 // A group element in its public encoding.
 using Point = std::array<std::uint8_t, pointSize>;
 using Scalar = Secret<32>;
-using SharedPoint = Secret<pointSize>;
+// A point that would let a holder test passwords, or is the shared secret K.
+using SecretPoint = Secret<pointSize>;
 using SessionKey = Secret<64>;  // the ISK
 
 inline ByteView bytesOf(std::string_view text) {
@@ -35,8 +36,8 @@ void appendWithLength(Bytes& out, ByteView value);
 Bytes generatorString(ByteView prs, ByteView ci, ByteView sid);
 
 // The session's generator: ristretto255's element derivation of the generator
-// string's SHA-512.
-Point generator(ByteView prs, ByteView ci, ByteView sid);
+// string's SHA-512. As secret as the password: it lets a holder test guesses.
+SecretPoint generator(ByteView prs, ByteView ci, ByteView sid);
 
 // A uniformly random non-zero scalar.
 Scalar randomScalar();
@@ -44,17 +45,16 @@ Scalar randomScalar();
 // lv_cat(Ya, ADa) || lv_cat(Yb, ADb).
 Bytes initiatorResponderTranscript(ByteView ya, ByteView ada, ByteView yb, ByteView adb);
 
-// One party's side of a CPace run: its scalar and share on the session's generator.
+// One party's side of a CPace run: its scalar, and its share on the session's generator.
 class Cpace {
   public:
     Cpace(ByteView prs, ByteView ci, ByteView sid);  // a random scalar
     Cpace(ByteView prs, ByteView ci, ByteView sid, Scalar y);
 
-    const Point& generator() const { return generator_; }
     const Point& share() const { return share_; }
 
     // K = y·X; nothing when X is no group element's encoding or K is the identity.
-    std::optional<SharedPoint> sharedPoint(ByteView peerShare) const;
+    std::optional<SecretPoint> sharedPoint(ByteView peerShare) const;
 
     // The ISK of the initiator-responder transcript, A's share and data first;
     // nothing where sharedPoint gives nothing.
@@ -68,7 +68,6 @@ class Cpace {
 
     Bytes sid_;
     Scalar y_;
-    Point generator_{};
     Point share_{};
 };
 

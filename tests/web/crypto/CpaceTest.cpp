@@ -21,7 +21,7 @@ TEST(Cpace, GeneratorOfTheDraftsVector) {
               "11435061636552697374726574746f3235350850617373776f726464" + std::string(200, '0') +
                   "180b415f696e69746961746f720b425f726573706f6e646572107e4b4791d6a8ef019b936c79f"
                   "b7f2c57");
-    EXPECT_EQ(hex(generator(draftPrs, draftCi, draftSid)),
+    EXPECT_EQ(hex(generator(draftPrs, draftCi, draftSid).view()),
               "222b6b195fe84b1652badb6f6a3ae3d24341e7306967f0b8115b40d5698c7e56");
 }
 
@@ -71,7 +71,6 @@ TEST(Cpace, RandomScalarsDiffer) {
     const Cpace a(draftPrs, draftCi, draftSid);
     const Cpace b(draftPrs, draftCi, draftSid);
     EXPECT_NE(a.share(), b.share());
-    EXPECT_EQ(a.generator(), b.generator());
     EXPECT_EQ(hex(a.sharedPoint(b.share())->view()), hex(b.sharedPoint(a.share())->view()));
 }
 

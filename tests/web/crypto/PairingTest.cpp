@@ -30,6 +30,7 @@ TEST(BrowserPairing, ReproducesTheKnownAnswersOnBothSides) {
                            test::scalarOf(vector("yb")));
     BrowserPairing browser(pairingKey, std::string(asText(ada)), test::scalarOf(vector("ya")));
 
+    EXPECT_EQ(hex(generator(vector("PRS"), vector("CI"), sid).view()), hex(vector("generator")));
     EXPECT_EQ(hex(gateway.offer()), hex(vector("offer")));
     const std::optional<Bytes> start = browser.start(gateway.offer());
     ASSERT_TRUE(start);

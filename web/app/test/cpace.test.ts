@@ -65,7 +65,7 @@ describe("CPace against the draft's vector", () => {
 
 test('CPace agrees with the known answers of the gateway and the independent script', () => {
   const a = new Cpace(vector('PRS'), vector('CI'), vector('sid'), scalarFromBytes(vector('ya')));
-  assert.equal(hex(a.generator), hex(vector('generator')));
+  assert.equal(hex(generator(vector('PRS'), vector('CI'), vector('sid')).toBytes()), hex(vector('generator')));
   assert.equal(hex(a.share), hex(vector('Ya')));
   assert.equal(hex(a.sharedPoint(vector('Yb'))), hex(vector('K')));
   assert.equal(hex(a.initiatorKey(vector('ADa'), vector('Yb'), vector('ADb'))), hex(vector('ISK')));

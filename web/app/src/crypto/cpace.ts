@@ -31,6 +31,7 @@ export function generatorString(prs: Uint8Array, ci: Uint8Array, sid: Uint8Array
   return lvCat(cpaceDsi, prs, new Uint8Array(Math.max(0, hashBlock - used)), ci, sid);
 }
 
+// As secret as the password: it lets a holder test guesses.
 export function generator(prs: Uint8Array, ci: Uint8Array, sid: Uint8Array): Point {
   const text = generatorString(prs, ci, sid);
   const hash = sha512(text);
@@ -67,7 +68,6 @@ export function initiatorResponderTranscript(
 
 // One party's side of a run: its scalar and its share on the session's generator.
 export class Cpace {
-  readonly generator: Uint8Array;
   readonly share: Uint8Array;
   readonly #sid: Uint8Array;
   readonly #y: bigint;
@@ -75,7 +75,6 @@ export class Cpace {
   constructor(prs: Uint8Array, ci: Uint8Array, sid: Uint8Array, y: bigint = randomScalar()) {
     if (y <= 0n || y >= groupOrder) throw new RangeError('a scalar in [1, order)');
     const g = generator(prs, ci, sid);
-    this.generator = g.toBytes();
     this.share = g.multiply(y).toBytes();
     this.#sid = sid.slice();
     this.#y = y;
