@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* notInstalled = "Xcode isn't installed.";
+constexpr const char* notInstalled = "The simulator kit isn't installed.";
 
 // A face over a model whose setup check fails, so it never starts a hub; the
 // model's main queue is the Qt loop, as in the hub.
