@@ -54,7 +54,7 @@ TEST(Entry, HubStartRotatesToExactlyOneOldLog) {
 }
 
 TEST(Entry, SecondHubStartHandsOverAndLeavesTheLogAlone) {
-    test::Child first({.arguments = {kestrow(), "-flag", "value"}});
+    test::Child first({.arguments = {kestrow()}});
     waitForHub();
     std::ofstream(logDir() / "Kestrow.log", std::ios::app) << "first hub's line\n";
     ino_t before = inode(logDir() / "Kestrow.log");
@@ -97,6 +97,51 @@ TEST(Entry, AHubStartThatCannotBeTheOnlyOneRunsNone) {
         << test::readFile(said);
     EXPECT_FALSE(first.wait(0ms)) << "the first hub keeps running";
     stop(first);
+}
+
+// Asking for the usage, or a wrong argument, starts nothing: no lock, no log.
+TEST(Entry, HelpPrintsTheUsageAndAWrongArgumentIsRefusedWithoutARole) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "Usage: kestrow [UDID]\n"},
+        {{test::kUdid, "-h"}, 0, "Usage: kestrow [UDID]\n"},
+        {{"--verbose"}, 2, "kestrow: unknown option \"--verbose\"\nTry kestrow --help.\n"},
+        {{"-flag", "value", test::kUdid},
+         2,
+         "kestrow: unknown option \"-flag\"\nTry kestrow --help.\n"},
+        {{"iPhone"},
+         2,
+         "kestrow: \"iPhone\" is not a simulator's identifier (a UDID such as "
+         "5B1E4C1A-37A2-4F5E-9C11-0A3D2C9B8E71)\nTry kestrow --help.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const fs::path said = test::testRoot() / ("said-" + std::to_string(c.status));
+        fs::remove(said);
+        std::vector<std::string> arguments = {kestrow()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        test::Child child({.arguments = arguments, .output = said});
+        EXPECT_EQ(child.wait(10s), c.status);
+        EXPECT_TRUE(test::readFile(said).starts_with(c.said)) << test::readFile(said);
+        EXPECT_FALSE(fs::exists(logDir()));
+        EXPECT_FALSE(fs::exists(hubSocket().parent_path() / "hub.lock"));
+    }
+}
+
+TEST(Entry, TheUsageNamesTheRolesTheVariablesAndTheTerminalCommands) {
+    const fs::path said = test::testRoot() / "usage";
+    test::Child child({.arguments = {kestrow(), "--help"}, .output = said});
+    ASSERT_EQ(child.wait(10s), 0);
+    const std::string usage = test::readFile(said);
+    for (const char* part :
+         {"kestrow UDID", "KESTROW_FACE=terminal|desktop", "KESTROW_ANNOUNCER", "DEVELOPER_DIR",
+          "  new-code   make a new pairing code", "  quit       stop the hub and every stream"}) {
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
 }
 
 }  // namespace
