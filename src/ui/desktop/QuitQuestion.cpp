@@ -28,8 +28,9 @@ void QuitQuestion::ask(const std::vector<std::string>& streaming) {
     const bool one = streaming.size() == 1;
     box_.setText(QString::fromStdString("Quit Kestrow while " + listPhrase(streaming) +
                                         (one ? " is" : " are") + " streaming?"));
-    box_.setInformativeText(one ? QStringLiteral("Quitting stops it for every headset watching.")
-                                : QStringLiteral("Quitting stops them for every headset watching."));
+    box_.setInformativeText(
+        one ? QStringLiteral("Quitting stops it for every headset watching.")
+            : QStringLiteral("Quitting stops them for every headset watching."));
     box_.show();
     box_.raise();
     box_.activateWindow();
