@@ -65,9 +65,10 @@ TEST_F(DesktopHub, WithoutATrayTheHubShowsItsPanelWindowAndASecondStartBringsItB
     EXPECT_EQ(hub.wait(30s), 0);
 }
 
-// A tray that starts after the hub gets the hub's icon: the stand-in tray docks
-// it. The terminal the hub was started from says where the face is.
-TEST_F(DesktopHub, ATrayThatStartsAfterTheHubGetsItsIcon) {
+// A tray that starts after the hub gets the hub's icon, and so does one that
+// starts again: the stand-in tray docks it. The terminal the hub was started
+// from says where the face is.
+TEST_F(DesktopHub, ATrayThatStartsAfterTheHubOrAgainGetsItsIcon) {
     ASSERT_FALSE(display.name().empty());
     test::PseudoTerminal terminal;
     test::Child::Options options = hubOptions();
@@ -86,13 +87,24 @@ TEST_F(DesktopHub, ATrayThatStartsAfterTheHubGetsItsIcon) {
               std::string::npos)
         << terminal.screen();
 
-    const fs::path trayOutput = test::testRoot() / "tray.out";
-    test::Child tray(
-        {.arguments = {(test::buildDir() / "tests" / "x-tray").string(), display.name()},
-         .output = trayOutput});
-    EXPECT_TRUE(test::eventually(
-        [&] { return test::readFile(trayOutput).find("docked\n") != std::string::npos; }, 30s))
-        << test::readFile(trayOutput);
+    // The tray starts, and later starts again (a desktop's panel restarting).
+    for (const char* round : {"first", "again"}) {
+        SCOPED_TRACE(round);
+        const fs::path trayOutput = test::testRoot() / (std::string("tray-") + round);
+        test::Child tray(
+            {.arguments = {(test::buildDir() / "tests" / "x-tray").string(), display.name()},
+             .output = trayOutput});
+        EXPECT_TRUE(test::eventually(
+            [&] { return test::readFile(trayOutput).find("docked\n") != std::string::npos; }, 30s))
+            << test::readFile(trayOutput) << test::readFile(log);
+        ::kill(tray.pid(), SIGTERM);
+        tray.wait(10s);
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                return test::readFile(log).find("The system tray went away") != std::string::npos;
+            },
+            30s));
+    }
     EXPECT_NE(test::readFile(log).find("A system tray is available now: the hub's icon is in it."),
               std::string::npos)
         << test::readFile(log);
