@@ -291,8 +291,8 @@ void StreamWindow::refreshText() {
         lines.push_back(drawLine_);
     }
     if (showHelp_) {
-        lines.push_back("Mouse: the finger    Ctrl+drag: pinch and rotate    Wheel: the crown");
-        lines.push_back("Other keys type into the device; drop pictures, videos and links here");
+        lines.push_back("Mouse: finger   Ctrl+drag: pinch   Wheel: crown");
+        lines.push_back("Other keys type; drop photos, videos, links");
         const ShortcutModifier modifier = settings_.shortcutModifier();
         for (const Shortcut& shortcut : shortcuts()) {
             if (fits(shortcut, kind_))

@@ -734,6 +734,8 @@ TEST_F(StreamWindowTest, TheMenusFitTheDeviceAndShowShortcutsAndCheckMarks) {
                                   "✓ True Size\tAlt+I", "Calibrate True Size…", "Full Screen\tF11",
                                   "Always on Top\tAlt+T", "✓ Statistics\tAlt+S"}));
     keepMenu(*window, window->menus().view(), "view-menu.png");
+    QTest::keyClick(window.get(), Qt::Key_Question, Qt::AltModifier | Qt::ShiftModifier);
+    test::keepPicture(*window, "help-overlay.png");
 
     // A hinge item asks for its angle.
     for (QAction* action : window->menus().device().actions())
