@@ -545,7 +545,13 @@ TEST_F(StreamWindowTest, WithMetaAsTheModifierAltGoesToTheDeviceAsOption) {
                {},
                [](StreamWindow& w) { return w.view().sizeMode() == SizeMode::fit; }},
               {"a bare f", Qt::Key_F, Qt::NoModifier, {textOf("f")}, nullptr},
+              {"MOD+W opens the View menu",
+               Qt::Key_W,
+               Qt::MetaModifier,
+               {},
+               [](StreamWindow& w) { return w.menus().view().isVisible(); }},
           });
+    window->menus().view().hide();
 }
 
 // An input method's commit types as a key's text does.
