@@ -193,11 +193,7 @@ void StreamWindow::showHello(const Hello& hello) {
         !hello_ || hello_->width != hello.width || hello_->height != hello.height;
     hello_ = hello;
     setWindowTitle(QString::fromStdString(hello.name));
-    if (const DeviceKind kind = deviceKindOf(hello); kind != kind_ && !foldable_) {
-        kind_ = kind;
-        menus_->build(kind_);
-        refreshText();
-    }
+    if (!foldable_) setKind(deviceKindOf(hello));
     view_->setInchesWide(hello.inches.size() == 2 && hello.inches[0] > 0
                              ? std::optional(hello.inches[0])
                              : std::nullopt);
@@ -225,12 +221,16 @@ void StreamWindow::fitHello() {
            int(hello_->height * scale) + extra.height());
 }
 
+void StreamWindow::setKind(DeviceKind kind) {
+    if (kind == kind_) return;
+    kind_ = kind;
+    menus_->build(kind_);  // its buttons, and the help's
+    refreshText();
+}
+
 void StreamWindow::showHinge(float degrees) {
     foldable_ = true;
-    if (std::exchange(kind_, DeviceKind::foldable) != DeviceKind::foldable) {
-        menus_->build(kind_);
-        refreshText();
-    }
+    setKind(DeviceKind::foldable);
     hinge_->show();
     if (!hinge_->isSliderDown())
         hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins

@@ -84,7 +84,6 @@ class StreamWindow : public QWidget {
     StreamMenus& menus() { return *menus_; }
     // The features of the current connection that change what the window does.
     const FeaturesInUse& inUse() const { return inUse_; }
-    ShortcutModifier shortcutModifier() const { return settings_.shortcutModifier(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,6 +111,7 @@ class StreamWindow : public QWidget {
     void sendHinge();
     void hingeAnswered();
     void showHinge(float degrees);
+    void setKind(DeviceKind kind);  // the Device menu and the help follow it
     void problem(const std::string& what);
     void statistics(const std::string& streamLine);
     void ended(const client::Ending& ending);
