@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "KeptPicture.h"
 #include "QtApp.h"
 #include "SimkitFixture.h"
 #include "StreamingProcess.h"
@@ -178,6 +179,7 @@ TEST_F(StreamWindowDeviceTest, ADroppedPictureGoesToThePhotosAndALinkOpens) {
         20s))
         << testing::PrintToString(window->notes());
     EXPECT_EQ(photos.count(), before + 1);
+    test::keepPicture(*window, "dropped.png");
 }
 
 // How much the picture's brightness changed around a point, on average.
