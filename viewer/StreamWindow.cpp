@@ -562,10 +562,24 @@ void StreamWindow::dropEvent(QDropEvent* event) {
 
 void StreamWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) markMenus();
-    // Keys still down when the keyboard goes elsewhere would stay down in the device.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        type(keyboard_.releaseAll());
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            followSettings();
+        } else {
+            // Keys still down when the keyboard goes elsewhere would stay down in the device.
+            type(keyboard_.releaseAll());
+        }
+    }
     QWidget::changeEvent(event);
+}
+
+void StreamWindow::followSettings() {
+    ViewerSettings kept = ViewerSettings::standard();
+    if (kept.sameChoices(settings_)) return;
+    settings_ = std::move(kept);
+    keyboard_.setShortcutModifier(settings_.shortcutModifier());
+    menus_->build(kind_);
+    refreshText();
 }
 
 }  // namespace kestrow::viewer

@@ -102,6 +102,8 @@ class StreamWindow : public QWidget {
     bool pinch(const QMouseEvent& event);
     void connected(const FeaturesInUse& inUse);
     void sayOnce(bool& said, std::string text);
+    // The choices another window made meanwhile, once this one is active again.
+    void followSettings();
     void send(Kind kind, Bytes payload);
     void setSizeMode(SizeMode mode);
     void showHello(const Hello& hello);

@@ -24,6 +24,12 @@ class ViewerSettings {
     bool setSendsClipboard(bool on);
     bool setTakesClipboard(bool on);
 
+    // The same choices (wherever they are kept).
+    bool sameChoices(const ViewerSettings& other) const {
+        return modifier_ == other.modifier_ && sendsClipboard_ == other.sendsClipboard_ &&
+               takesClipboard_ == other.takesClipboard_;
+    }
+
   private:
     Defaults file_;
     ShortcutModifier modifier_ = ShortcutModifier::alt;

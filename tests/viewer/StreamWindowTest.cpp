@@ -554,6 +554,30 @@ TEST_F(StreamWindowTest, WithMetaAsTheModifierAltGoesToTheDeviceAsOption) {
     window->menus().view().hide();
 }
 
+// The modifier chosen in one window's View menu is kept, and another window
+// takes it up once it is active again.
+TEST_F(StreamWindowTest, TheModifierChosenInAMenuHoldsForEveryWindow) {
+    test::TestHost host({.greeting = greeting(), .features = everyFeature});
+    auto chooser = open(host);
+    auto other = open(host, SizeMode::actual);
+    ASSERT_TRUE(drawn(*chooser) && drawn(*other));
+    QMenu* modifiers = nullptr;
+    for (QAction* action : chooser->menus().view().actions())
+        if (action->menu() && action->text() == "Shortcut Modifier") modifiers = action->menu();
+    ASSERT_TRUE(modifiers);
+    for (QAction* action : modifiers->actions())
+        if (action->text() == "Super (Meta)") action->trigger();
+    EXPECT_TRUE(test::waitFor([&] { return chooser->menus().view().title() == "View"; }))
+        << "rebuilt without Alt's mnemonics";
+    EXPECT_EQ(ViewerSettings::standard().shortcutModifier(), ShortcutModifier::meta);
+
+    other->activateWindow();
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == other.get(); }));
+    QTest::keyClick(other.get(), Qt::Key_F, Qt::MetaModifier);
+    EXPECT_EQ(other->view().sizeMode(), SizeMode::fit);
+    EXPECT_EQ(other->menus().file().title(), "File");
+}
+
 // An input method's commit types as a key's text does.
 TEST_F(StreamWindowTest, AnInputMethodsCommitIsTyped) {
     test::TestHost host({.greeting = greeting(), .features = everyFeature});
