@@ -41,6 +41,34 @@ test("an answer with another proof still gives a confirm, and says the gateway d
   assert.equal(finished.channel, undefined, 'no channel to a gateway that did not prove the key');
 });
 
+test('a man in the middle who changes the sid, service or gateway name gets no proof, no channel', async () => {
+  const changed = (name: string, change: (copy: Uint8Array) => void) => {
+    const bytes = vector(name).slice();
+    change(bytes);
+    return bytes;
+  };
+  // The answer is the one the gateway gave to the start it saw, with the vector's
+  // sid and service.
+  const cases: [string, string, Uint8Array, Uint8Array][] = [
+    ['another sid', service, changed('offer', (m) => (m[5]! ^= 1)), vector('answer')],
+    ['another service (ADa)', 'hub', vector('offer'), vector('answer')],
+    [
+      'another gateway name (ADb)',
+      service,
+      vector('offer'),
+      changed('answer', (m) => (m[m.length - 1]! ^= 1)),
+    ],
+  ];
+  for (const [what, browserService, offer, answer] of cases) {
+    const pairing = new BrowserPairing(vector('PRS'), browserService, scalarFromBytes(vector('ya')));
+    pairing.start(offer);
+    const finished = await pairing.finish(answer);
+    assert.equal(finished.gatewayProved, false, what);
+    assert.equal(finished.channel, undefined, what);
+    assert.notEqual(hex(finished.confirm), hex(vector('confirm')), `${what}: a confirm refused`);
+  }
+});
+
 test('a pairing starts once: not again after it finished, nor after a start that failed', async () => {
   const finished = knownPairing();
   finished.start(vector('offer'));
