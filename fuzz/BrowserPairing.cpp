@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 started->answer.size() == 1 + 64 + gatewayName.size() && started->answer[0] == 3,
                 "an answer of its layout");
             require(started->service == asText(sent[0].subspan(33)), "the service the start named");
-            require(web::isServiceName(bytesOf(started->service)), "only a service served");
+            require(web::isServiceName(web::bytesOf(started->service)), "only a service served");
         }
         if (sent.size() > 1) {
             channel = gateway.confirm(sent[1]);
