@@ -88,7 +88,8 @@ void RecordingFile::write(ByteView frame, std::int64_t start, std::int64_t lengt
     std::memcpy(packet->data, frame.data(), frame.size());
     // Rounded to the container's time base, each frame still starts after the last
     // and lasts at least one tick.
-    const std::int64_t pts = std::max(av_rescale_q(start, microseconds, stream_->time_base), lastEnd_);
+    const std::int64_t pts =
+        std::max(av_rescale_q(start, microseconds, stream_->time_base), lastEnd_);
     const std::int64_t end =
         std::max(av_rescale_q(start + length, microseconds, stream_->time_base), pts + 1);
     packet->pts = pts;

@@ -73,7 +73,8 @@ std::filesystem::path StreamRecorder::nextName() const {
     return next;
 }
 
-void StreamRecorder::begin(const ConfigMessage& sets, ByteView keyFrame, Clock::time_point arrival) {
+void StreamRecorder::begin(const ConfigMessage& sets, ByteView keyFrame,
+                           Clock::time_point arrival) {
     const auto size = frameSize(sets, keyFrame);
     if (!size) throw Error("Recording", 0, "A key frame whose size its parameter sets do not give");
     writeHeld(arrival);

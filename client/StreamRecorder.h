@@ -34,8 +34,8 @@ class StreamRecorder {
     struct Summary {
         std::vector<std::filesystem::path> files;  // in the order written; none without a key frame
         long frames = 0;
-        Clock::duration duration{};           // from the first key frame to the stop
-        std::optional<std::string> failure;   // a write that failed; the files end before it
+        Clock::duration duration{};          // from the first key frame to the stop
+        std::optional<std::string> failure;  // a write that failed; the files end before it
     };
 
     // The name a recording to `file` is written under: .mkv added when it has no extension.
