@@ -1,5 +1,7 @@
 #include "viewer/StreamClient.h"
 
+#include <iostream>
+
 namespace kestrow::viewer {
 
 namespace {
@@ -14,16 +16,24 @@ std::function<void(const std::string&)> skippedNote(std::function<void(const std
 
 StreamClient::StreamClient(SerialQueue& queue, client::SessionSetup setup, Settings settings,
                            Handlers handlers)
-    : receiver_(std::make_shared<client::StreamReceiver>(
+    : recording_(std::make_shared<StreamRecording>(
+          queue, setup,
+          StreamRecording::Handlers{.started = std::move(handlers.recordingStarted),
+                                    .stopped = std::move(handlers.recorded)})),
+      receiver_(std::make_shared<client::StreamReceiver>(
           queue, std::move(setup), settings,
-          client::StreamReceiver::Handlers{.ready = std::move(handlers.ready),
-                                           .hello = std::move(handlers.hello),
-                                           .picture = std::move(handlers.picture),
-                                           .hinge = std::move(handlers.hinge),
-                                           .problem = skippedNote(std::move(handlers.problem)),
-                                           .statistics = std::move(handlers.statistics),
-                                           .confirmed = nullptr,
-                                           .ended = std::move(handlers.ended)})) {}
+          client::StreamReceiver::Handlers{
+              .ready = std::move(handlers.ready),
+              .hello = std::move(handlers.hello),
+              .picture = std::move(handlers.picture),
+              .hinge = std::move(handlers.hinge),
+              .problem = skippedNote(std::move(handlers.problem)),
+              .statistics = std::move(handlers.statistics),
+              .confirmed = nullptr,
+              .ended = std::move(handlers.ended),
+              .video = [recording = recording_](Kind kind, ByteView payload) {
+                  recording->video(kind, payload);
+              }})) {}
 
 void StreamClient::start() {
     receiver_->start();
@@ -33,8 +43,18 @@ void StreamClient::send(Kind kind, const Bytes& payload) {
     receiver_->send(kind, payload);
 }
 
+void StreamClient::record(const std::filesystem::path& file) {
+    recording_->start(file);
+}
+
+void StreamClient::stopRecording() {
+    recording_->stop();
+}
+
 void StreamClient::close() {
     receiver_->close();
+    if (auto summary = recording_->finish())
+        std::cerr << StreamRecording::told(*summary) << std::endl;
 }
 
 }  // namespace kestrow::viewer

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "client/StreamReceiver.h"
+#include "viewer/StreamRecording.h"
 
 namespace kestrow::viewer {
 
@@ -24,6 +26,8 @@ class StreamClient {
         std::function<void(float)> hinge;
         std::function<void(const std::string&)> statistics;
         std::function<void(const client::Ending&)> ended;  // once, unless the owner closed it
+        std::function<void(const std::filesystem::path&)> recordingStarted = nullptr;
+        std::function<void(const StreamRecording::Summary&)> recorded = nullptr;
     };
 
     StreamClient(SerialQueue& queue, client::SessionSetup setup, Settings settings,
@@ -31,10 +35,16 @@ class StreamClient {
 
     void start();
     void send(Kind kind, const Bytes& payload);
-    // Ends the connection; `ended` is not called.
+    // Records the stream into the file from its next key frame (see StreamRecording);
+    // the file that began and the summary come through the handlers.
+    void record(const std::filesystem::path& file);
+    void stopRecording();
+    // Ends the connection; `ended` is not called. A recording still running is
+    // finished, and where it is goes to standard error.
     void close();
 
   private:
+    std::shared_ptr<StreamRecording> recording_;
     std::shared_ptr<client::StreamReceiver> receiver_;
 };
 

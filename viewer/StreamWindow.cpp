@@ -67,6 +67,9 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
         if (std::exchange(sizeOwed_, false)) fitHello();
     });
     layout->addWidget(hinge_);
+    recording_ = std::make_unique<RecordingControl>(
+        *view_, [this](std::function<void(StreamClient&)> work) { stream_.post(std::move(work)); },
+        [this](std::string text) { note(std::move(text)); });
     buildMenu();
     resize(400, 800);
     reconnect();
@@ -82,6 +85,9 @@ void StreamWindow::buildMenu() {
     layout()->setMenuBar(bar);
     QMenu* file = bar->addMenu("&File");
     file->addAction("Save Screenshot (P)", [this] { saveScreenshot(); });
+    recordAction_ = file->addAction("Record", [this] { toggleRecording(); });
+    recordAction_->setCheckable(true);
+    recordAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
     file->addAction("Reconnect (R)", [this] { reconnect(); });
     file->addAction("Close", [this] { close(); });
     QMenu* device = bar->addMenu("&Device");
@@ -114,6 +120,8 @@ void StreamWindow::reconnect() {
     hingeWanted_.reset();
     hingeAwaited_ = false;
     view_->newStream();
+    recording_->dropped();
+    recordAction_->setChecked(false);
     ending_.reset();
     status_ = "Connecting to " + targetText(options_.target) + "…";
     refreshText();
@@ -146,6 +154,13 @@ void StreamWindow::reconnect() {
                 [](StreamWindow& window, const std::string& line) { window.statistics(line); }),
             .ended = onGui(
                 [](StreamWindow& window, const client::Ending& ending) { window.ended(ending); }),
+            .recordingStarted = onGui([](StreamWindow& window, const std::filesystem::path& file) {
+                window.recording_->started(file);
+            }),
+            .recorded = onGui([](StreamWindow& window, const StreamRecording::Summary& summary) {
+                window.recording_->stopped(summary);
+                window.recordAction_->setChecked(false);
+            }),
         };
         client::SessionSetup setup{.discovery = client::Discovery::standard(queue),
                                    .target = options_.target,
@@ -271,6 +286,7 @@ void StreamWindow::refreshText() {
         for (const Shortcut& shortcut : shortcuts()) {
             lines.push_back(std::string(shortcut.keyName) + ": " + std::string(shortcut.does));
         }
+        lines.push_back("Alt+R: Record (again: stop)");
     }
     view_->setText(std::move(lines));
 }
@@ -295,6 +311,12 @@ std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
     }
     note("Saved " + file.toStdString());
     return std::filesystem::path(file.toStdString());
+}
+
+void StreamWindow::toggleRecording() {
+    main_.assertCurrent();
+    recording_->toggle(hello_ ? hello_->name : options_.target.name);
+    recordAction_->setChecked(recording_->running());
 }
 
 CalibrationRuler* StreamWindow::calibrate() {

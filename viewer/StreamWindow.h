@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QSlider>
 #include <QWidget>
 
@@ -17,6 +18,7 @@
 #include "shared/SimOrientation.h"
 #include "viewer/MonitorCalibration.h"
 #include "viewer/QueuedClient.h"
+#include "viewer/RecordingControl.h"
 #include "viewer/Shortcuts.h"
 #include "viewer/StreamClient.h"
 #include "viewer/ViewGeometry.h"
@@ -56,6 +58,9 @@ class StreamWindow : public QWidget {
     // Opens the ruler that measures the monitor's density (the window's child, gone
     // when closed); saved, the density is kept for the monitor and True Size uses it.
     CalibrationRuler* calibrate();
+    // File → Record: starts recording the stream into the videos folder, or stops it.
+    void toggleRecording();
+    const RecordingControl& recording() const { return *recording_; }
 
     StreamView& view() { return *view_; }
     // The foldable's hinge: shown once the host reports an angle.
@@ -96,6 +101,8 @@ class StreamWindow : public QWidget {
     StreamView* view_ = nullptr;                         // in viewBox_
     QWidget* viewBox_ = nullptr;                         // a child
     QSlider* hinge_ = nullptr;                           // a child
+    std::unique_ptr<RecordingControl> recording_;        // draws on view_
+    QAction* recordAction_ = nullptr;                    // checked while recording
     std::optional<Hello> hello_;
     std::optional<client::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;
