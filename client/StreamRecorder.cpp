@@ -26,7 +26,7 @@ StreamRecorder::StreamRecorder(std::filesystem::path file) : file_(named(std::mo
 
 StreamRecorder::~StreamRecorder() = default;
 
-void StreamRecorder::config(ByteView payload, Clock::time_point) {
+void StreamRecorder::config(ByteView payload) {
     // One that does not decode is the decoder's to report; the frame after it is no key frame.
     pendingConfig_ = ConfigMessage::decode(payload);
 }

@@ -52,7 +52,8 @@ class StreamRecorder {
     // When the first key frame arrived; nothing while waiting for one.
     std::optional<Clock::time_point> since() const { return since_; }
 
-    void config(ByteView payload, Clock::time_point arrival);
+    // The next frame is a key frame of this config's parameter sets.
+    void config(ByteView payload);
     News frame(ByteView payload, Clock::time_point arrival);
     // Writes the last frame, lasting until `stop`, and closes the file properly.
     // Later frames are not recorded.

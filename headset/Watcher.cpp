@@ -122,12 +122,11 @@ void Watcher::shown(std::shared_ptr<const client::Picture> picture) {
 
 void Watcher::recorded(Kind kind, ByteView payload) {
     queue_.assertCurrent();
-    const auto arrival = client::StreamRecorder::Clock::now();
     if (kind == Kind::config) {
-        recorder_->config(payload, arrival);
+        recorder_->config(payload);
         return;
     }
-    const auto news = recorder_->frame(payload, arrival);
+    const auto news = recorder_->frame(payload, client::StreamRecorder::Clock::now());
     if (news.started) {
         say(*news.started == recorder_->file()
                 ? "Recording " + news.started->string()

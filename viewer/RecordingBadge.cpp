@@ -24,8 +24,8 @@ void RecordingBadge::stopped() {
 
 std::string RecordingBadge::text(Clock::time_point now) const {
     if (!since_) return "waiting for a key frame";
-    const long seconds = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::seconds>(now - *since_).count());
+    const long seconds =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - *since_).count());
     char text[32];
     if (seconds >= 3600) {
         std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,

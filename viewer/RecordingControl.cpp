@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include "base/UserFolders.h"
 #include "viewer/StreamView.h"
 
@@ -27,11 +29,12 @@ void RecordingControl::toggle(const std::string& simulator) {
         return;
     }
     const std::filesystem::path folder = videosFolder();
-    const std::string name = (simulator.empty() ? "Kestrow" : simulator) + " " +
-                             QDateTime::currentDateTime()
-                                 .toString("yyyy-MM-dd HH.mm.ss")
-                                 .toStdString() +
-                             ".mkv";
+    // A simulator's name is the user's: a slash in it is no folder.
+    std::string title = simulator.empty() ? "Kestrow" : simulator;
+    std::ranges::replace(title, '/', '-');
+    const std::string name =
+        title + " " + QDateTime::currentDateTime().toString("yyyy-MM-dd HH.mm.ss").toStdString() +
+        ".mkv";
     if (!QDir().mkpath(QString::fromStdString(folder.string()))) {
         note_("The recording could not be started: " + folder.string() + " cannot be made.");
         return;

@@ -49,12 +49,11 @@ void StreamRecording::video(Kind kind, ByteView payload) {
     queue_.assertCurrent();
     if (kind == Kind::frame) sawVideo_ = true;
     if (!recorder_) return;
-    const auto arrival = client::StreamRecorder::Clock::now();
     if (kind == Kind::config) {
-        recorder_->config(payload, arrival);
+        recorder_->config(payload);
         return;
     }
-    const auto news = recorder_->frame(payload, arrival);
+    const auto news = recorder_->frame(payload, client::StreamRecorder::Clock::now());
     if (news.started) {
         if (keyFrame_) keyFrame_->close();
         if (handlers_.started) handlers_.started(*news.started);

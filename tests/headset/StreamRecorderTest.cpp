@@ -34,7 +34,7 @@ Clock::time_point feed(StreamRecorder& recorder, const std::vector<test::Encoded
     for (std::size_t i = 0; i < frames.size(); ++i) {
         // A little jitter, as a network gives.
         arrival = first + apart * static_cast<long>(i) + std::chrono::milliseconds(i % 3);
-        if (frames[i].config) recorder.config(*frames[i].config, arrival);
+        if (frames[i].config) recorder.config(*frames[i].config);
         recorder.frame(frames[i].frame, arrival);
     }
     return arrival;
@@ -107,13 +107,15 @@ TEST(StreamRecorder, NewParameterSetsGoOnInTheNextFile) {
     const auto file = test::testRoot() / "turn.mkv";
     StreamRecorder recorder(file);
     auto at = Clock::now();
-    recorder.config(same.config, at);
+    recorder.config(same.config);
     EXPECT_EQ(recorder.frame(same.firstKey, at).started, file);
     EXPECT_FALSE(recorder.frame(same.secondDelta, at += 40ms).started);
-    recorder.config(same.secondConfig, at += 40ms);
+    recorder.config(same.secondConfig);
+    at += 40ms;
     EXPECT_FALSE(recorder.frame(same.secondKey, at).started) << "the same sets: the same file";
     const auto next = test::testRoot() / "turn-2.mkv";
-    recorder.config(*rotated[0].config, at += 40ms);
+    recorder.config(*rotated[0].config);
+    at += 40ms;
     EXPECT_EQ(recorder.frame(rotated[0].frame, at).started, next);
     for (std::size_t i = 1; i < rotated.size(); ++i) recorder.frame(rotated[i].frame, at += 40ms);
     const auto summary = recorder.finish(at + 40ms);
@@ -175,7 +177,7 @@ TEST(StreamRecorder, AFileItCannotCreateIsReportedOnce) {
     const auto& stream = test::recordedStream();
     StreamRecorder recorder(test::testRoot() / "missing" / "clip.mkv");
     const auto at = Clock::now();
-    recorder.config(stream.config, at);
+    recorder.config(stream.config);
     const auto news = recorder.frame(stream.firstKey, at);
     ASSERT_TRUE(news.failure);
     EXPECT_THAT(*news.failure, ::testing::HasSubstr("Could not create the recording "));

@@ -63,7 +63,9 @@ TEST(StreamWindowRecording, RecordsFromAKeyFrameWithTheBadgeShownAndTheFilePlays
     EXPECT_TRUE(file.filename().string().starts_with("iPhone 16 Pro ")) << file;
     EXPECT_EQ(file.extension(), ".mkv");
     ASSERT_TRUE(test::waitFor(
-        [&] { return !window->notes().empty() && window->notes().back().starts_with("Recording to "); },
+        [&] {
+            return !window->notes().empty() && window->notes().back().starts_with("Recording to ");
+        },
         30s))
         << "the key frame asked for";
     const auto started = std::chrono::steady_clock::now();  // the key frame came before
@@ -122,7 +124,9 @@ TEST(StreamWindowRecording, ClosingTheWindowFinishesTheRecording) {
     ::unsetenv("XDG_VIDEOS_DIR");
     EXPECT_EQ(file.parent_path(), test::testRoot() / "films");
     ASSERT_TRUE(test::waitFor(
-        [&] { return !window->notes().empty() && window->notes().back().starts_with("Recording to "); },
+        [&] {
+            return !window->notes().empty() && window->notes().back().starts_with("Recording to ");
+        },
         30s));
     QTest::qWait(500);
     window.reset();
