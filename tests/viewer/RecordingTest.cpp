@@ -75,7 +75,7 @@ TEST(StreamWindowRecording, RecordsFromAKeyFrameWithTheBadgeShownAndTheFilePlays
     QTest::qWait(1500);
     QCoreApplication::processEvents();
     EXPECT_GT(redPixelsTopRight(window->view().grabFrame()), 20) << "the red dot";
-    test::keepPicture(*window, "recording.png", test::Kept::readme);
+    test::keepPicture(*window, "viewer-recording.png", test::Kept::readme);
 
     const auto stopping = std::chrono::steady_clock::now();
     window->toggleRecording();
