@@ -30,10 +30,15 @@ StreamClient::StreamClient(SerialQueue& queue, client::SessionSetup setup, Setti
               .problem = skippedNote(std::move(handlers.problem)),
               .statistics = std::move(handlers.statistics),
               .confirmed = nullptr,
-              .ended = std::move(handlers.ended),
-              .video = [recording = recording_](Kind kind, ByteView payload) {
-                  recording->video(kind, payload);
-              }})) {}
+              // A recording ends with its stream, not a minute later when it is stopped.
+              .ended =
+                  [recording = recording_,
+                   ended = std::move(handlers.ended)](const client::Ending& ending) {
+                      recording->stop();
+                      if (ended) ended(ending);
+                  },
+              .video = [recording = recording_](
+                           Kind kind, ByteView payload) { recording->video(kind, payload); }})) {}
 
 void StreamClient::start() {
     receiver_->start();

@@ -35,8 +35,9 @@ class StreamClient {
 
     void start();
     void send(Kind kind, const Bytes& payload);
-    // Records the stream into the file from its next key frame (see StreamRecording);
-    // the file that began and the summary come through the handlers.
+    // Records the stream into the file from its next key frame (see StreamRecording)
+    // until stopped or the stream ends; the file that began and the summary come
+    // through the handlers.
     void record(const std::filesystem::path& file);
     void stopRecording();
     // Ends the connection; `ended` is not called. A recording still running is

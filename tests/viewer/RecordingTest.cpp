@@ -139,5 +139,36 @@ TEST(StreamWindowRecording, ClosingTheWindowFinishesTheRecording) {
     EXPECT_EQ(stream.child.wait(10s), 0);
 }
 
+// The host goes away: the recording ends with the stream, and the window says where it is.
+TEST(StreamWindowRecording, AStreamThatEndsFinishesItsRecording) {
+    ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
+    test::BootedDevice phone("iPhone 16 Pro");
+    test::StreamingProcess stream(phone.udid());
+    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
+    client::Target target;
+    target.to = Announcer::Endpoint{"127.0.0.1", test::portOf(phone.udid())};
+    auto window = std::make_unique<StreamWindow>(
+        StreamWindowOptions{.target = target, .tls = Pairing::tls(test::pairingKey())});
+    window->show();
+    ASSERT_TRUE(test::waitFor([&] { return window->view().current() != nullptr; }, 30s));
+    window->toggleRecording();
+    const auto file = *window->recording().file();
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return !window->notes().empty() && window->notes().back().starts_with("Recording to ");
+        },
+        30s));
+    stream.child.closeInput();
+    EXPECT_EQ(stream.child.wait(10s), 0);
+    ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
+    EXPECT_FALSE(window->recording().running());
+    EXPECT_TRUE(std::any_of(window->notes().begin(), window->notes().end(), [&](const auto& note) {
+        return note.starts_with("Saved the recording " + file.string() + " (");
+    }));
+    auto video = test::probeVideo(file);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codec, "h264");
+}
+
 }  // namespace
 }  // namespace kestrow::viewer
