@@ -17,6 +17,7 @@
 #include "shared/Pairing.h"
 #include "support/ProbedVideo.h"
 #include "support/TestSupport.h"
+#include "viewer/RecordingBadge.h"
 #include "viewer/StreamView.h"
 #include "viewer/StreamWindow.h"
 
@@ -35,6 +36,21 @@ int redPixelsTopRight(const QImage& frame) {
         }
     }
     return red;
+}
+
+TEST(RecordingBadge, SaysTheTimeRecordedOrThatItWaitsForAKeyFrame) {
+    RecordingBadge badge;
+    const auto now = RecordingBadge::Clock::now();
+    EXPECT_FALSE(badge.shown());
+    badge.waiting();
+    EXPECT_TRUE(badge.shown());
+    EXPECT_EQ(badge.text(now), "waiting for a key frame");
+    badge.started(now);
+    for (const auto& [after, text] : std::vector<std::pair<std::chrono::milliseconds, std::string>>{
+             {0ms, "0:00"}, {7999ms, "0:07"}, {62s, "1:02"}, {3723s, "1:02:03"}})
+        EXPECT_EQ(badge.text(now + after), text);
+    badge.stopped();
+    EXPECT_FALSE(badge.shown());
 }
 
 // The screen is still: the stream's one key frame has long gone by when Record is
