@@ -416,7 +416,7 @@ TEST_F(StreamWindowTest, ALostConnectionShowsItsReasonAndTheWindowReconnects) {
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
     EXPECT_NE(window->ending()->message.find("The other side ended the connection"),
               std::string::npos);
-    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
     EXPECT_FALSE(window->ending());
     EXPECT_TRUE(test::waitFor(
         [&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
@@ -752,8 +752,8 @@ TEST_F(StreamWindowTest, TheMenusFitTheDeviceAndShowShortcutsAndCheckMarks) {
                   "Hinge Half Open (90°)", "Hinge Flat (180°)"}));
     keepMenu(*window, window->menus().device(), "foldable-device-menu.png");
     EXPECT_EQ(itemsOf(window->menus().file()),
-              (std::vector<std::string>{"Save Screenshot\tAlt+P", "Reconnect\tAlt+R",
-                                        "Close\tCtrl+W", "Quit\tCtrl+Q"}));
+              (std::vector<std::string>{"Save Screenshot\tAlt+P", "Record\tAlt+R",
+                                        "Reconnect\tAlt+N", "Close\tCtrl+W", "Quit\tCtrl+Q"}));
     EXPECT_EQ(window->menus().file().title(), "Fil&e");
     QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
     QTest::keyClick(window.get(), Qt::Key_I, Qt::AltModifier);
