@@ -14,6 +14,7 @@
 #include "HeadsetTestSupport.h"
 #include "KeptPicture.h"
 #include "QtApp.h"
+#include "ShownMenu.h"
 #include "SimkitFixture.h"
 #include "StreamingProcess.h"
 #include "ViewerDisplay.h"
@@ -102,6 +103,7 @@ TEST(StreamWindowRecording, RecordsFromAKeyFrameWithTheBadgeShownAndTheFilePlays
     QCoreApplication::processEvents();
     EXPECT_GT(redPixelsTopRight(window->view().grabFrame()), 20) << "the red dot";
     test::keepPicture(*window, "viewer-recording.png", test::Kept::readme);
+    test::keepMenu(*window, window->menus().file(), "file-menu-recording.png");
 
     const auto stopping = std::chrono::steady_clock::now();
     recordItem(*window).trigger();
