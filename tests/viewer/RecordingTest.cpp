@@ -13,12 +13,9 @@
 
 #include "HeadsetTestSupport.h"
 #include "KeptPicture.h"
+#include "PhoneStream.h"
 #include "QtApp.h"
 #include "ShownMenu.h"
-#include "SimkitFixture.h"
-#include "StreamingProcess.h"
-#include "ViewerDisplay.h"
-#include "shared/Pairing.h"
 #include "support/ProbedVideo.h"
 #include "support/TestSupport.h"
 #include "viewer/RecordingBadge.h"
@@ -63,19 +60,23 @@ TEST(RecordingBadge, SaysTheTimeRecordedOrThatItWaitsForAKeyFrame) {
     EXPECT_FALSE(badge.shown());
 }
 
+class StreamWindowRecording : public test::PhoneStreamTest {
+  protected:
+    static bool recordingBegan(const StreamWindow& window) {
+        return test::waitFor(
+            [&] {
+                return !window.notes().empty() &&
+                       window.notes().back().starts_with("Recording to ");
+            },
+            30s);
+    }
+};
+
 // The screen is still: the stream's one key frame has long gone by when Record is
 // chosen, so the recording begins with the key frame it asks the host for.
-TEST(StreamWindowRecording, RecordsFromAKeyFrameWithTheBadgeShownAndTheFilePlays) {
-    ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
-    test::BootedDevice phone("iPhone 16 Pro");
-    test::StreamingProcess stream(phone.udid());
-    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
-    client::Target target;
-    target.to = Announcer::Endpoint{"127.0.0.1", test::portOf(phone.udid())};
-    auto window = std::make_unique<StreamWindow>(
-        StreamWindowOptions{.target = target, .tls = Pairing::tls(test::pairingKey())});
-    window->show();
-    ASSERT_TRUE(test::waitFor([&] { return window->view().current() != nullptr; }, 30s));
+TEST_F(StreamWindowRecording, RecordsFromAKeyFrameWithTheBadgeShownAndTheFilePlays) {
+    auto window = open();
+    ASSERT_TRUE(window->view().current());
     ASSERT_TRUE(window->hello());
     QTest::qWait(300);  // the key frame of the window's own arrival is past
     window->activateWindow();
@@ -89,12 +90,7 @@ TEST(StreamWindowRecording, RecordsFromAKeyFrameWithTheBadgeShownAndTheFilePlays
     EXPECT_EQ(file.parent_path(), test::testRoot() / "home" / "Videos");
     EXPECT_TRUE(file.filename().string().starts_with("iPhone 16 Pro ")) << file;
     EXPECT_EQ(file.extension(), ".mkv");
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            return !window->notes().empty() && window->notes().back().starts_with("Recording to ");
-        },
-        30s))
-        << "the key frame asked for";
+    ASSERT_TRUE(recordingBegan(*window)) << "the key frame asked for";
     const auto started = std::chrono::steady_clock::now();  // the key frame came before
     EXPECT_EQ(window->notes().back(), "Recording to " + file.string());
     ASSERT_TRUE(window->recording().badge().shown());
@@ -131,33 +127,18 @@ TEST(StreamWindowRecording, RecordsFromAKeyFrameWithTheBadgeShownAndTheFilePlays
     auto seconds = [](auto span) { return std::chrono::duration<double>(span).count(); };
     EXPECT_GE(video->duration, seconds(stopping - started) - 0.001) << video->report;
     EXPECT_LE(video->duration, seconds(saved - pressed) + 0.001) << video->report;
-    window.reset();
-    stream.child.closeInput();
-    EXPECT_EQ(stream.child.wait(10s), 0);
 }
 
 // Closing the window finishes the file: it plays, index and duration written.
-TEST(StreamWindowRecording, ClosingTheWindowFinishesTheRecording) {
-    ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
-    test::BootedDevice phone("iPhone 16 Pro");
-    test::StreamingProcess stream(phone.udid());
-    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
+TEST_F(StreamWindowRecording, ClosingTheWindowFinishesTheRecording) {
+    auto window = open();
+    ASSERT_TRUE(window->view().current());
     ::setenv("XDG_VIDEOS_DIR", (test::testRoot() / "films").c_str(), 1);
-    client::Target target;
-    target.to = Announcer::Endpoint{"127.0.0.1", test::portOf(phone.udid())};
-    auto window = std::make_unique<StreamWindow>(
-        StreamWindowOptions{.target = target, .tls = Pairing::tls(test::pairingKey())});
-    window->show();
-    ASSERT_TRUE(test::waitFor([&] { return window->view().current() != nullptr; }, 30s));
     window->toggleRecording();
     const auto file = *window->recording().file();
     ::unsetenv("XDG_VIDEOS_DIR");
     EXPECT_EQ(file.parent_path(), test::testRoot() / "films");
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            return !window->notes().empty() && window->notes().back().starts_with("Recording to ");
-        },
-        30s));
+    ASSERT_TRUE(recordingBegan(*window));
     QTest::qWait(500);
     window.reset();
 
@@ -165,29 +146,15 @@ TEST(StreamWindowRecording, ClosingTheWindowFinishesTheRecording) {
     ASSERT_TRUE(video);
     EXPECT_EQ(video->codec, "h264");
     EXPECT_GT(video->duration, 0.4) << "the trailer holds its duration: " << video->report;
-    stream.child.closeInput();
-    EXPECT_EQ(stream.child.wait(10s), 0);
 }
 
 // The host goes away: the recording ends with the stream, and the window says where it is.
-TEST(StreamWindowRecording, AStreamThatEndsFinishesItsRecording) {
-    ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
-    test::BootedDevice phone("iPhone 16 Pro");
-    test::StreamingProcess stream(phone.udid());
-    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
-    client::Target target;
-    target.to = Announcer::Endpoint{"127.0.0.1", test::portOf(phone.udid())};
-    auto window = std::make_unique<StreamWindow>(
-        StreamWindowOptions{.target = target, .tls = Pairing::tls(test::pairingKey())});
-    window->show();
-    ASSERT_TRUE(test::waitFor([&] { return window->view().current() != nullptr; }, 30s));
+TEST_F(StreamWindowRecording, AStreamThatEndsFinishesItsRecording) {
+    auto window = open();
+    ASSERT_TRUE(window->view().current());
     window->toggleRecording();
     const auto file = *window->recording().file();
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            return !window->notes().empty() && window->notes().back().starts_with("Recording to ");
-        },
-        30s));
+    ASSERT_TRUE(recordingBegan(*window));
     stream.child.closeInput();
     EXPECT_EQ(stream.child.wait(10s), 0);
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
