@@ -21,6 +21,7 @@
 #include "viewer/MonitorCalibration.h"
 #include "viewer/PictureSlot.h"
 #include "viewer/PictureTextures.h"
+#include "viewer/RecordingBadge.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::client {
@@ -54,6 +55,8 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     void setSizeMode(SizeMode mode);
     SizeMode sizeMode() const { return mode_; }
     void setText(std::vector<std::string> lines);
+    // Drawn over the picture while it is shown (a recording); the owner keeps it.
+    void setBadge(const RecordingBadge* badge) { badge_ = badge; }
 
     // The densities measured with the ruler, which win over the monitors' own.
     void setCalibration(const MonitorCalibration* calibration);
@@ -95,6 +98,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     PixelSize framePixels() const;
     void drawPicture();
     void drawText(QPaintDevice& device);
+    void drawBadge(QPaintDevice& device);
     void swapped();
     void touch(TouchPhase phase, QPointF at);
 
@@ -105,6 +109,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     std::optional<double> inchesWide_;
     SizeMode mode_ = SizeMode::fit;
     std::vector<std::string> text_;
+    const RecordingBadge* badge_ = nullptr;
     bool touching_ = false;
     DrawStatistics statistics_;
     std::ofstream latencyLog_;

@@ -71,6 +71,9 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
         if (std::exchange(sizeOwed_, false)) fitHello();
     });
     layout->addWidget(hinge_);
+    recording_ = std::make_unique<RecordingControl>(
+        *view_, [this](std::function<void(StreamClient&)> work) { stream_.post(std::move(work)); },
+        [this](std::string text) { note(std::move(text)); });
     buildMenu();
     setAcceptDrops(true);
     setAttribute(Qt::WA_InputMethodEnabled);  // an input method's commits type too
@@ -107,7 +110,8 @@ void StreamWindow::markMenus() {
     menus_->mark({.mode = view_->sizeMode(),
                   .statistics = showStatistics_,
                   .fullScreen = isFullScreen(),
-                  .onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
+                  .onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                  .recording = recording_->running()});
 }
 
 void StreamWindow::reconnect() {
@@ -120,6 +124,7 @@ void StreamWindow::reconnect() {
     hingeWanted_.reset();
     hingeAwaited_ = false;
     view_->newStream();
+    recording_->dropped();
     ending_.reset();
     status_ = "Connecting to " + targetText(options_.target) + "…";
     refreshText();
@@ -158,6 +163,12 @@ void StreamWindow::reconnect() {
                 onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
             .clipboard = onGui([](StreamWindow& window, const std::string& text) {
                 window.clipboard_.fromDevice(text, window.settings_.takesClipboard());
+            }),
+            .recordingStarted = onGui([](StreamWindow& window, const std::filesystem::path& file) {
+                window.recording_->started(file);
+            }),
+            .recorded = onGui([](StreamWindow& window, const StreamRecording::Summary& summary) {
+                window.recording_->stopped(summary);
             }),
         };
         client::SessionSetup setup{.discovery = client::Discovery::standard(queue),
@@ -272,8 +283,8 @@ void StreamWindow::statistics(const std::string& streamLine) {
 void StreamWindow::ended(const client::Ending& ending) {
     ending_ = ending;
     std::cerr << ending.message << std::endl;
-    status_ = ending.message + " Press " + std::string(labelOf(settings_.shortcutModifier())) +
-              "+R to reconnect.";
+    status_ = ending.message + " Press " +
+              keyTextOf(WindowCommand::reconnect, settings_.shortcutModifier()) + " to reconnect.";
     refreshText();
 }
 
@@ -325,6 +336,12 @@ std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
     return std::filesystem::path(file.toStdString());
 }
 
+void StreamWindow::toggleRecording() {
+    main_.assertCurrent();
+    recording_->toggle(hello_ ? hello_->name : options_.target.name);
+    markMenus();
+}
+
 CalibrationRuler* StreamWindow::calibrate() {
     main_.assertCurrent();
     const ViewLayout layout = view_->layout();
@@ -364,6 +381,9 @@ void StreamWindow::perform(WindowCommand command) {
             break;
         case WindowCommand::screenshot:
             saveScreenshot();
+            break;
+        case WindowCommand::record:
+            toggleRecording();
             break;
         case WindowCommand::reconnect:
             reconnect();

@@ -20,6 +20,7 @@
 #include "viewer/KeyboardInput.h"
 #include "viewer/MonitorCalibration.h"
 #include "viewer/QueuedClient.h"
+#include "viewer/RecordingControl.h"
 #include "viewer/Shortcuts.h"
 #include "viewer/StreamClient.h"
 #include "viewer/StreamMenus.h"
@@ -51,9 +52,10 @@ struct StreamWindowOptions {
 // statistics and help; Ctrl+drag pinches (PinchGesture), MOD+V sends the clipboard
 // and the device's comes back (ClipboardSync), and dropped pictures, videos and
 // links go to the device (DropTarget). What the host does not take is said once.
-// A lost connection shows its reason and MOD+R reconnects. The window lives
-// on the GUI thread; its stream client lives on a queue of its own ("stream"), and what the client
-// reports comes back through the window's main queue.
+// MOD+R records the stream (RecordingControl). A lost connection shows its reason
+// and MOD+N reconnects. The window lives on the GUI thread; its stream client lives
+// on a queue of its own ("stream"), and what the client reports comes back through
+// the window's main queue.
 class StreamWindow : public QWidget {
   public:
     explicit StreamWindow(StreamWindowOptions options);
@@ -72,6 +74,9 @@ class StreamWindow : public QWidget {
     // Opens the ruler that measures the monitor's density (the window's child, gone
     // when closed); saved, the density is kept for the monitor and True Size uses it.
     CalibrationRuler* calibrate();
+    // File → Record: starts recording the stream into the videos folder, or stops it.
+    void toggleRecording();
+    const RecordingControl& recording() const { return *recording_; }
 
     StreamView& view() { return *view_; }
     // The foldable's hinge: shown once the host reports an angle.
@@ -132,6 +137,7 @@ class StreamWindow : public QWidget {
     QWidget* viewBox_ = nullptr;                         // a child
     QSlider* hinge_ = nullptr;                           // a child
     std::unique_ptr<StreamMenus> menus_;                 // on the window's menu bar
+    std::unique_ptr<RecordingControl> recording_;        // draws on view_
     std::optional<Hello> hello_;
     std::optional<client::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;

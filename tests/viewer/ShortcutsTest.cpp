@@ -37,6 +37,8 @@ TEST(Shortcuts, TheWindowsKeysNeedTheShortcutModifierAndEveryOtherKeyIsTheDevice
         {Qt::Key_F11, none, ShortcutModifier::alt, phone, WindowCommand::fullScreen},
         {Qt::Key_Escape, none, ShortcutModifier::alt, phone, WindowCommand::leaveFullScreen},
         {Qt::Key_V, alt, ShortcutModifier::alt, phone, WindowCommand::sendClipboard},
+        {Qt::Key_R, alt, ShortcutModifier::alt, watch, WindowCommand::record},
+        {Qt::Key_N, meta, ShortcutModifier::meta, phone, WindowCommand::reconnect},
         {Qt::Key_W, ctrl, ShortcutModifier::alt, phone, WindowCommand::close},
         {Qt::Key_Q, ctrl, ShortcutModifier::meta, phone, WindowCommand::quit},
         {Qt::Key_W, alt, ShortcutModifier::alt, phone, std::nullopt},  // the View menu's
@@ -84,6 +86,9 @@ TEST(Shortcuts, KeysReadWithTheirChord) {
     EXPECT_EQ(keyText(find(Qt::Key_F, Chord::modifier), meta), "Super+F");
     EXPECT_EQ(keyText(find(Qt::Key_F11, Chord::bare), alt), "F11");
     EXPECT_EQ(keyText(find(Qt::Key_W, Chord::control), meta), "Ctrl+W");
+    // What a lost connection's text names.
+    EXPECT_EQ(keyTextOf(WindowCommand::reconnect, alt), "Alt+N");
+    EXPECT_EQ(keyTextOf(WindowCommand::fullScreen, meta), "F11") << "its first key";
     EXPECT_EQ(keyCombination(find(Qt::Key_F, Chord::modifier), meta),
               int(Qt::Key_F) | int(Qt::MetaModifier));
 }
