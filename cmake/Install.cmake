@@ -5,6 +5,8 @@
 # and the Debian package.
 include(GNUInstallDirs)
 install(TARGETS kestrow RUNTIME DESTINATION bin)
+# The browser gateway the hub starts, beside it.
+install(TARGETS kestrow-web RUNTIME DESTINATION bin)
 install(FILES data/kestrow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/icons/kestrow.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

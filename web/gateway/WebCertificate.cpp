@@ -35,13 +35,13 @@ struct OpenSslFree {
 template <class T>
 using Owned = std::unique_ptr<T, OpenSslFree>;
 
-[[noreturn]] void fail(const std::string& what) {
+[[noreturn]] void certificateFailure(const std::string& what) {
     throw Error("Certificate", 1, "The browser certificate could not be " + what + ".");
 }
 
 std::string pemOf(int (*write)(BIO*, void*), void* value) {
     Owned<BIO> out(BIO_new(BIO_s_mem()));
-    if (!out || write(out.get(), value) != 1) fail("written");
+    if (!out || write(out.get(), value) != 1) certificateFailure("written");
     char* data = nullptr;
     const long size = BIO_get_mem_data(out.get(), &data);
     return std::string(data, static_cast<std::size_t>(size));
@@ -132,22 +132,23 @@ void addExtension(X509* certificate, int nid, const std::string& value) {
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
     Owned<X509_EXTENSION> extension(X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str()));
-    if (!extension || X509_add_ext(certificate, extension.get(), -1) != 1) fail("made");
+    if (!extension || X509_add_ext(certificate, extension.get(), -1) != 1)
+        certificateFailure("made");
 }
 
 WebCertificate made(const std::vector<std::string>& names) {
     Owned<EVP_PKEY> key(EVP_EC_gen("P-256"));
     Owned<X509> certificate(X509_new());
-    if (!key || !certificate) fail("made");
+    if (!key || !certificate) certificateFailure("made");
     X509_set_version(certificate.get(), X509_VERSION_3);
     unsigned char serial[16];
-    if (RAND_bytes(serial, sizeof serial) != 1) fail("made");
+    if (RAND_bytes(serial, sizeof serial) != 1) certificateFailure("made");
     serial[0] &= 0x7f;  // positive, as serial numbers must be
     BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
     const bool serialSet =
         number && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(certificate.get()));
     BN_free(number);
-    if (!serialSet) fail("made");
+    if (!serialSet) certificateFailure("made");
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -dayInSeconds);
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), validDays * dayInSeconds);
     X509_NAME* subject = X509_get_subject_name(certificate.get());
@@ -164,7 +165,7 @@ WebCertificate made(const std::vector<std::string>& names) {
     addExtension(certificate.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(certificate.get(), NID_key_usage, "critical,digitalSignature");
     addExtension(certificate.get(), NID_ext_key_usage, "serverAuth");
-    if (X509_sign(certificate.get(), key.get(), EVP_sha256()) == 0) fail("made");
+    if (X509_sign(certificate.get(), key.get(), EVP_sha256()) == 0) certificateFailure("made");
     return {certificatePemOf(certificate.get()), keyPemOf(key.get()),
             fingerprintOf(certificate.get())};
 }
@@ -185,20 +186,20 @@ std::vector<std::string> certificateNames(const std::string& hostName) {
 
 WebCertificate keptCertificate(const std::filesystem::path& folder,
                                const std::vector<std::string>& names) {
-    if (names.empty()) fail("made without a name");
+    if (names.empty()) certificateFailure("made without a name");
     if (auto kept = usableKept(folder, names)) return std::move(*kept);
     std::error_code failed;
     if (std::filesystem::create_directories(folder, failed))
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, failed);
-    if (failed) fail("kept in " + folder.string() + ": " + failed.message());
+    if (failed) certificateFailure("kept in " + folder.string() + ": " + failed.message());
     WebCertificate certificate = made(names);
     // The key first: a certificate is never on the disk without its key.
     for (const auto& [file, bytes, mode] :
          {std::tuple{WebCertificate::keyFile, &certificate.keyPem, mode_t{0600}},
           std::tuple{WebCertificate::certificateFile, &certificate.certificatePem, mode_t{0644}}}) {
         if (int error = replaceFile(folder / file, *bytes, {.mode = mode}))
-            fail("kept in " + (folder / file).string() + ": " +
-                 std::generic_category().message(error));
+            certificateFailure("kept in " + (folder / file).string() + ": " +
+                               std::generic_category().message(error));
     }
     return certificate;
 }

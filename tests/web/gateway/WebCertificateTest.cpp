@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
+#include "GatewayFixture.h"
 #include "base/Error.h"
 #include "support/TestSupport.h"
 #include "web/gateway/WebCertificate.h"
@@ -15,12 +15,6 @@ namespace kestrow::web {
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t modeOf(const fs::path& file) {
-    struct stat info {};
-    ::stat(file.c_str(), &info);
-    return info.st_mode & 0777;
-}
 
 // Whether the certificate says it is valid for this DNS name or address.
 bool coversName(const std::string& pem, const std::string& name) {
@@ -45,9 +39,9 @@ TEST(WebCertificateTest, IsMadeOnceWithAPrivateKeyAndReused) {
     const fs::path folder = test::testRoot() / "config" / "kestrow-fresh";
     const auto names = certificateNames("studio");
     const WebCertificate made = keptCertificate(folder, names);
-    EXPECT_EQ(modeOf(folder / WebCertificate::keyFile), 0600u);
-    EXPECT_EQ(modeOf(folder / WebCertificate::certificateFile), 0644u);
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(test::modeOf(folder / WebCertificate::keyFile), 0600u);
+    EXPECT_EQ(test::modeOf(folder / WebCertificate::certificateFile), 0644u);
+    EXPECT_EQ(test::modeOf(folder), 0700u);
     EXPECT_EQ(test::readFile(folder / WebCertificate::certificateFile), made.certificatePem);
     EXPECT_TRUE(std::regex_match(made.fingerprint, std::regex("([0-9A-F]{2}:){31}[0-9A-F]{2}")))
         << made.fingerprint;

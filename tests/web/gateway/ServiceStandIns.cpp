@@ -1,0 +1,31 @@
+#include "ServiceStandIns.h"
+
+#include "HeadsetTestSupport.h"
+#include "client/Discovery.h"
+#include "platform/Places.h"
+
+namespace kestrow::test {
+
+StandInHost::StandInHost(const std::string& udid, const PreSharedKey& key)
+    : host_(std::make_unique<TestHost>(TestHost::Options{
+          .service = TransportListener::Service{udid, std::string(client::Discovery::hostType)},
+          .key = key})) {}
+
+StandInHost::~StandInHost() = default;
+
+std::vector<std::pair<std::uint8_t, Bytes>> StandInHost::input() {
+    std::vector<std::pair<std::uint8_t, Bytes>> sent;
+    for (auto& [kind, payload] : host_->input())
+        sent.emplace_back(toByte(kind), std::move(payload));
+    return sent;
+}
+
+std::string announcedHubName() {
+    const auto folder = places::runtimeDir() / "services" / std::string(client::Discovery::hubType);
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        return entry.path().filename().string();
+    return {};
+}
+
+}  // namespace kestrow::test
