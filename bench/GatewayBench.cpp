@@ -8,12 +8,22 @@
 //      tested in web_crypto_tests; here it is the gateway's memory and descriptors).
 //   2. 1,000 connect/leave cycles: a browser pairs with the hub's code, says its
 //      version, gets the hub's version and devices through the gateway, and leaves.
-// Each with this process's open descriptors and resident memory before and after,
-// once the gateway has let every connection go.
+// Each with this process's open descriptors and resident memory before and after
+// (after one cycle that sets up what stays), once the gateway has let every
+// connection go; what is open after and was not before is listed.
 //
-// Measured on the build machine, test build, while other builds ran:
-//   (see the report of the run; figures are printed, not asserted)
+// Measured on the build machine, test build, while other helpers' builds ran:
+//
+//   1,000 browsers each (this process: descriptors, resident MB)
+//                                     time    descriptors      resident MB
+//   failed pairings                 49.0 s    11 -> 11       27.7 -> 28.1
+//   connect, pair, list, leave     137.2 s    14 -> 14       28.3 -> 28.4
+//
+// A failed pairing takes about 49 ms (the browser's and the gateway's CPace and the
+// TLS handshake); a cycle with the hub about 137 ms. Without the first cycle the
+// descriptors went 11 -> 14 once: the relay queue's reactor.
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -80,10 +90,23 @@ void connectAndLeave(std::uint16_t port, const PreSharedKey& key) {
         throw std::runtime_error("the hub's devices did not come through the gateway");
 }
 
+// What is open in after and was not in before (both sorted).
+std::vector<std::string> newTargets(const std::vector<std::string>& before,
+                                    const std::vector<std::string>& after) {
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    return added;
+}
+
 template <class Cycle>
 void measure(const char* what, web::Gateway& gateway, Cycle cycle) {
+    // One first: the first relay starts the relay queue's reactor (an epoll, an
+    // eventfd and a timerfd), which then stays for every later one.
+    cycle();
     settle(gateway);
     const Figures before = settledFigures(::getpid());
+    const std::vector<std::string> beforeTargets = descriptorTargets(::getpid());
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < cycles; ++i) cycle();
     const double seconds =
@@ -92,6 +115,8 @@ void measure(const char* what, web::Gateway& gateway, Cycle cycle) {
     const Figures after = settledFigures(::getpid());
     std::printf("  %-28s %7.1f s %5d -> %-5d %7.1f -> %.1f\n", what, seconds, before.descriptors,
                 after.descriptors, before.megabytes, after.megabytes);
+    for (const std::string& target : newTargets(beforeTargets, descriptorTargets(::getpid())))
+        std::printf("    open after, not before: %s\n", target.c_str());
 }
 
 }  // namespace

@@ -111,8 +111,15 @@ TEST_F(GatewayPairingTest, AMessageThatDoesNotOpenEndsItAndNothingReachesTheServ
              EXPECT_TRUE(test::eventually([&] { return host.input().size() == before + 1; }));
              return sealed;
          }},
-        {"more than 1 MiB", [](test::TestBrowser&) { return Bytes(1024 * 1024 + 1, 7); }},
-        {"a kind the service's Wire refuses",
+        {"a sealed message of 1 MiB and a byte",
+         [](test::TestBrowser& b) {
+             // kind + payload + tag: 1 + 1,048,560 + 16 bytes
+             return b.sealedBytes(toByte(Kind::button), Bytes(1024 * 1024 - 16, 0));
+         }},
+        // What the service's Wire would refuse; the client's Wire would drop it unsent.
+        {"a kind of a feature not in use",
+         [](test::TestBrowser& b) { return b.sealedBytes(toByte(Kind::touches), Bytes(51, 0)); }},
+        {"a kind no feature adds",
          [](test::TestBrowser& b) {
              return b.sealedBytes(200, Bytes{1, 2});
          }},
@@ -129,6 +136,30 @@ TEST_F(GatewayPairingTest, AMessageThatDoesNotOpenEndsItAndNothingReachesTheServ
         EXPECT_TRUE(browser.ends()) << c.name;
         EXPECT_EQ(host.input().size(), relayed) << c.name;
     }
+}
+
+// A browser that stops reading while its service sends: what waits for it is bounded.
+TEST_F(GatewayPairingTest, ABrowserThatStopsReadingIsDroppedPast40MB) {
+    // 8 MB back for each touch, in steps the host's own send limit lets through.
+    constexpr int answers = 8;
+    constexpr int touches = 8;
+    test::StandInHost host(udid, key, answers, 1'000'000);
+    test::TestBrowser browser(running.port);
+    ASSERT_TRUE(browser.pair(key, "host " + udid));
+    browser.sendSealed(toByte(Kind::version), versionPayload("2 0.3.0 viewers"));
+    ASSERT_TRUE(browser.receiveKind(toByte(Kind::version)));
+    const Bytes tap = TouchMessage{TouchPhase::down, 0.5f, 0.5f}.encode();
+    for (int touch = 1; touch <= touches && running.gateway->connections() != 0; ++touch) {
+        browser.sendSealed(toByte(Kind::touch), tap);
+        test::eventually([&] { return host.input().size() == static_cast<std::size_t>(touch); },
+                         10s);
+    }
+    // Never read meanwhile: the gateway lets the connection go.
+    EXPECT_TRUE(test::eventually([&] { return running.gateway->connections() == 0; }, 60s));
+    int received = 0;
+    while (browser.receiveKind(toByte(Kind::devices), 10s)) ++received;
+    EXPECT_LT(received, answers * touches);
+    EXPECT_TRUE(browser.ends(1s));
 }
 
 }  // namespace

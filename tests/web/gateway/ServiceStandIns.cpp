@@ -6,10 +6,15 @@
 
 namespace kestrow::test {
 
-StandInHost::StandInHost(const std::string& udid, const PreSharedKey& key)
+StandInHost::StandInHost(const std::string& udid, const PreSharedKey& key, int answers,
+                         std::size_t answerSize)
     : host_(std::make_unique<TestHost>(TestHost::Options{
           .service = TransportListener::Service{udid, std::string(client::Discovery::hostType)},
-          .key = key})) {}
+          .key = key,
+          .answer = [answers, answerSize](const Message&) {
+              return std::vector<Message>(static_cast<std::size_t>(answers),
+                                          Message{Kind::devices, Bytes(answerSize, '[')});
+          }})) {}
 
 StandInHost::~StandInHost() = default;
 

@@ -18,7 +18,10 @@ class TestHost;
 // the standalone Asio away from the files of Beast's.
 class StandInHost {
   public:
-    StandInHost(const std::string& udid, const PreSharedKey& key);
+    // answers: how many messages of answerSize bytes it sends back for each one it
+    // gets (a service that floods a browser that stopped reading).
+    StandInHost(const std::string& udid, const PreSharedKey& key, int answers = 0,
+                std::size_t answerSize = 0);
     ~StandInHost();
 
     // What clients sent after the handshake, pings left out: kind byte and payload.
