@@ -8,6 +8,7 @@
 #include "shared/ControlMessages.h"
 #include "shared/Kind.h"
 #include "support/TestSupport.h"
+#include "web/crypto/BrowserPairing.h"
 
 namespace kestrow::web {
 namespace {
@@ -78,6 +79,7 @@ TEST_F(GatewayPairingTest, WhatBreaksThePairingEndsTheConnection) {
          }},
         {"a text message", [](test::TestBrowser& b) { b.sendText("start"); }},
         {"a confirm first", [](test::TestBrowser& b) { b.sendBinary(Bytes(33, 4)); }},
+        {"nothing within 10 seconds", [](test::TestBrowser&) {}},
     };
     for (const Case& c : cases) {
         test::TestBrowser browser(running.port);
@@ -136,6 +138,26 @@ TEST_F(GatewayPairingTest, AMessageThatDoesNotOpenEndsItAndNothingReachesTheServ
         EXPECT_TRUE(browser.ends()) << c.name;
         EXPECT_EQ(host.input().size(), relayed) << c.name;
     }
+}
+
+TEST(GatewayThrottleTest, AStartBeyondFiveFailedPairingsAMinuteWaitsForItsAnswer) {
+    const PreSharedKey key = test::keyOf("ABCD2345");
+    web::GatewaySetup setup;
+    const auto frozen = std::chrono::steady_clock::now();
+    setup.clock = [frozen] { return frozen; };  // every failure in the same minute
+    auto running = test::startGateway(key, {}, std::move(setup));
+    for (int failure = 0; failure < 5; ++failure) {
+        test::TestBrowser browser(running.port);
+        ASSERT_TRUE(browser.pair(test::keyOf("WXYZ6789"), "hub"));
+        auto refused = browser.receive();
+        ASSERT_TRUE(refused && refused->text) << failure;
+    }
+    test::TestBrowser sixth(running.port);
+    BrowserPairing pairing(key, "hub");
+    auto offer = sixth.receive();
+    ASSERT_TRUE(offer);
+    sixth.sendBinary(pairing.start(offer->bytes).value());
+    EXPECT_FALSE(sixth.receive(3s)) << "answered at once";
 }
 
 // A browser that stops reading while its service sends: what waits for it is bounded.
