@@ -5,6 +5,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -58,13 +59,15 @@ int runGateway() {
         setup.firstPort = *port;
     }
     if (const char* name = std::getenv("KESTROW_NAME")) setup.hubName = name;
+    std::filesystem::path webFolder;
     std::optional<Gateway> gateway;
     std::uint16_t port = 0;
     try {
         setup.names = certificateNames(hostName());
         setup.certificate = keptCertificate(places::configHome() / "kestrow", setup.names);
-        setup.webFolder = (places::executable().parent_path() / ".." / "share" / "kestrow" / "web")
-                              .lexically_normal();
+        webFolder = (places::executable().parent_path() / ".." / "share" / "kestrow" / "web")
+                        .lexically_normal();
+        setup.webFolder = webFolder;
         const std::string fingerprint = setup.certificate.fingerprint;
         gateway.emplace(std::move(setup));
         port = gateway->listen();
@@ -74,6 +77,9 @@ int runGateway() {
         return failed(error.what());
     }
     log("Serving browsers on port " + std::to_string(port));
+    if (!std::filesystem::exists(webFolder / "index.html"))
+        log("The web app's files are missing from " + webFolder.string() +
+            ": browsers get no page to pair from");
     // Runs until standard input ends, which ends the process.
     std::mutex mutex;
     std::condition_variable never;
