@@ -31,6 +31,7 @@ BrowserSocket::BrowserSocket(TlsStream stream, GatewayContext& context, std::str
 }
 
 BrowserSocket::~BrowserSocket() {
+    leaveWaiting();
     --context_.connections;
 }
 
@@ -43,19 +44,19 @@ void BrowserSocket::accept(beast::http::request<beast::http::string_body> reques
         std::make_shared<beast::http::request<beast::http::string_body>>(std::move(request));
     socket_.async_accept(*kept, [self = shared_from_this(), kept](const beast::error_code& error) {
         if (error) return;
-        self->armPairingLimit(pairingLimit);
+        self->armPairingLimit();
         self->send({self->pairing_.offer()});
         self->read();
     });
 }
 
-void BrowserSocket::armPairingLimit(std::chrono::steady_clock::duration left) {
-    limitEnds_ = std::chrono::steady_clock::now() + left;
-    limit_.expires_after(left);
+void BrowserSocket::armPairingLimit() {
+    limit_.expires_after(pairingLimit);
     limit_.async_wait([weak = weak_from_this()](const beast::error_code& cancelled) {
         auto socket = weak.lock();
         if (cancelled || !socket) return;
-        log("A browser at " + socket->address_ + " did not pair within 10 seconds");
+        log("A browser at " + socket->address_ +
+            " left a step of its pairing unanswered for 10 seconds");
         socket->end();
     });
 }
@@ -102,18 +103,8 @@ void BrowserSocket::paired(ByteView message) {
         service_ = std::move(started->service);
         answer_ = std::move(started->answer);
         step_ = Step::answering;
-        const auto wait = context_.throttle.waitBefore(address_, context_.clock());
-        if (wait <= std::chrono::steady_clock::duration::zero()) {
-            answer();
-            return;
-        }
-        // Held back by the throttle: the pairing's own time stops while it waits.
-        heldLeft_ = limitEnds_ - std::chrono::steady_clock::now();
-        limit_.cancel();
-        delay_.expires_after(wait);
-        delay_.async_wait([weak = weak_from_this()](const beast::error_code& cancelled) {
-            if (auto socket = weak.lock(); socket && !cancelled) socket->answer();
-        });
+        limit_.cancel();  // the wait for the throttle is not timed
+        admit();
         return;
     }
     std::optional<SealedChannel> channel = pairing_.confirm(message);
@@ -123,7 +114,7 @@ void BrowserSocket::paired(ByteView message) {
         send({toBytes(refused), true, true});
         return;
     }
-    context_.throttle.withdraw(address_, answeredAt_);
+    context_.throttle.succeeded(address_, admittedAt_);
     channel_.emplace(std::move(*channel));
     limit_.cancel();
     socket_.read_message_max(messageLimit);
@@ -131,15 +122,39 @@ void BrowserSocket::paired(ByteView message) {
     log("A browser at " + address_ + " paired for " + service_);
 }
 
-void BrowserSocket::answer() {
+void BrowserSocket::admit() {
     if (step_ != Step::answering) return;
-    if (heldLeft_) armPairingLimit(*std::exchange(heldLeft_, std::nullopt));
-    step_ = Step::confirm;
-    // Failed until a right confirm takes it back: a connection that leaves after its
-    // answer failed too, and pairings run side by side are held back as well.
-    answeredAt_ = context_.clock();
-    context_.throttle.failed(address_, answeredAt_);
-    send({std::move(answer_)});
+    const auto now = context_.clock();
+    // Admitted means counted as failed until a right confirm takes it back: a
+    // connection that leaves after its answer failed too, and pairings run side by
+    // side or parked on the same wait are held back as well.
+    const auto wait = context_.throttle.admit(address_, now);
+    if (wait <= std::chrono::steady_clock::duration::zero()) {
+        leaveWaiting();
+        admittedAt_ = now;
+        step_ = Step::confirm;
+        armPairingLimit();
+        send({std::move(answer_)});
+        return;
+    }
+    if (!waiting_) {
+        if (!context_.waiting.enter(address_)) {
+            log("Too many browsers at " + address_ + " wait to pair: one more was refused");
+            step_ = Step::ending;
+            send({toBytes(refused), true, true});
+            return;
+        }
+        waiting_ = true;
+    }
+    delay_.expires_after(wait);
+    delay_.async_wait([weak = weak_from_this()](const beast::error_code& cancelled) {
+        if (auto socket = weak.lock(); socket && !cancelled) socket->admit();
+    });
+}
+
+void BrowserSocket::leaveWaiting() {
+    if (waiting_) context_.waiting.leave(address_);
+    waiting_ = false;
 }
 
 void BrowserSocket::opened(ByteView message) {
@@ -235,6 +250,7 @@ void BrowserSocket::end() {
     step_ = Step::ending;
     limit_.cancel();
     delay_.cancel();
+    leaveWaiting();
     relay_.reset();
     beast::get_lowest_layer(socket_).close();
 }

@@ -24,8 +24,9 @@ namespace kestrow::web {
 // queue; the relay runs on the relay queue, and each side hands the other work there.
 class BrowserSocket : public std::enable_shared_from_this<BrowserSocket> {
   public:
-    // Every message before the pairing is confirmed, and how long the pairing may take
-    // (a start the throttle holds back does not use up this time while it waits).
+    // Every message before the pairing is confirmed, and how long each of its two
+    // steps may take: from the offer to the start, from the answer to the confirm (a
+    // start's wait for the throttle is not timed).
     static constexpr std::size_t pairingMessageLimit = 1024;
     static constexpr std::chrono::seconds pairingLimit{10};
     static constexpr std::size_t messageLimit = 1024 * 1024;
@@ -48,11 +49,12 @@ class BrowserSocket : public std::enable_shared_from_this<BrowserSocket> {
         bool last = false;  // closes the WebSocket once written
     };
 
-    void armPairingLimit(std::chrono::steady_clock::duration left);
+    void armPairingLimit();
     void read();
     void arrived(const boost::beast::error_code& error);
     void paired(ByteView message);
-    void answer();
+    void admit();
+    void leaveWaiting();
     void opened(ByteView message);
     void fromService(Bytes message);
     void serviceEnded(const std::string& reason);
@@ -69,16 +71,14 @@ class BrowserSocket : public std::enable_shared_from_this<BrowserSocket> {
     std::optional<SealedChannel> channel_;
     Bytes answer_;
     std::string service_;
-    std::chrono::steady_clock::time_point answeredAt_;  // when its failure was counted
+    std::chrono::steady_clock::time_point admittedAt_;  // when its failure was counted
+    bool waiting_ = false;                              // among the waiting starts
     boost::beast::flat_buffer incoming_;
     std::deque<Outgoing> outgoing_;
     std::size_t waitingBytes_ = 0;
     bool writing_ = false;
     boost::asio::steady_timer limit_;
     boost::asio::steady_timer delay_;
-    std::chrono::steady_clock::time_point limitEnds_;
-    // What was left of the pairing's time when the throttle held the answer back.
-    std::optional<std::chrono::steady_clock::duration> heldLeft_;
     std::unique_ptr<ServiceLink> relay_;
 };
 

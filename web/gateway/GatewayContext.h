@@ -14,6 +14,7 @@
 #include "shared/TlsSettings.h"
 #include "web/crypto/PairingThrottle.h"
 #include "web/gateway/Relays.h"
+#include "web/gateway/WaitingStarts.h"
 #include "web/gateway/WebFiles.h"
 #include "web/gateway/WebQueue.h"
 
@@ -42,6 +43,7 @@ struct GatewayContext {
 
     // The web queue's.
     PairingThrottle throttle;
+    WaitingStarts waiting;
     std::size_t connections = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "shared/Kind.h"
 #include "support/TestSupport.h"
 #include "web/crypto/BrowserPairing.h"
+#include "web/gateway/WaitingStarts.h"
 
 namespace kestrow::web {
 namespace {
@@ -140,7 +141,9 @@ TEST_F(GatewayPairingTest, AMessageThatDoesNotOpenEndsItAndNothingReachesTheServ
     }
 }
 
-TEST(GatewayThrottleTest, AStartBeyondFiveFailedPairingsAMinuteWaitsForItsAnswer) {
+// Five wrong codes within a minute from one address: the next starts wait for their
+// answer, sixteen of them at most; one more is refused at once.
+TEST(GatewayThrottleTest, StartsBeyondFiveFailedPairingsAMinuteWaitSixteenAtMost) {
     const PreSharedKey key = test::keyOf("ABCD2345");
     web::GatewaySetup setup;
     const auto frozen = std::chrono::steady_clock::now();
@@ -152,12 +155,25 @@ TEST(GatewayThrottleTest, AStartBeyondFiveFailedPairingsAMinuteWaitsForItsAnswer
         auto refused = browser.receive();
         ASSERT_TRUE(refused && refused->text) << failure;
     }
-    test::TestBrowser sixth(running.port);
-    BrowserPairing pairing(key, "hub");
-    auto offer = sixth.receive();
-    ASSERT_TRUE(offer);
-    sixth.sendBinary(pairing.start(offer->bytes).value());
-    EXPECT_FALSE(sixth.receive(3s)) << "answered at once";
+    std::vector<std::unique_ptr<test::TestBrowser>> waiting;
+    auto startOne = [&] {
+        auto browser = std::make_unique<test::TestBrowser>(running.port);
+        BrowserPairing pairing(key, "hub");
+        auto offer = browser->receive();
+        EXPECT_TRUE(offer);
+        if (offer) browser->sendBinary(pairing.start(offer->bytes).value());
+        return browser;
+    };
+    for (std::size_t start = 0; start < WaitingStarts::perAddress; ++start)
+        waiting.push_back(startOne());
+    EXPECT_FALSE(waiting.front()->receive(3s)) << "answered at once";
+    auto oneMore = startOne();
+    auto refused = oneMore->receive();
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->text);
+    EXPECT_EQ(asText(refused->bytes), "refused");
+    EXPECT_TRUE(oneMore->ends());
+    EXPECT_FALSE(waiting.back()->receive(1s)) << "still waiting";
 }
 
 // A browser that stops reading while its service sends: what waits for it is bounded.

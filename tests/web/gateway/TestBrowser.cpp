@@ -202,7 +202,7 @@ bool TestBrowser::pair(const PreSharedKey& key, const std::string& service) {
     if (!finished) return false;
     gatewayProved_ = finished->gatewayProved;
     sendBinary(finished->confirm);
-    parts_->channel.emplace(std::move(finished->channel));
+    parts_->channel = std::move(finished->channel);
     return true;
 }
 
