@@ -16,11 +16,11 @@
 //
 //   1,000 browsers each (this process: descriptors, resident MB)
 //                                     time    descriptors      resident MB
-//   failed pairings                 49.0 s    11 -> 11       27.7 -> 28.1
-//   connect, pair, list, leave     137.2 s    14 -> 14       28.3 -> 28.4
+//   failed pairings                 50.9 s    11 -> 11       27.7 -> 28.0
+//   connect, pair, list, leave     139.1 s    14 -> 14       28.2 -> 28.2
 //
-// A failed pairing takes about 49 ms (the browser's and the gateway's CPace and the
-// TLS handshake); a cycle with the hub about 137 ms. Without the first cycle the
+// A failed pairing takes about 50 ms (the browser's and the gateway's CPace and the
+// TLS handshake); a cycle with the hub about 139 ms. Without the first cycle the
 // descriptors went 11 -> 14 once: the relay queue's reactor.
 #include <unistd.h>
 #include <algorithm>
