@@ -21,7 +21,8 @@ StreamClient::StreamClient(SerialQueue& queue, client::SessionSetup setup, Setti
                                            .picture = std::move(handlers.picture),
                                            .hinge = std::move(handlers.hinge),
                                            .problem = skippedNote(std::move(handlers.problem)),
-                                           .statistics = std::move(handlers.statistics),
+                                           .statistics = nullptr,
+                                           .figures = std::move(handlers.statistics),
                                            .confirmed = nullptr,
                                            .ended = std::move(handlers.ended)})) {}
 
