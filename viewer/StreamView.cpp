@@ -74,6 +74,11 @@ void StreamView::setSizeMode(SizeMode mode) {
     relaidOut();
 }
 
+void StreamView::expectPicture(PixelSize size) {
+    expected_ = size;
+    relaidOut();
+}
+
 void StreamView::setPan(double x, double y) {
     if (x == panX_ && y == panY_) return;
     panX_ = x;
@@ -133,10 +138,9 @@ ViewLayout StreamView::layout() const {
             measured ? measured : plausibleDensity(screen->physicalDotsPerInchX());
     }
     const auto& picture = waiting_.waiting() ? waiting_.waiting() : shown_;
-    if (picture) {
-        layout.pictureWidth = picture->width();
-        layout.pictureHeight = picture->height();
-    }
+    const PixelSize size = picture ? PixelSize{picture->width(), picture->height()} : expected_;
+    layout.pictureWidth = size.width;
+    layout.pictureHeight = size.height;
     const PixelSize room = layout.overhang(mode_);
     layout.panX = std::clamp(panX_, 0.0, double(room.width));
     layout.panY = std::clamp(panY_, 0.0, double(room.height));

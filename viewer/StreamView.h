@@ -58,10 +58,13 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     void setInchesWide(std::optional<double> inches);
     void setSizeMode(SizeMode mode);
     SizeMode sizeMode() const { return mode_; }
+    // The size the hello announces, which the layout takes until a picture comes.
+    void expectPicture(PixelSize size);
     void setText(std::vector<std::string> lines);
     void setNotes(std::vector<NotesOverlay::Shown> notes);
     // The statistics panel's figures; nothing hides it.
     void setPanel(std::optional<std::vector<PanelRow>> rows);
+    const std::optional<std::vector<PanelRow>>& panel() const { return panel_; }
     // Where the overlay's boxes were drawn last (logical pixels): the panel's, the
     // lines', the notes'.
     const std::vector<QRect>& overlayBoxes() const { return overlayBoxes_; }
@@ -135,6 +138,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     double panY_ = 0;
     std::function<void()> layoutChanged_;
     PixelSize laidOutPicture_;  // the picture size the layout was last told of
+    PixelSize expected_;        // from the hello
     bool touching_ = false;
     DrawStatistics statistics_;
     std::ofstream latencyLog_;

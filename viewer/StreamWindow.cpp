@@ -87,7 +87,8 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     fading_->setInterval(fadeStep);
     connect(fading_, &QTimer::timeout, this, [this] { refreshText(); });
     buildMenu();
-    resize(400, 800);
+    resize(screen() ? clampedSize({400, 800}, screen()->availableGeometry().size())
+                    : QSize(400, 800));
     // On another screen the window keeps its size where that screen has room for it.
     winId();
     connect(windowHandle(), &QWindow::screenChanged, this,
@@ -222,6 +223,7 @@ void StreamWindow::showHello(const Hello& hello) {
         !hello_ || hello_->width != hello.width || hello_->height != hello.height;
     hello_ = hello;
     setWindowTitle(QString::fromStdString(hello.name));
+    view_->expectPicture({int(hello.width), int(hello.height)});
     view_->setInchesWide(hello.inches.size() == 2 && hello.inches[0] > 0
                              ? std::optional(hello.inches[0])
                              : std::nullopt);
