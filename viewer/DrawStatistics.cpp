@@ -17,7 +17,8 @@ DrawStatistics::Period DrawStatistics::take(std::chrono::duration<double> period
 
 std::string DrawStatistics::line(const Period& period) {
     char text[192];
-    int length = std::snprintf(text, sizeof text, "drawn %.0f fps", period.draw.count / period.seconds);
+    int length =
+        std::snprintf(text, sizeof text, "drawn %.0f fps", period.draw.count / period.seconds);
     auto append = [&](const char* format, auto... values) {
         length += std::snprintf(text + length, sizeof text - length, format, values...);
     };

@@ -71,7 +71,7 @@ void paintGraph(QPainter& painter, const std::deque<LatencyGraph::Sample>& sampl
     for (const auto& sample : samples) {
         const QPointF point(area.right() - sample.secondsAgo / span * area.width(),
                             area.bottom() - sample.milliseconds / top * area.height());
-        if (path.isEmpty()) {
+        if (path.elementCount() == 0) {  // isEmpty() is true after a lone moveTo
             path.moveTo(point);
         } else {
             path.lineTo(point);
@@ -89,13 +89,17 @@ QRect paintPanel(QPainter& painter, const PanelContent& panel, int width) {
     int labelWidth = 0;
     int valueWidth = 0;
     for (const PanelRow& row : panel.rows) {
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::fromStdString(row.label)));
-        valueWidth = std::max(valueWidth, metrics.horizontalAdvance(QString::fromStdString(row.value)));
+        labelWidth =
+            std::max(labelWidth, metrics.horizontalAdvance(QString::fromStdString(row.label)));
+        valueWidth =
+            std::max(valueWidth, metrics.horizontalAdvance(QString::fromStdString(row.value)));
     }
     const int gap = 12;
-    const int inner = std::min(width - 2 * padding, labelWidth + gap + valueWidth);
-    const int lineHeight = metrics.height();
     const QString graphTitle = "Glass to glass, last 10 s";
+    const int inner =
+        std::min(width - 2 * padding,
+                 std::max(labelWidth + gap + valueWidth, metrics.horizontalAdvance(graphTitle)));
+    const int lineHeight = metrics.height();
     const int height = lineHeight * int(panel.rows.size()) + lineHeight + graphHeight;
     const QRect box(margin, margin, inner + 2 * padding, height + 2 * padding);
     painter.fillRect(box, boxColour);
@@ -129,8 +133,8 @@ std::vector<QRect> paintOverlay(QPainter& painter, QSize room, const OverlayCont
     if (!content.lines.empty()) {
         std::vector<QString> texts;
         for (const auto& line : content.lines) texts.push_back(QString::fromStdString(line));
-        boxes.push_back(paintTextBox(painter, texts, std::vector<double>(texts.size(), 1), top,
-                                     width, false));
+        boxes.push_back(
+            paintTextBox(painter, texts, std::vector<double>(texts.size(), 1), top, width, false));
     }
     if (!content.notes.empty()) {
         std::vector<QString> texts;

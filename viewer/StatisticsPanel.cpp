@@ -46,7 +46,8 @@ std::vector<PanelRow> statisticsRows(const std::optional<client::StreamStatistic
         {"Drawn", ofDrawing([](const DrawPeriod& period) {
              return perSecond(period.draw.count, period.seconds);
          })},
-        {"Skipped", ofStream([](const StreamPeriod& period) { return figure("%d", period.skipped); })},
+        {"Skipped",
+         ofStream([](const StreamPeriod& period) { return figure("%d", period.skipped); })},
         {"Replaced",
          ofDrawing([](const DrawPeriod& period) { return figure("%d", period.replaced); })},
         {"Bit rate", ofStream([](const StreamPeriod& period) {

@@ -230,8 +230,7 @@ void StreamView::drawText(QPaintDevice& device) {
     OverlayContent content{.panel = std::nullopt, .lines = text_, .notes = notes_};
     if (auto why = problem()) content.lines.push_back(*why);
     if (panel_) {
-        content.panel =
-            PanelContent{*panel_, graph_.samples(std::chrono::steady_clock::now())};
+        content.panel = PanelContent{*panel_, graph_.samples(std::chrono::steady_clock::now())};
     }
     if (!content.panel && content.lines.empty() && content.notes.empty()) {
         overlayBoxes_.clear();
@@ -302,9 +301,9 @@ void StreamView::wheelEvent(QWheelEvent* event) {
         QPoint turned = event->angleDelta();
         if (event->modifiers() & Qt::ShiftModifier) turned = {turned.y(), turned.x()};
         const ViewLayout now = layout();
-        setPan(std::clamp(now.panX - turned.x() / wheelNotch * panPerNotch, 0.0, double(room.width)),
-               std::clamp(now.panY - turned.y() / wheelNotch * panPerNotch, 0.0,
-                          double(room.height)));
+        setPan(
+            std::clamp(now.panX - turned.x() / wheelNotch * panPerNotch, 0.0, double(room.width)),
+            std::clamp(now.panY - turned.y() / wheelNotch * panPerNotch, 0.0, double(room.height)));
         return;
     }
     const double notches = event->angleDelta().y() / wheelNotch;

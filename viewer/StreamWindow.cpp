@@ -168,10 +168,10 @@ void StreamWindow::reconnect() {
             .problem =
                 onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
             .hinge = onGui([](StreamWindow& window, float degrees) { window.showHinge(degrees); }),
-            .statistics = onGui([](StreamWindow& window,
-                                   const client::StreamStatistics::Period& period) {
-                window.statistics(period);
-            }),
+            .statistics =
+                onGui([](StreamWindow& window, const client::StreamStatistics::Period& period) {
+                    window.statistics(period);
+                }),
             .ended = onGui(
                 [](StreamWindow& window, const client::Ending& ending) { window.ended(ending); }),
         };
@@ -213,7 +213,8 @@ void StreamWindow::resizeView(QSize view) {
 void StreamWindow::keepOnScreen() {
     const QScreen* screen = this->screen();
     if (!screen || !isVisible()) return;
-    const QRect frame(frameGeometry().topLeft(), frameGeometry().size() - geometry().size() + size());
+    const QRect frame(frameGeometry().topLeft(),
+                      frameGeometry().size() - geometry().size() + size());
     const QPoint at = keptInside(frame, screen->availableGeometry());
     if (at != frame.topLeft()) move(at);
 }
@@ -321,9 +322,9 @@ void StreamWindow::refreshText() {
     }
     std::optional<PixelSize> resolution;
     if (hello_) resolution = PixelSize{int(hello_->width), int(hello_->height)};
-    view_->setPanel(showStatistics_ ? std::optional(statisticsRows(streamFigures_, drawFigures_,
-                                                                   resolution))
-                                    : std::nullopt);
+    view_->setPanel(showStatistics_
+                        ? std::optional(statisticsRows(streamFigures_, drawFigures_, resolution))
+                        : std::nullopt);
     if (showHelp_) {
         lines.push_back("Mouse: the finger    Wheel: the crown (watches)");
         for (const Shortcut& shortcut : shortcuts()) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <stdlib.h>
@@ -16,10 +18,13 @@
 #include "SimkitFixture.h"
 #include "ViewerDisplay.h"
 #include "client/Ending.h"
+#include "platform/LocalRegistry.h"
+#include "platform/Places.h"
 #include "shared/Pairing.h"
 #include "shared/Wire.h"
 #include "simkit/devices/AppBundle.h"
 #include "viewer/DeviceListWindow.h"
+#include "viewer/StreamEndPanel.h"
 #include "viewer/StreamView.h"
 #include "viewer/StreamWindow.h"
 
@@ -78,6 +83,8 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
     test::RunningHub hub;
     ASSERT_TRUE(hub.ready()) << hub.terminal();
     auto window = open(hub.code());
+    window->resize(860, 320);  // room for the stream window beside it
+    window->move(0, 0);
     ASSERT_TRUE(listed(*window)) << (window->ending() ? window->ending()->message : "no ending");
     for (const char* name :
          {"iPhone 16 Pro", "iPad Pro 13-inch (M4)", "Apple Watch Series 10 (46mm)", "iPhone Duo"}) {
@@ -97,8 +104,27 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
     StreamWindow& stream = *window->stream(id);
     EXPECT_EQ(stream.windowTitle().toStdString(), phone);
     EXPECT_TRUE(stream.isVisible());
+    EXPECT_FALSE(stream.frameGeometry().intersects(window->frameGeometry()))
+        << "beside the list, not over it";
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(stream.frameGeometry()));
+    EXPECT_FALSE(stream.windowIcon().isNull());
     keepPicture(stream, "viewer-stream-window.png", Kept::readme);
     keepPicture(*window, "viewer-device-list.png", Kept::readme);
+    // The panel over a real stream, the scrolling app drawing a new screen every 1/60 s:
+    // the stand-in's frame stamps give glass to glass.
+    ASSERT_EQ(test::xcrun({"simctl", "launch", id, simkit::kScrollAppId}).status, 0);
+    stream.perform(WindowCommand::statistics);
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            const auto& rows = stream.view().panel();
+            return rows && std::any_of(rows->begin(), rows->end(), [](const PanelRow& row) {
+                       return row.label == "Glass to glass" && row.value != "—";
+                   });
+        },
+        30s));
+    QTest::qWait(1500);  // a second and a half of the graph
+    keepPicture(stream, "viewer-statistics.png", Kept::readme);
+    stream.perform(WindowCommand::statistics);
 
     // Open again while it streams: its window comes to the front at once, and the
     // row stays free.
@@ -114,6 +140,25 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
     EXPECT_FALSE(stream.ending()) << "the stream went on";
     keepPicture(*window, "device-list-opened-again.png");
 
+    // Shut down elsewhere: the window says so, and Reopen has the hub open it again.
+    ASSERT_EQ(test::xcrun({"simctl", "shutdown", phone}).status, 0);
+    ASSERT_TRUE(test::waitFor([&] { return stream.ending().has_value(); }, 60s));
+    StreamEndPanel& end = stream.endPanel();
+    ASSERT_TRUE(end.isVisible());
+    EXPECT_EQ(end.button().text(), "Reopen");
+    EXPECT_EQ(end.why().toStdString().find("kestrow "), std::string::npos)
+        << end.why().toStdString();
+    keepPicture(stream, "stream-ended-reopen.png");
+    ASSERT_TRUE(test::waitFor([&] { return window->model().row(id)->state == "Shutdown"; }, 60s));
+    const auto before = stream.view().current();
+    QTest::mouseClick(&end.button(), Qt::LeftButton);
+    EXPECT_EQ(window->model().row(id)->doing, "Opening…") << "the hub was asked to open it";
+    ASSERT_TRUE(
+        test::waitFor([&] { return !stream.ending() && stream.view().current() != before; }, 100s))
+        << (stream.ending() ? stream.ending()->message : lastNote(*window));
+    EXPECT_FALSE(end.isVisible());
+    EXPECT_EQ(window->stream(id), &stream) << "the same window streams again";
+
     ASSERT_TRUE(test::waitFor([&] { return window->button("shutdown", id)->isEnabled(); }, 30s));
     QTest::mouseClick(window->button("shutdown", id), Qt::LeftButton);
     ASSERT_TRUE(test::waitFor(
@@ -123,8 +168,7 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
         60s))
         << (window->notes().empty() ? "" : window->notes().back());
     EXPECT_NE(window->model().row(id)->state, "Booted");
-    EXPECT_TRUE(test::waitFor([&] { return stream.ending().has_value(); }, 30s))
-        << "the stream ended with it";
+    EXPECT_EQ(window->stream(id), nullptr) << "shut down from here: its window closed";
 }
 
 TEST_F(DeviceListWindowTest, AWrongCodeShowsTheHeadsetsRefusalAndReconnectAsksForAnother) {
@@ -143,7 +187,7 @@ TEST_F(DeviceListWindowTest, AWrongCodeShowsTheHeadsetsRefusalAndReconnectAsksFo
     EXPECT_TRUE(listed(*window)) << "paired with the code asked for";
 }
 
-TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndReconnectFindsItAgain) {
+TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndTheListReconnectsByItself) {
     auto hub = std::make_unique<test::RunningHub>();
     ASSERT_TRUE(hub->ready()) << hub->terminal();
     auto window = open(hub->code());
@@ -152,14 +196,52 @@ TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndReconnectFindsItAgain) {
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 60s));
     EXPECT_EQ(window->ending()->message.rfind(std::string(Wire::otherSideEnded), 0), 0u)
         << window->ending()->message;
-    QPushButton* reconnect = window->findChild<QPushButton*>("reconnect");
-    ASSERT_TRUE(reconnect->isVisible());
+    EXPECT_NE(window->status().toStdString().find("Reconnecting…"), std::string::npos)
+        << window->status().toStdString();
+    EXPECT_TRUE(window->findChild<QPushButton*>("reconnect")->isVisible()) << "or at once";
+    keepPicture(*window, "device-list-reconnecting.png");
+    // Tried again meanwhile, with waits growing: none finds a hub.
+    QTest::qWait(3000);
+    EXPECT_TRUE(window->model().rows().empty());
 
     hub = std::make_unique<test::RunningHub>();  // the code kept on disk: the same one
     ASSERT_TRUE(hub->ready()) << hub->terminal();
-    QTest::mouseClick(reconnect, Qt::LeftButton);
+    EXPECT_TRUE(listed(*window)) << window->status().toStdString();
     EXPECT_FALSE(window->ending());
+}
+
+// The hub's port, from its entry in the local registry (the discovery the tests use).
+std::optional<int> hubPort(pid_t hub) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(places::runtimeDir() / "services")) {
+        if (!entry.is_regular_file()) continue;
+        const auto parsed = LocalRegistry::parseEntry(test::readFile(entry.path()));
+        if (parsed && parsed->pid == hub) return parsed->port;
+    }
+    return std::nullopt;
+}
+
+TEST_F(DeviceListWindowTest, TheAddressFieldConnectsToTheHubAtThatAddress) {
+    test::RunningHub hub;
+    ASSERT_TRUE(hub.ready()) << hub.terminal();
+    auto window = open(hub.code());
+    ASSERT_TRUE(listed(*window));
+    const auto port = hubPort(hub.pid());
+    ASSERT_TRUE(port);
+
+    window->address().setText("not an address");
+    QTest::mouseClick(window->findChild<QPushButton*>("connect"), Qt::LeftButton);
+    EXPECT_EQ(window->status().toStdString(),
+              "\"not an address\" is not a hub's address: give host:port, such as "
+              "127.0.0.1:50120.");
+    EXPECT_EQ(window->model().rows().size(), 4u) << "the hub there was stays";
+
+    const std::string address = "127.0.0.1:" + std::to_string(*port);
+    window->address().setText(QString::fromStdString(address));
+    QTest::keyClick(&window->address(), Qt::Key_Return);
+    EXPECT_EQ(window->status().toStdString(), "Connecting to " + address + "…");
     EXPECT_TRUE(listed(*window));
+    keepPicture(*window, "device-list-address.png");
 }
 
 TEST_F(DeviceListDeployTest, DeployCopiesTheBuildTheHubOffersToTheSimulatorOfItsRow) {

@@ -40,11 +40,16 @@ TEST(StatisticsPanel, LabelsEachFigureOfAPeriod) {
                                          .replaced = 2};
     const auto rows = statisticsRows(stream, drawing, PixelSize{1179, 2556});
     const std::vector<PanelRow> expected = {
-        {"Resolution", "1179 × 2556"},     {"Received", "60 fps"},
-        {"Decoded", "58 fps"},             {"Drawn", "6 fps"},
-        {"Skipped", "1"},                  {"Replaced", "2"},
-        {"Bit rate", "4.0 Mbit/s"},        {"Decode", "2.5 ms (worst 3.0)"},
-        {"Draw", "1.2 ms (worst 1.6)"},    {"Round trip", "0.8 ms"},
+        {"Resolution", "1179 × 2556"},
+        {"Received", "60 fps"},
+        {"Decoded", "58 fps"},
+        {"Drawn", "6 fps"},
+        {"Skipped", "1"},
+        {"Replaced", "2"},
+        {"Bit rate", "4.0 Mbit/s"},
+        {"Decode", "2.5 ms (worst 3.0)"},
+        {"Draw", "1.2 ms (worst 1.6)"},
+        {"Round trip", "0.8 ms"},
         {"Glass to glass", "45 ms (worst 50)"},
     };
     EXPECT_EQ(rows, expected);

@@ -536,10 +536,10 @@ TEST_F(StreamWindowTest, OnASmallScreenOneToOneAndTrueSizeFitAndPanWithTheWheel)
         PannedView& panned = window->panned();
         ASSERT_TRUE(test::waitFor([&] {
             return panned.down().isVisible() && panned.across().isVisible();
-        })) << "scroll bars for a picture larger than the window, mode " << int(mode) << ": "
-            << view.layout().overhang(mode).width << " × " << view.layout().overhang(mode).height
-            << " beyond a view of " << view.width() << " × " << view.height() << " in a window of "
-            << window->width() << " × " << window->height();
+        })) << "scroll bars for a picture larger than the window, mode "
+            << int(mode) << ": " << view.layout().overhang(mode).width << " × "
+            << view.layout().overhang(mode).height << " beyond a view of " << view.width() << " × "
+            << view.height() << " in a window of " << window->width() << " × " << window->height();
         EXPECT_TRUE(available.contains(window->frameGeometry())) << int(mode);
         const ViewLayout layout = view.layout();
         const ViewRect picture = layout.place(mode);
@@ -551,8 +551,8 @@ TEST_F(StreamWindowTest, OnASmallScreenOneToOneAndTrueSizeFitAndPanWithTheWheel)
         // Two notches down, then one sideways with Shift: the picture moves, the bars follow.
         auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
             QWheelEvent event(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), QPoint(),
-                              QPoint(0, -120 * notches), Qt::NoButton, modifiers,
-                              Qt::NoScrollPhase, false);
+                              QPoint(0, -120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                              false);
             QCoreApplication::sendEvent(&view, &event);
         };
         wheel(2, Qt::NoModifier);
@@ -575,12 +575,11 @@ TEST_F(StreamWindowTest, OnASmallScreenOneToOneAndTrueSizeFitAndPanWithTheWheel)
 TEST_F(StreamWindowTest, ASmallScreenRunsOnADisplayOfItsOwn) {
     if (std::getenv("KESTROW_VIEWER_DISPLAY")) GTEST_SKIP() << "this is the small screen's run";
     const auto output = test::testRoot() / "small-screen.out";
-    test::Child small(
-        {.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
-                       "--gtest_filter=StreamWindowTest."
-                       "OnASmallScreenOneToOneAndTrueSizeFitAndPanWithTheWheel"},
-         .environment = {"KESTROW_VIEWER_DISPLAY=800x600"},
-         .output = output});
+    test::Child small({.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                     "--gtest_filter=StreamWindowTest."
+                                     "OnASmallScreenOneToOneAndTrueSizeFitAndPanWithTheWheel"},
+                       .environment = {"KESTROW_VIEWER_DISPLAY=800x600"},
+                       .output = output});
     EXPECT_EQ(small.wait(120s), 0) << test::readFile(output);
     EXPECT_NE(test::readFile(output).find("[  PASSED  ] 1 test"), std::string::npos)
         << test::readFile(output);
