@@ -5,6 +5,7 @@ namespace kestrow::viewer {
 namespace {
 
 constexpr std::string_view chooseOption = " Choose one with --hub NAME.";
+constexpr std::string_view headsetUpdate = "Update kestrow-headset.";
 
 }  // namespace
 
@@ -28,8 +29,14 @@ std::string windowWording(const client::Ending& ending, const std::string& simul
                        " Give the address (host:port) of the one to use above.";
             }
             return ending.message;
-        case Cause::ended:
         case Cause::mismatch:
+            // The client's advice names the terminal's headset; this one is the viewer.
+            if (ending.message.ends_with(headsetUpdate)) {
+                return ending.message.substr(0, ending.message.size() - headsetUpdate.size()) +
+                       "Update kestrow-viewer.";
+            }
+            return ending.message;
+        case Cause::ended:
             return ending.message;
     }
     return ending.message;

@@ -11,6 +11,8 @@ using client::Ending;
 
 // The client's endings are written for a terminal; a window never shows its options.
 TEST(EndingWording, AWindowSaysWhatItsUserCanDoThere) {
+    // "… Update kestrow-headset.": the viewer is the one to update.
+    const Ending older = client::endingFor("", Mismatch{.isThisOlder = true, .otherApp = "9.9.9"});
     struct Case {
         Ending ending;
         std::string simulator;
@@ -36,6 +38,8 @@ TEST(EndingWording, AWindowSaysWhatItsUserCanDoThere) {
          "Several Kestrow hubs were found: \"A\", \"B\". Give the address (host:port) of the one "
          "to use above."},
         {{Ending::Cause::ended, "The connection was reset."}, "", "The connection was reset."},
+        {older, "iPhone",
+         older.message.substr(0, older.message.rfind("Update ")) + "Update kestrow-viewer."},
     };
     for (const auto& [ending, simulator, expected] : cases) {
         const std::string worded = windowWording(ending, simulator);

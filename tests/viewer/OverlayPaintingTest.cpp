@@ -29,10 +29,9 @@ TEST(OverlayPainting, ThePanelsGraphDrawsTheLastSecondsAndTheBoxesKeepWithinTheR
     image.fill(Qt::black);
     PanelContent panel{{{"Resolution", "384 × 640"}, {"Round trip", "—"}}, {}};
     for (int i = 0; i <= 40; ++i) panel.graph.push_back({10.0 - i * 0.25, 10.0 + i % 7});
-    const OverlayContent content{
-        .panel = panel,
-        .lines = {"Connecting to 127.0.0.1:50123…"},
-        .notes = {{"Skipped a config without both parameter sets.", 1}}};
+    const OverlayContent content{.panel = panel,
+                                 .lines = {"Connecting to 127.0.0.1:50123…"},
+                                 .notes = {{"Skipped a config without both parameter sets.", 1}}};
     std::vector<QRect> boxes;
     {
         QPainter painter(&image);
