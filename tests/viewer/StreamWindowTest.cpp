@@ -452,6 +452,50 @@ TEST_F(StreamWindowTest, ARefusedCodeAndAVersionMismatchShowTheHeadsetsAdvice) {
     }
 }
 
+// A host that turns its screen as asked: a hello of the turned size.
+std::vector<test::Message> turning(const test::Message& message) {
+    if (message.first != Kind::turn) return {};
+    const auto turn = TurnMessage::decode(message.second);
+    if (!turn) return {};
+    const auto& stream = test::recordedStream();
+    const bool sideways = turn->orientation == SimOrientation::landscapeLeft ||
+                          turn->orientation == SimOrientation::landscapeRight;
+    const Hello hello{.name = "iPhone 16 Pro",
+                      .model = "iPhone-16-Pro",
+                      .display = 1,
+                      .width = sideways ? stream.height : stream.width,
+                      .height = sideways ? stream.width : stream.height,
+                      .inches = {2.78, 5.81}};
+    return {{Kind::hello, encodeJSON(hello)}};
+}
+
+TEST_F(StreamWindowTest, ARotationKeepsTheWindowsTopLeftCornerWhereTheScreenHasRoom) {
+    test::TestHost host({.greeting = greeting(), .answer = turning});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    const QRect available = window->screen()->availableGeometry();
+    auto turnAt = [&](QPoint at, bool toLandscape) {
+        window->move(at);
+        EXPECT_TRUE(test::waitFor([&] { return window->pos() == at; }));
+        window->perform(WindowCommand::rotateLeft);
+        return test::waitFor([&] { return (window->width() > window->height()) == toLandscape; },
+                             30s);
+    };
+    // Turned sideways near the right edge, the window grows past it: it moves left as
+    // far as it takes, its top edge kept.
+    const QPoint nearTheEdge(available.right() - 450, available.top() + 100);
+    ASSERT_TRUE(turnAt(nearTheEdge, true));
+    EXPECT_TRUE(test::waitFor([&] { return available.contains(window->frameGeometry()); }))
+        << window->frameGeometry().x() << " + " << window->frameGeometry().width();
+    EXPECT_EQ(window->frameGeometry().right(), available.right());
+    EXPECT_EQ(window->y(), nearTheEdge.y());
+    // Turned upright where it has room: its top-left corner stays.
+    const QPoint roomy(available.left() + 200, available.top() + 50);
+    ASSERT_TRUE(turnAt(roomy, false));
+    QTest::qWait(100);
+    EXPECT_EQ(window->pos(), roomy);
+}
+
 TEST_F(StreamWindowTest, LongNotesWrapToTheWindowsWidthAndTheIconIsTheViewers) {
     test::TestHost host({.greeting = {{Kind::config, toBytes("no parameter sets")},
                                       {Kind::hello, test::helloPayload(test::recordedStream())},
