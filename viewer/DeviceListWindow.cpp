@@ -17,6 +17,7 @@
 #include "shared/Pairing.h"
 #include "viewer/EndingWording.h"
 #include "viewer/Remark.h"
+#include "viewer/StreamEndPanel.h"
 #include "viewer/StreamWindow.h"
 #include "viewer/ViewerIcon.h"
 #include "viewer/WindowPlacement.h"
@@ -83,7 +84,8 @@ DeviceListWindow::DeviceListWindow(DeviceListOptions options) : options_(std::mo
     build_ = new QLabel(this);
     build_->setTextFormat(Qt::PlainText);
     layout->addWidget(build_);
-    resize(900, 320);
+    resize(screen() ? clampedSize({900, 320}, screen()->availableGeometry().size())
+                    : QSize(900, 320));
     reconnect();
 }
 
@@ -188,6 +190,22 @@ void DeviceListWindow::open(const std::string& id) {
     refresh();
 }
 
+void DeviceListWindow::reopen(const std::string& id) {
+    main_.assertCurrent();
+    const DeviceListModel::Row* row = model_.row(id);
+    if (row && row->canOpen) {
+        open(id);
+        return;
+    }
+    // The window says why nothing happens, where its user pressed.
+    if (StreamWindow* window = stream(id)) {
+        window->endPanel().showEnding(
+            !model_.listed() ? "The device list has lost its hub: Reopen works once it is back."
+            : row            ? row->name + " is busy: Reopen works once it is free."
+                             : "The hub no longer lists this simulator.");
+    }
+}
+
 void DeviceListWindow::shutDown(const std::string& id) {
     main_.assertCurrent();
     if (!model_.shutDown(id)) return;
@@ -229,7 +247,7 @@ void DeviceListWindow::watch(const std::string& id) {
                                 .tls = options_.tls,
                                 .mode = options_.mode,
                                 .printFps = options_.printFps,
-                                .reopen = [this, id] { open(id); },
+                                .reopen = [this, id] { reopen(id); },
                                 .shutDown = [this, id] { shutDown(id); }});
         placeBeside(*window);
     } else if (window->ending() || !window->isVisible()) {

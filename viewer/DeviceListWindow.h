@@ -79,6 +79,7 @@ class DeviceListWindow : public QWidget {
     void placeBeside(StreamWindow& window) const;
     void close(const std::string& id);  // a stream window, once its simulator is shut down
     void open(const std::string& id);
+    void reopen(const std::string& id);  // a stream window's Reopen
     void shutDown(const std::string& id);
     void request(Kind kind, const std::string& id);  // to the hub
     void deploy(const std::string& id);

@@ -192,6 +192,12 @@ TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndTheListReconnectsByItself) {
     ASSERT_TRUE(hub->ready()) << hub->terminal();
     auto window = open(hub->code());
     ASSERT_TRUE(listed(*window));
+    const std::string id = idOf(window->model(), phone);
+    QTest::mouseClick(window->button("open", id), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor(
+        [&] { return window->stream(id) && window->stream(id)->view().current(); }, 100s))
+        << lastNote(*window);
+    StreamWindow& stream = *window->stream(id);
     hub.reset();
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 60s));
     EXPECT_EQ(window->ending()->message.rfind(std::string(Wire::otherSideEnded), 0), 0u)
@@ -204,10 +210,21 @@ TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndTheListReconnectsByItself) {
     QTest::qWait(3000);
     EXPECT_TRUE(window->model().rows().empty());
 
+    // The stream went with its hub; reopened meanwhile, it says why nothing happens.
+    ASSERT_TRUE(test::waitFor([&] { return stream.ending().has_value(); }, 60s));
+    QTest::mouseClick(&stream.endPanel().button(), Qt::LeftButton);
+    EXPECT_EQ(stream.endPanel().why().toStdString(),
+              "The device list has lost its hub: Reopen works once it is back.");
+
     hub = std::make_unique<test::RunningHub>();  // the code kept on disk: the same one
     ASSERT_TRUE(hub->ready()) << hub->terminal();
     EXPECT_TRUE(listed(*window)) << window->status().toStdString();
     EXPECT_FALSE(window->ending());
+    const auto before = stream.view().current();
+    QTest::mouseClick(&stream.endPanel().button(), Qt::LeftButton);
+    EXPECT_TRUE(
+        test::waitFor([&] { return !stream.ending() && stream.view().current() != before; }, 100s))
+        << "reopened through the hub that came back";
 }
 
 // The hub's port, from its entry in the local registry (the discovery the tests use).
