@@ -154,7 +154,6 @@ void DeviceListWindow::ended(const client::Ending& ending) {
     status_->setText(text(shown));
     reconnect_->show();
     refresh();
-    // Its streams' Reopen needs a hub: the windows say why once their streams end.
 }
 
 void DeviceListWindow::connectToAddress() {
@@ -210,16 +209,21 @@ void DeviceListWindow::shutDown(const std::string& id) {
     main_.assertCurrent();
     if (!model_.shutDown(id)) return;
     request(Kind::shutdown, id);
-    close(id);
+    closeStream(id);
     refresh();
 }
 
-void DeviceListWindow::close(const std::string& id) {
+void DeviceListWindow::closeStream(const std::string& id) {
     auto found = streams_.find(id);
     if (found == streams_.end()) return;
     found->second->hide();
-    // The window may be the one asking, from its own menu: it goes once that is done.
-    QTimer::singleShot(0, this, [this, id] { streams_.erase(id); });
+    // The window may be the one asking, from its own menu: it goes once that is done,
+    // unless it was opened again meanwhile.
+    QTimer::singleShot(0, this, [this, id, gone = found->second.get()] {
+        auto still = streams_.find(id);
+        if (still != streams_.end() && still->second.get() == gone && !gone->isVisible())
+            streams_.erase(still);
+    });
 }
 
 void DeviceListWindow::request(Kind kind, const std::string& id) {

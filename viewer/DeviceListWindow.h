@@ -77,7 +77,7 @@ class DeviceListWindow : public QWidget {
     void ended(const client::Ending& ending);
     void connectToAddress();
     void placeBeside(StreamWindow& window) const;
-    void close(const std::string& id);  // a stream window, once its simulator is shut down
+    void closeStream(const std::string& id);  // once its simulator is shut down from here
     void open(const std::string& id);
     void reopen(const std::string& id);  // a stream window's Reopen
     void shutDown(const std::string& id);

@@ -102,6 +102,7 @@ void StreamView::setNotes(std::vector<NotesOverlay::Shown> notes) {
 }
 
 void StreamView::setPanel(std::optional<std::vector<PanelRow>> rows) {
+    if (!rows && !panel_) return;  // a shown panel redraws for its graph
     panel_ = std::move(rows);
     update();
 }

@@ -68,8 +68,6 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     // Where the overlay's boxes were drawn last (logical pixels): the panel's, the
     // lines', the notes'.
     const std::vector<QRect>& overlayBoxes() const { return overlayBoxes_; }
-    // The glass to glass of the pictures shown lately.
-    const LatencyGraph& latencyGraph() const { return graph_; }
 
     // Scrolls a picture larger than the view (logical pixels from its left and top
     // edges; kept within its overhang).
@@ -133,7 +131,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     std::vector<NotesOverlay::Shown> notes_;
     std::optional<std::vector<PanelRow>> panel_;
     std::vector<QRect> overlayBoxes_;
-    LatencyGraph graph_;
+    LatencyGraph graph_;  // the glass to glass of the pictures shown lately, for the panel
     double panX_ = 0;
     double panY_ = 0;
     std::function<void()> layoutChanged_;

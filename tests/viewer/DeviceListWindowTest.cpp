@@ -159,8 +159,10 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
     EXPECT_FALSE(end.isVisible());
     EXPECT_EQ(window->stream(id), &stream) << "the same window streams again";
 
+    // The stream window's own File > Shut Down Simulator: the list's hub shuts it down.
     ASSERT_TRUE(test::waitFor([&] { return window->button("shutdown", id)->isEnabled(); }, 30s));
-    QTest::mouseClick(window->button("shutdown", id), Qt::LeftButton);
+    stream.shutDownSimulator();
+    EXPECT_FALSE(stream.isVisible());
     ASSERT_TRUE(test::waitFor(
         [&] {
             return !window->notes().empty() && window->notes().back() == phone + " is shut down.";
@@ -168,7 +170,7 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
         60s))
         << (window->notes().empty() ? "" : window->notes().back());
     EXPECT_NE(window->model().row(id)->state, "Booted");
-    EXPECT_EQ(window->stream(id), nullptr) << "shut down from here: its window closed";
+    EXPECT_EQ(window->stream(id), nullptr) << "shut down from its own window: it closed";
 }
 
 TEST_F(DeviceListWindowTest, AWrongCodeShowsTheHeadsetsRefusalAndReconnectAsksForAnother) {
@@ -180,6 +182,9 @@ TEST_F(DeviceListWindowTest, AWrongCodeShowsTheHeadsetsRefusalAndReconnectAsksFo
     EXPECT_EQ(window->ending()->message,
               client::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
     EXPECT_TRUE(window->model().rows().empty());
+    EXPECT_EQ(window->status().toStdString(),
+              "The pairing code was not accepted. Check the code Kestrow shows on this computer.")
+        << "the window's words, not a terminal's; and no retry with the same code";
     QPushButton* reconnect = window->findChild<QPushButton*>("reconnect");
     ASSERT_TRUE(reconnect->isVisible());
     keepPicture(*window, "device-list-refused.png");
@@ -225,6 +230,12 @@ TEST_F(DeviceListWindowTest, ALostHubShowsItsTextAndTheListReconnectsByItself) {
     EXPECT_TRUE(
         test::waitFor([&] { return !stream.ending() && stream.view().current() != before; }, 100s))
         << "reopened through the hub that came back";
+
+    // Shut down with the list's button: its window closes at once.
+    ASSERT_TRUE(test::waitFor([&] { return window->button("shutdown", id)->isEnabled(); }, 30s));
+    QTest::mouseClick(window->button("shutdown", id), Qt::LeftButton);
+    EXPECT_FALSE(stream.isVisible());
+    EXPECT_TRUE(test::waitFor([&] { return window->stream(id) == nullptr; }));
 }
 
 // The hub's port, from its entry in the local registry (the discovery the tests use).
