@@ -27,9 +27,17 @@ std::vector<NotesOverlay::Shown> NotesOverlay::shown(Clock::time_point now) cons
     return shown;
 }
 
-bool NotesOverlay::changing(Clock::time_point now) const {
+std::optional<NotesOverlay::Clock::time_point> NotesOverlay::nextChange(
+    Clock::time_point now) const {
+    std::optional<Clock::time_point> next;
     // The newest never fades; every other one does until it is gone.
-    return kept_.size() > 1 && now < kept_[kept_.size() - 2].at + readable + fading;
+    for (std::size_t i = 0; i + 1 < kept_.size(); ++i) {
+        const Clock::time_point fades = kept_[i].at + readable;
+        if (now >= fades + fading) continue;
+        const Clock::time_point at = std::max(now, fades);
+        if (!next || at < *next) next = at;
+    }
+    return next;
 }
 
 std::deque<std::string> NotesOverlay::texts() const {

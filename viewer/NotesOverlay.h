@@ -28,8 +28,9 @@ class NotesOverlay {
     void add(std::string text, Clock::time_point at);
     // What shows at that time, the newest last.
     std::vector<Shown> shown(Clock::time_point now) const;
-    // Whether a note shown at that time is still fading or waits to (a redraw is due then).
-    bool changing(Clock::time_point now) const;
+    // When what shows next changes: `now` while a note fades, the time the next
+    // one starts to; nothing when none will.
+    std::optional<Clock::time_point> nextChange(Clock::time_point now) const;
     // Every note kept, the newest last.
     std::deque<std::string> texts() const;
 

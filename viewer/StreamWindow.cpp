@@ -35,7 +35,7 @@ namespace kestrow::viewer {
 
 namespace {
 
-// How often fading notes are redrawn.
+// How often a fading note is redrawn.
 constexpr std::chrono::milliseconds fadeStep{50};
 
 std::string targetText(const client::Target& target) {
@@ -84,7 +84,7 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     });
     layout->addWidget(endPanel_);
     fading_ = new QTimer(this);
-    fading_->setInterval(fadeStep);
+    fading_->setSingleShot(true);
     connect(fading_, &QTimer::timeout, this, [this] { refreshText(); });
     buildMenu();
     resize(screen() ? clampedSize({400, 800}, screen()->availableGeometry().size())
@@ -334,8 +334,10 @@ void StreamWindow::refreshText() {
     view_->setText(std::move(lines));
     const auto now = std::chrono::steady_clock::now();
     view_->setNotes(notes_.shown(now));
-    if (notes_.changing(now)) {
-        if (!fading_->isActive()) fading_->start();
+    // Redrawn as a note fades, and idle until one starts to.
+    if (const auto next = notes_.nextChange(now)) {
+        fading_->start(
+            std::max(fadeStep, std::chrono::ceil<std::chrono::milliseconds>(*next - now)));
     } else {
         fading_->stop();
     }

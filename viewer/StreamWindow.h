@@ -123,7 +123,7 @@ class StreamWindow : public QWidget {
     PannedView* panned_ = nullptr;                       // children
     HingeRow* hingeRow_ = nullptr;
     StreamEndPanel* endPanel_ = nullptr;
-    QTimer* fading_ = nullptr;  // redraws the notes while one fades
+    QTimer* fading_ = nullptr;  // redraws the notes when one fades
     std::optional<Hello> hello_;
     std::optional<client::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;

@@ -89,13 +89,14 @@ TEST(NotesOverlay, NotesFadeAfterFiveSecondsButTheNewestStays) {
     notes.add("second", start + 1s);
     using Shown = NotesOverlay::Shown;
     EXPECT_EQ(notes.shown(start + 4s), (std::vector<Shown>{{"first", 1}, {"second", 1}}));
-    EXPECT_TRUE(notes.changing(start + 4s));
+    EXPECT_EQ(notes.nextChange(start + 4s), start + 5s) << "the first starts to fade";
+    EXPECT_EQ(notes.nextChange(start + 5250ms), start + 5250ms) << "fading";
     const auto fading = notes.shown(start + 5250ms);
     ASSERT_EQ(fading.size(), 2u);
     EXPECT_NEAR(fading[0].opacity, 0.5, 1e-9);
     EXPECT_EQ(notes.shown(start + 6s), (std::vector<Shown>{{"second", 1}}));
     EXPECT_EQ(notes.shown(start + 1h), (std::vector<Shown>{{"second", 1}})) << "the newest stays";
-    EXPECT_FALSE(notes.changing(start + 6s));
+    EXPECT_FALSE(notes.nextChange(start + 6s)) << "the newest alone";
     for (int i = 0; i < 5; ++i) notes.add("more " + std::to_string(i), start + 7s);
     EXPECT_EQ(notes.texts().size(), 4u);
     EXPECT_EQ(notes.texts().back(), "more 4");
