@@ -77,6 +77,8 @@ QAction* StreamMenus::toggle(QMenu& menu, const QString& text, bool on,
 void StreamMenus::buildFile() {
     add(*file_, "Save Screenshot", WindowCommand::screenshot);
     add(*file_, "Reconnect", WindowCommand::reconnect);
+    if (handlers_.shutDown)
+        file_->addAction("Shut Down Simulator", [this] { handlers_.shutDown(); });
     file_->addSeparator();
     add(*file_, "Close", WindowCommand::close);
     add(*file_, "Quit", WindowCommand::quit);

@@ -91,6 +91,8 @@ struct RecordedStream {
     Bytes secondKey;
 };
 const RecordedStream& recordedStream();
+// The same pictures at another size, encoded anew.
+RecordedStream recordStream(int width, int height);
 Bytes helloPayload(const RecordedStream& stream);
 
 // A PNG file's pixels, blue, green, red.
