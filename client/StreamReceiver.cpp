@@ -82,9 +82,11 @@ void StreamReceiver::message(Kind kind, ByteView payload) {
             hello(payload);
             break;
         case Kind::config:
+            if (handlers_.video) handlers_.video(kind, payload);
             config(payload);
             break;
         case Kind::frame:
+            if (handlers_.video) handlers_.video(kind, payload);
             frame(payload);
             break;
         case Kind::ping:

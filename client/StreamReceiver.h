@@ -38,6 +38,8 @@ class StreamReceiver : public std::enable_shared_from_this<StreamReceiver> {
         std::function<void(const std::string&)> clipboard = nullptr;  // the simulator's pasteboard
         std::function<void()> confirmed;                              // after confirm()
         std::function<void(const Ending&)> ended;  // once, unless the owner closed it
+        // Every config and frame as it arrives, before it is decoded (a recording).
+        std::function<void(Kind, ByteView)> video = nullptr;
     };
     struct Settings {
         std::chrono::milliseconds pingPeriod{1000};

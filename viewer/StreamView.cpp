@@ -181,6 +181,7 @@ void StreamView::paintGL() {
                 .count());
     }
     drawText(*this);
+    drawBadge(*this);
 }
 
 PixelSize StreamView::framePixels() const {
@@ -244,6 +245,13 @@ void StreamView::drawText(QPaintDevice& device) {
     overlayBoxes_ = paintOverlay(painter, QSize(width(), height()), content);
 }
 
+// Over the text: a long line never hides it.
+void StreamView::drawBadge(QPaintDevice& device) {
+    if (!badge_ || !badge_->shown()) return;
+    QPainter painter(&device);
+    badge_->paint(painter, QSize(width(), height()));
+}
+
 void StreamView::swapped() {
     if (!swapPending_) return;
     swapPending_ = false;
@@ -268,6 +276,7 @@ QImage StreamView::grabFrame() {
     QOpenGLPaintDevice device(size.width, size.height);
     device.setDevicePixelRatio(devicePixelRatio());
     drawText(device);
+    drawBadge(device);
     QImage image = frame.toImage();
     frame.release();
     doneCurrent();

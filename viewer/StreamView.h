@@ -23,6 +23,7 @@
 #include "viewer/OverlayPainting.h"
 #include "viewer/PictureSlot.h"
 #include "viewer/PictureTextures.h"
+#include "viewer/RecordingBadge.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::client {
@@ -75,6 +76,8 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     // Called whenever the layout may have changed: the view's size, the picture's,
     // the size mode, the pan.
     void onLayout(std::function<void()> changed) { layoutChanged_ = std::move(changed); }
+    // Drawn over the picture while it is shown (a recording); the owner keeps it.
+    void setBadge(const RecordingBadge* badge) { badge_ = badge; }
 
     // The densities measured with the ruler, which win over the monitors' own.
     void setCalibration(const MonitorCalibration* calibration);
@@ -118,6 +121,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     void drawPicture();
     void drawText(QPaintDevice& device);
     void relaidOut();
+    void drawBadge(QPaintDevice& device);
     void swapped();
     void touch(TouchPhase phase, QPointF at);
 
@@ -137,6 +141,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     std::function<void()> layoutChanged_;
     PixelSize laidOutPicture_;  // the picture size the layout was last told of
     PixelSize expected_;        // from the hello
+    const RecordingBadge* badge_ = nullptr;
     bool touching_ = false;
     DrawStatistics statistics_;
     std::ofstream latencyLog_;

@@ -90,6 +90,9 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     fading_ = new QTimer(this);
     fading_->setSingleShot(true);
     connect(fading_, &QTimer::timeout, this, [this] { refreshText(); });
+    recording_ = std::make_unique<RecordingControl>(
+        *view_, [this](std::function<void(StreamClient&)> work) { stream_.post(std::move(work)); },
+        [this](std::string text) { note(std::move(text)); });
     buildMenu();
     setAcceptDrops(true);
     setAttribute(Qt::WA_InputMethodEnabled);  // an input method's commits type too
@@ -134,7 +137,8 @@ void StreamWindow::markMenus() {
     menus_->mark({.mode = view_->sizeMode(),
                   .statistics = showStatistics_,
                   .fullScreen = isFullScreen(),
-                  .onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
+                  .onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                  .recording = recording_->running()});
 }
 
 void StreamWindow::reconnect() {
@@ -147,6 +151,7 @@ void StreamWindow::reconnect() {
     hingeWanted_.reset();
     hingeAwaited_ = false;
     view_->newStream();
+    recording_->dropped();
     ending_.reset();
     endPanel_->hide();
     status_ = "Connecting to " + targetText(options_.target) + "…";
@@ -188,6 +193,12 @@ void StreamWindow::reconnect() {
                 onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
             .clipboard = onGui([](StreamWindow& window, const std::string& text) {
                 window.clipboard_.fromDevice(text, window.settings_.takesClipboard());
+            }),
+            .recordingStarted = onGui([](StreamWindow& window, const std::filesystem::path& file) {
+                window.recording_->started(file);
+            }),
+            .recorded = onGui([](StreamWindow& window, const StreamRecording::Summary& summary) {
+                window.recording_->stopped(summary);
             }),
         };
         client::SessionSetup setup{.discovery = client::Discovery::standard(queue),
@@ -394,6 +405,12 @@ std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
     return std::filesystem::path(file.toStdString());
 }
 
+void StreamWindow::toggleRecording() {
+    main_.assertCurrent();
+    recording_->toggle(hello_ ? hello_->name : options_.target.name);
+    markMenus();
+}
+
 CalibrationRuler* StreamWindow::calibrate() {
     main_.assertCurrent();
     const ViewLayout layout = view_->layout();
@@ -433,6 +450,9 @@ void StreamWindow::perform(WindowCommand command) {
             break;
         case WindowCommand::screenshot:
             saveScreenshot();
+            break;
+        case WindowCommand::record:
+            toggleRecording();
             break;
         case WindowCommand::reconnect:
             reconnect();

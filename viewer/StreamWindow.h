@@ -24,6 +24,7 @@
 #include "viewer/MonitorCalibration.h"
 #include "viewer/NotesOverlay.h"
 #include "viewer/QueuedClient.h"
+#include "viewer/RecordingControl.h"
 #include "viewer/Shortcuts.h"
 #include "viewer/StreamClient.h"
 #include "viewer/StreamMenus.h"
@@ -63,13 +64,14 @@ struct StreamWindowOptions {
 // statistics and help; Ctrl+drag pinches (PinchGesture), MOD+V sends the clipboard
 // and the device's comes back (ClipboardSync), and dropped pictures, videos and
 // links go to the device (DropTarget). What the host does not take is said once.
-// A lost connection shows its reason with a Reopen button; MOD+R reconnects. The
-// window is never larger than its screen's available area: a larger picture (1:1,
-// true size) is panned with scroll bars and the wheel; at a rotation or on another
-// screen it keeps its top-left corner, moved only as far as it takes to stay on the
-// screen. The window lives on the GUI thread; its stream client lives on a queue
-// of its own ("stream"), and what the client reports comes back through the
-// window's main queue.
+// MOD+R records the stream (RecordingControl). A lost connection shows its reason
+// with a Reopen button; MOD+N reconnects. The window is never larger than its
+// screen's available area: a larger picture (1:1, true size) is panned with
+// scroll bars and the wheel; at a rotation or on another screen it keeps its
+// top-left corner, moved only as far as it takes to stay on the screen. The
+// window lives on the GUI thread; its stream client lives on a queue of its own
+// ("stream"), and what the client reports comes back through the window's main
+// queue.
 class StreamWindow : public QWidget {
   public:
     explicit StreamWindow(StreamWindowOptions options);
@@ -91,6 +93,9 @@ class StreamWindow : public QWidget {
     // Opens the ruler that measures the monitor's density (the window's child, gone
     // when closed); saved, the density is kept for the monitor and True Size uses it.
     CalibrationRuler* calibrate();
+    // File → Record: starts recording the stream into the videos folder, or stops it.
+    void toggleRecording();
+    const RecordingControl& recording() const { return *recording_; }
 
     StreamView& view() { return *view_; }
     // The foldable's hinge: shown once the host reports an angle.
@@ -159,8 +164,9 @@ class StreamWindow : public QWidget {
     PannedView* panned_ = nullptr;                       // children
     HingeRow* hingeRow_ = nullptr;
     StreamEndPanel* endPanel_ = nullptr;
-    QTimer* fading_ = nullptr;            // redraws the notes when one fades
-    std::unique_ptr<StreamMenus> menus_;  // on the window's menu bar
+    QTimer* fading_ = nullptr;                     // redraws the notes when one fades
+    std::unique_ptr<StreamMenus> menus_;           // on the window's menu bar
+    std::unique_ptr<RecordingControl> recording_;  // draws on view_
     std::optional<Hello> hello_;
     std::optional<client::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;

@@ -181,6 +181,22 @@ RecordedStream recordStream(int width, int height) {
     return stream;
 }
 
+std::vector<EncodedFrame> encodedStream(int width, int height, int count) {
+    auto queue = std::make_shared<SerialQueue>("host");
+    auto outputs = std::make_shared<Outputs>();
+    auto encoder = Encoder::create(width, height, queue, outputs);
+    std::vector<EncodedFrame> frames;
+    for (int number = 0; number < count; ++number) {
+        auto screen = stampedScreen(width, height, number);
+        queue->post([encoder, screen, key = number == 0] { encoder->encode(screen, key); });
+        auto [config, frame] = outputs->next();
+        frames.push_back({std::move(config), std::move(frame)});
+    }
+    EXPECT_TRUE(count == 0 || frames.front().config);
+    queue->sync([&] { encoder.reset(); });
+    return frames;
+}
+
 const RecordedStream& recordedStream() {
     static const RecordedStream stream = recordStream(384, 640);  // a readable frame stamp
     return stream;

@@ -16,6 +16,7 @@
 #include "KeptPicture.h"
 #include "QtApp.h"
 #include "RunningHub.h"
+#include "ShownMenu.h"
 #include "SimkitFixture.h"
 #include "ViewerDisplay.h"
 #include "client/Ending.h"
@@ -163,6 +164,11 @@ TEST_F(DeviceListWindowTest, ListsTheKitOpensAPhoneIntoAStreamWindowAndShutsItDo
 
     // The stream window's own File > Shut Down Simulator: the list's hub shuts it down.
     ASSERT_TRUE(test::waitFor([&] { return window->button("shutdown", id)->isEnabled(); }, 30s));
+    EXPECT_EQ(
+        test::itemsOf(stream.menus().file()),
+        (std::vector<std::string>{"Save Screenshot\tAlt+P", "Record\tAlt+R", "Reconnect\tAlt+N",
+                                  "Shut Down Simulator", "Close\tCtrl+W", "Quit\tCtrl+Q"}));
+    test::keepMenu(stream, stream.menus().file(), "file-menu-shut-down.png");
     const auto file = stream.menus().file().actions();
     const auto item = std::find_if(file.begin(), file.end(), [](const QAction* action) {
         return action->text() == "Shut Down Simulator";

@@ -20,6 +20,7 @@
 #include "HeadsetTestSupport.h"
 #include "KeptPicture.h"
 #include "QtApp.h"
+#include "ShownMenu.h"
 #include "ShownPicture.h"
 #include "ViewerDisplay.h"
 #include "client/Arguments.h"
@@ -43,6 +44,8 @@ namespace kestrow::viewer {
 namespace {
 
 using namespace std::chrono_literals;
+using test::itemsOf;
+using test::keepMenu;
 using test::keepPicture;
 
 std::vector<test::Message> greeting() {
@@ -448,8 +451,8 @@ TEST_F(StreamWindowTest, ALostConnectionShowsItsReasonAndTheWindowReconnects) {
     ASSERT_TRUE(test::waitFor(
         [&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
         << "greeted a second time";
-    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
-    EXPECT_FALSE(window->ending()) << "MOD+R reconnects too";
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_FALSE(window->ending()) << "MOD+N reconnects too";
     EXPECT_TRUE(test::waitFor(
         [&] { return host.closes().size() == 3 && window->ending().has_value(); }, 30s));
 }
@@ -729,37 +732,6 @@ std::vector<test::Message> watchGreeting() {
     return messages;
 }
 
-std::vector<std::string> itemsOf(QMenu& menu) {
-    std::vector<std::string> items;
-    for (QAction* action : menu.actions()) {
-        if (action->isSeparator()) continue;
-        std::string item = action->text().toStdString();
-        if (!action->shortcut().isEmpty())
-            item += "\t" + action->shortcut().toString(QKeySequence::NativeText).toStdString();
-        if (action->isChecked()) item = "✓ " + item;
-        items.push_back(item);
-    }
-    return items;
-}
-
-// The window with one of its menus open over it, as a person sees it.
-void keepMenu(StreamWindow& window, QMenu& menu, const std::string& name) {
-    menu.popup(window.mapToGlobal(QPoint(40, 20)));
-    ASSERT_TRUE(test::waitFor([&] { return menu.isVisible(); }));
-    QCoreApplication::processEvents();
-    QImage shown = window.grab().toImage();
-    QImage picture(std::max(shown.width(), 40 + menu.width()),
-                   std::max(shown.height(), 20 + menu.height()), QImage::Format_RGB32);
-    picture.fill(Qt::darkGray);
-    QPainter painter(&picture);
-    painter.drawImage(0, 0, shown);
-    painter.drawImage(QRectF(window.view().geometry()).translated(0, 0), window.view().grabFrame());
-    painter.drawImage(40, 20, menu.grab().toImage());
-    painter.end();
-    test::keepPicture(picture, name);
-    menu.hide();
-}
-
 // The Device menu fits the device; items show their shortcut and the View menu
 // checks the size mode and the statistics.
 TEST_F(StreamWindowTest, TheMenusFitTheDeviceAndShowShortcutsAndCheckMarks) {
@@ -782,8 +754,8 @@ TEST_F(StreamWindowTest, TheMenusFitTheDeviceAndShowShortcutsAndCheckMarks) {
                   "Hinge Half Open (90°)", "Hinge Flat (180°)"}));
     keepMenu(*window, window->menus().device(), "foldable-device-menu.png");
     EXPECT_EQ(itemsOf(window->menus().file()),
-              (std::vector<std::string>{"Save Screenshot\tAlt+P", "Reconnect\tAlt+R",
-                                        "Close\tCtrl+W", "Quit\tCtrl+Q"}));
+              (std::vector<std::string>{"Save Screenshot\tAlt+P", "Record\tAlt+R",
+                                        "Reconnect\tAlt+N", "Close\tCtrl+W", "Quit\tCtrl+Q"}));
     EXPECT_EQ(window->menus().file().title(), "Fil&e");
     QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
     QTest::keyClick(window.get(), Qt::Key_I, Qt::AltModifier);
