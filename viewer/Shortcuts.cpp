@@ -90,13 +90,6 @@ std::string keyText(const Shortcut& shortcut, ShortcutModifier modifier) {
     return std::string(shortcut.keyName);
 }
 
-std::string keyTextOf(WindowCommand command, ShortcutModifier modifier) {
-    for (const Shortcut& shortcut : table) {
-        if (shortcut.meaning == KeyMeaning(command)) return keyText(shortcut, modifier);
-    }
-    return {};
-}
-
 int keyCombination(const Shortcut& shortcut, ShortcutModifier modifier) {
     return shortcut.key | int(modifiersOf(shortcut.chord, modifier).toInt());
 }

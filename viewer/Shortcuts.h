@@ -60,8 +60,6 @@ std::optional<KeyMeaning> meaningOf(int key, Qt::KeyboardModifiers held, Shortcu
                                     DeviceKind kind);
 // The key with its chord, as a person reads it: "Alt+F", "F11", "Ctrl+W".
 std::string keyText(const Shortcut& shortcut, ShortcutModifier modifier);
-// The first key of the command, as keyText reads it.
-std::string keyTextOf(WindowCommand command, ShortcutModifier modifier);
 // The key with its chord's modifiers, as a QKeySequence takes it.
 int keyCombination(const Shortcut& shortcut, ShortcutModifier modifier);
 

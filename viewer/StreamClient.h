@@ -33,7 +33,7 @@ class StreamClient {
         std::function<void(std::shared_ptr<const Picture>)> picture;
         std::function<void(const std::string&)> problem;  // "Skipped a frame before any config."
         std::function<void(float)> hinge;
-        std::function<void(const std::string&)> statistics;
+        std::function<void(const client::StreamStatistics::Period&)> statistics;
         std::function<void(const client::Ending&)> ended;  // once, unless the owner closed it
         std::function<void(const FeaturesInUse&)> features = nullptr;  // just before ready
         std::function<void(const std::string&)> refused = nullptr;     // what the host did not do

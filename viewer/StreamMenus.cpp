@@ -79,6 +79,8 @@ void StreamMenus::buildFile() {
     record_ = add(*file_, "Record", WindowCommand::record);
     record_->setCheckable(true);
     add(*file_, "Reconnect", WindowCommand::reconnect);
+    if (handlers_.shutDown)
+        file_->addAction("Shut Down Simulator", [this] { handlers_.shutDown(); });
     file_->addSeparator();
     add(*file_, "Close", WindowCommand::close);
     add(*file_, "Quit", WindowCommand::quit);

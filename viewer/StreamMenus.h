@@ -19,6 +19,7 @@ struct MenuHandlers {
     std::function<void()> calibrate;
     std::function<void(int degrees)> hinge;
     std::function<void(ShortcutModifier)> modifierChosen;  // after it is kept
+    std::function<void()> shutDown = nullptr;  // only for a simulator a device list opened
 };
 
 // What the menus' check marks show.
@@ -32,7 +33,8 @@ struct MenuMarks {
 
 // A stream window's File, Device and View menus. Each item shows its shortcut
 // (the window's own keys carry it out: the items' shortcuts only show); File's
-// Record is checked while the stream is recorded; the Device menu has the
+// Record is checked while the stream is recorded, and File has Shut Down
+// Simulator where the window was given a way to; the Device menu has the
 // buttons of the device's kind, rotations except on a watch and the hinge's
 // angles on a foldable; View has the size modes (one checked), full screen,
 // always on top, statistics, both directions of the clipboard and the shortcut

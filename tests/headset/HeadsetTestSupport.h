@@ -91,6 +91,8 @@ struct RecordedStream {
     Bytes secondKey;
 };
 const RecordedStream& recordedStream();
+// The same pictures at another size, encoded anew.
+RecordedStream recordStream(int width, int height);
 
 // A stream of the project's Encoder: `count` pictures of a moving square, the first
 // a key frame with its config, the rest delta frames.

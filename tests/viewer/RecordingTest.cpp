@@ -159,7 +159,8 @@ TEST_F(StreamWindowRecording, AStreamThatEndsFinishesItsRecording) {
     EXPECT_EQ(stream.child.wait(10s), 0);
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
     EXPECT_FALSE(window->recording().running());
-    EXPECT_TRUE(std::any_of(window->notes().begin(), window->notes().end(), [&](const auto& note) {
+    const auto notes = window->notes();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const auto& note) {
         return note.starts_with("Saved the recording " + file.string() + " (");
     }));
     auto video = test::probeVideo(file);

@@ -86,9 +86,6 @@ TEST(Shortcuts, KeysReadWithTheirChord) {
     EXPECT_EQ(keyText(find(Qt::Key_F, Chord::modifier), meta), "Super+F");
     EXPECT_EQ(keyText(find(Qt::Key_F11, Chord::bare), alt), "F11");
     EXPECT_EQ(keyText(find(Qt::Key_W, Chord::control), meta), "Ctrl+W");
-    // What a lost connection's text names.
-    EXPECT_EQ(keyTextOf(WindowCommand::reconnect, alt), "Alt+N");
-    EXPECT_EQ(keyTextOf(WindowCommand::fullScreen, meta), "F11") << "its first key";
     EXPECT_EQ(keyCombination(find(Qt::Key_F, Chord::modifier), meta),
               int(Qt::Key_F) | int(Qt::MetaModifier));
 }

@@ -40,7 +40,8 @@ std::string withoutNewline(std::string text) {
 }
 
 bool noted(const StreamWindow& window, const std::string& text) {
-    return std::find(window.notes().begin(), window.notes().end(), text) != window.notes().end();
+    const auto notes = window.notes();
+    return std::find(notes.begin(), notes.end(), text) != notes.end();
 }
 
 class StreamWindowDeviceTest : public test::PhoneStreamTest {};
@@ -141,7 +142,8 @@ TEST_F(StreamWindowDeviceTest, ADroppedPictureGoesToThePhotosAndALinkOpens) {
     })) << "the device shows the URL";
     EXPECT_TRUE(test::waitFor(
         [&] {
-            return std::any_of(window->notes().begin(), window->notes().end(), [](const auto& n) {
+            const auto notes = window->notes();
+            return std::any_of(notes.begin(), notes.end(), [](const auto& n) {
                 return n.starts_with("The simulator did not take notes.png: ");
             });
         },
