@@ -5,9 +5,11 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "support/TestSupport.h"
@@ -17,8 +19,15 @@ extern char** environ;
 namespace kestrow::test {
 
 Child::Child(const Options& options) {
+    // What the test gives takes the place of the inherited variable of its name.
+    auto given = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(options.environment.begin(), options.environment.end(),
+                           [&](const std::string& mine) { return mine.starts_with(name); });
+    };
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry)
+        if (!given(*entry)) environment.emplace_back(*entry);
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
 
     std::vector<char*> argv;

@@ -25,7 +25,8 @@ std::filesystem::path buildDir();
 std::filesystem::path kestrowProgram();
 
 // A child process for tests that start the product's executables. The child gets
-// this process's environment plus `environment` (NAME=VALUE). Destroying a Child
+// this process's environment plus `environment` (NAME=VALUE, each in the place of
+// an inherited variable of that name). Destroying a Child
 // that still runs kills and reaps it, so no test leaves a process behind.
 class Child {
   public:
