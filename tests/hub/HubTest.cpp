@@ -846,6 +846,9 @@ TEST_F(HubTest, ACopyLeftInFlightCountsAsDoneWhenTheHubStarts) {
     const Date before =
         std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
     auto hub = startHub();
+    // The developer's build comes after the hub took the copy as done: before it, the
+    // build would count as the copy's own.
+    ASSERT_TRUE(test::eventually([&] { return readCopied(defaults).at(copy) != distantFuture(); }));
     ASSERT_EQ(test::xcrun({"simctl", "install", ipad.udid(),
                            appBundle("com.example.demo", "Demo").string()})
                   .status,
