@@ -1,0 +1,53 @@
+// Reading the stand-in's frame stamp from a picture's pixels, as a canvas gives them.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { unhex } from "../src/bytes.js";
+import { readStamp, stampArea } from "../src/frameStamp.js";
+
+// Frame 0x01020304 drawn at 0xAABBCCDDEEFF µs, and its CRC-16/CCITT-FALSE (0x125d,
+// worked out apart from the code under test).
+const payload = unhex("01020304aabbccddeeff125d");
+
+// The stamp's area of a picture `width` wide, painted as the kit draws it: cell edges
+// at multiples of width / 48, white for 1, black for 0, in RGBA; `level` shifts both
+// levels toward grey, as an encoder's loss does.
+function painted(bytes: Uint8Array, width: number, level = 0): Uint8ClampedArray {
+    const edge = (index: number) => Math.floor((index * width) / 48);
+    const areaWidth = edge(16);
+    const pixels = new Uint8ClampedArray(areaWidth * edge(6) * 4);
+    for (let bit = 0; bit < 96; ++bit) {
+        const one = (bytes[bit >> 3]! >> (7 - (bit & 7))) & 1;
+        const value = one ? 255 - level : level;
+        const column = bit % 16;
+        const row = Math.floor(bit / 16);
+        for (let y = edge(row); y < edge(row + 1); ++y)
+            for (let x = edge(column); x < edge(column + 1); ++x)
+                pixels.set([value, value, value, 255], (y * areaWidth + x) * 4);
+    }
+    return pixels;
+}
+
+test("a stamp reads back its frame and drawing time, at any width that holds one", () => {
+    for (const width of [192, 200, 390, 1179]) {
+        const area = stampArea(width, 2556)!;
+        assert.equal(area.width, Math.floor((16 * width) / 48));
+        assert.equal(area.y, 2556 - area.height);
+        for (const level of [0, 100])
+            assert.deepEqual(readStamp(painted(payload, width, level), width), {
+                frame: 0x01020304,
+                microseconds: 0xaabbccddeeff,
+            });
+    }
+});
+
+test("a picture without a good stamp reads as none", () => {
+    for (let bit = 0; bit < 96; bit += 13) {
+        const flipped = payload.slice();
+        flipped[bit >> 3]! ^= 0x80 >> (bit & 7);
+        assert.equal(readStamp(painted(flipped, 390), 390), undefined, `bit ${bit} flipped`);
+    }
+    assert.equal(readStamp(new Uint8ClampedArray(130 * 48 * 4), 390), undefined, "all black");
+    assert.equal(stampArea(191, 1000), undefined, "too narrow");
+    assert.equal(stampArea(390, 40), undefined, "too short");
+});
