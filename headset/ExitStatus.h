@@ -12,6 +12,7 @@ inline constexpr int notFound = 4;         // no such service was found through 
 inline constexpr int versionMismatch = 5;  // one side must be updated
 inline constexpr int localFailure =
     6;  // this machine could not do its part (picture file, video decoder)
+inline constexpr int refused = 7;  // the host did not carry the input out, and said why
 inline constexpr int interrupted =
     130;  // stopped by Ctrl-C before the work was done, as a shell reports it
 

@@ -325,6 +325,12 @@ std::string InputCommand::featureMissing() const {
            std::string(feature().value_or("")) + "\"): update Kestrow on the Mac";
 }
 
+bool InputCommand::carriedOutByTools() const {
+    return std::any_of(steps.begin(), steps.end(), [](const InputStep& step) {
+        return step.kind == Kind::media || step.kind == Kind::url;
+    });
+}
+
 bool InputCommand::isInputCommand(std::string_view name) {
     return name == "clipboard" || parsers().contains(name);
 }

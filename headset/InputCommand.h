@@ -50,6 +50,9 @@ struct InputCommand {
     std::optional<std::string_view> feature() const;
     // What to tell the user when the host does not speak it.
     std::string featureMissing() const;
+    // Whether the simulator's tools carry these steps out (a file, a URL), which the
+    // host confirms only once they did or refused.
+    bool carriedOutByTools() const;
 
     static bool isInputCommand(std::string_view name);
     // words[0] is the command's name. Throws UsageError with what is wrong.

@@ -50,6 +50,7 @@ void OneShot::ready() {
         return;
     }
     if (command_.awaitsClipboard) return;  // the host sends the text it holds
+    byTools_ = command_.carriedOutByTools();
     sender_->play(std::move(command_));
     sender_->whenIdle(weakly(shared_from_this(), [](OneShot& shot) { shot.confirm(); }));
 }
@@ -60,7 +61,8 @@ void OneShot::confirm() {
     confirming_ = true;
     session_->send(Kind::ping, roundTrip_.probe(client::RoundTrip::Clock::now()));
     confirmTimer_ = queue_.after(
-        settings_.confirmLimit, weakly(shared_from_this(), [](OneShot& shot) {
+        byTools_ ? settings_.toolsConfirmLimit : settings_.confirmLimit,
+        weakly(shared_from_this(), [](OneShot& shot) {
             warn("The host did not confirm the input in time; it may not have arrived.");
             shot.end(exitStatus::connectionEnded);
         }));
@@ -69,7 +71,10 @@ void OneShot::confirm() {
 void OneShot::message(Kind kind, ByteView payload) {
     queue_.assertCurrent();
     if (kind == Kind::problem) {
-        if (auto problem = ProblemMessage::decode(payload)) warn(problem->text);
+        if (auto problem = ProblemMessage::decode(payload)) {
+            warn(problem->text);
+            refused_ = true;
+        }
         return;
     }
     if (kind == Kind::clipboard && command_.awaitsClipboard) {
@@ -80,7 +85,7 @@ void OneShot::message(Kind kind, ByteView payload) {
         return;
     }
     if (kind != Kind::ping || !roundTrip_.echoed(payload, client::RoundTrip::Clock::now())) return;
-    if (confirming_ && roundTrip_.settled()) end(exitStatus::done);
+    if (confirming_ && roundTrip_.settled()) end(refused_ ? exitStatus::refused : exitStatus::done);
 }
 
 void OneShot::end(int status) {

@@ -34,6 +34,20 @@
 // three warm-up frames are through (80-100 ms after a booted open; 4-6 ms when the
 // headset connects 300 ms after the announcement).
 //
+// With the warm-up stopping once a headset's frame waits (two runs, same machine at a
+// load of about 2, the runs before it on the same build: 102-120 / 129-140 ms):
+//
+//   from open (iPhone, 5 times)       first picture median   worst   announced   hello
+//     shut down (boot included)        96 / 91 ms             188      67-78 ms    69-80 ms
+//     already booted                   141 / 120 ms           163      57 ms       59-60 ms
+//
+// What the booted open spends (the stream's own timestamps): 21-32 ms from the hub's
+// spawn to the stream's main (loading 124 libraries: libavcodec's about 13 ms, Qt's
+// about 7), 10 ms attaching, repairing and listing screens, then the encoder's first
+// frame: 10 ms when the machine has just been busy, 40-45 ms after the 3 s the run
+// waits before a booted open (each early frame then costs 30-45 ms, so the warm-up
+// cannot hide it).
+//
 //   at once                 fps at its headset   CPU % stream / runtime    hub CPU %
 //     2: iPhone             13.7                  21.8 / 10.4               0.0
 //        iPad                8.6                  21.0 / 19.9

@@ -36,13 +36,24 @@ std::filesystem::path kitTool() {
     return places::resourcesDir() / "xcrun";
 }
 
-void runKitTool(const std::vector<std::string>& arguments) {
+void runKitTool(const std::vector<std::string>& arguments, const std::string& input) {
+    // The input is small: it fits the pipe before the tool reads it.
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    const bool written = ::write(pipe[1], input.data(), input.size()) == ssize_t(input.size());
+    ::close(pipe[1]);
+    if (!written) {
+        ::close(pipe[0]);
+        throw std::runtime_error("the kit tool's input did not fit its pipe");
+    }
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const int status = reap(start({.executable = kitTool(),
                                    .arguments = arguments,
+                                   .input = ChildStream::of(pipe[0]),
                                    .output = ChildStream::of(quiet),
                                    .error = ChildStream::of(quiet)}));
     ::close(quiet);
+    ::close(pipe[0]);
     if (status != 0) {
         std::string command = "xcrun";
         for (const auto& argument : arguments) command += " " + argument;

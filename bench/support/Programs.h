@@ -15,8 +15,9 @@ std::filesystem::path kestrowExecutable();  // bin/kestrow
 std::filesystem::path kitTool();            // libexec/kestrow/xcrun, the stand-in kit's
 
 // Runs the kit's xcrun with these arguments ("simctl", "boot", UDID), its output
-// discarded. Throws std::runtime_error when it fails.
-void runKitTool(const std::vector<std::string>& arguments);
+// discarded and `input` on its standard input. Throws std::runtime_error when it
+// fails.
+void runKitTool(const std::vector<std::string>& arguments, const std::string& input = "");
 
 // A program the benchmark runs beside itself, with this process's environment plus
 // `environment`, standard input from a pipe this object holds, and standard output

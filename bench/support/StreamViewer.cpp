@@ -1,6 +1,7 @@
 #include "StreamViewer.h"
 
 #include "client/Picture.h"
+#include "shared/DeviceInputMessages.h"
 #include "shared/Pairing.h"
 #include "simkit/stamp/FrameStamp.h"
 
@@ -28,6 +29,14 @@ void StreamViewer::take(Kind kind, const Bytes& payload) {
     }
     if (kind == Kind::config) {
         decoder_.configure(payload);
+        return;
+    }
+    if (kind == Kind::clipboard) {
+        if (auto clipboard = ClipboardMessage::decode(payload)) {
+            std::lock_guard lock(mutex_);
+            clipboards_.emplace_back(std::move(clipboard->text), Clock::now());
+            changed_.notify_all();
+        }
         return;
     }
     if (kind != Kind::frame) return;
@@ -84,6 +93,18 @@ std::optional<double> StreamViewer::helloToFirstPicture(std::chrono::millisecond
     std::lock_guard lock(mutex_);
     if (!picture || !hello_) return std::nullopt;
     return std::chrono::duration<double, std::milli>(*picture - *hello_).count();
+}
+
+std::optional<StreamViewer::Clock::time_point> StreamViewer::clipboard(
+    const std::string& text, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    std::optional<Clock::time_point> arrived;
+    changed_.wait_for(lock, limit, [&] {
+        for (const auto& [got, at] : clipboards_)
+            if (got == text) arrived = at;
+        return arrived || closed_;
+    });
+    return arrived;
 }
 
 }  // namespace kestrow::bench

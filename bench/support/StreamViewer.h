@@ -52,6 +52,10 @@ class StreamViewer {
     // Milliseconds from the host's hello to the first decoded picture, waiting for
     // that picture up to `limit`; nothing when it did not come.
     std::optional<double> helloToFirstPicture(std::chrono::milliseconds limit);
+    // When a `clipboard` message with this text arrived (a viewer naming the
+    // clipboard feature), waiting for it up to `limit`.
+    std::optional<Clock::time_point> clipboard(const std::string& text,
+                                               std::chrono::milliseconds limit);
 
   private:
     void take(Kind kind, const Bytes& payload);
@@ -64,6 +68,7 @@ class StreamViewer {
     Tally tally_;
     std::optional<Clock::time_point> hello_;
     std::optional<Clock::time_point> firstPicture_;
+    std::vector<std::pair<std::string, Clock::time_point>> clipboards_;
     bool closed_ = false;
     LoopbackWire wire_;  // last: its handlers use the fields above
 };

@@ -2,6 +2,7 @@
 
 #include "base/Weak.h"
 #include "log/Log.h"
+#include "platform/ComputerName.h"
 #include "platform/Places.h"
 #include "shared/ControlMessages.h"
 #include "shared/JsonCodec.h"
@@ -98,11 +99,24 @@ void Hub::setUp(const PreSharedKey& key) {
     simulators_ = std::make_shared<SimulatorControl>(queue_, work_, listing_, program, key,
                                                      settings_.defaults);
     simulators_->onChange = weakly(shared_from_this(), [](Hub& hub) { hub.publish(); });
+    if (!settings_.gatewayProgram.empty()) {
+        // The name on the network is the host name's first label, as Avahi makes it.
+        const std::string host = hostName();
+        gateway_ = std::make_shared<BrowserGateway>(
+            queue_,
+            BrowserGateway::Settings{.program = settings_.gatewayProgram,
+                                     .name = settings_.serviceName,
+                                     .hostName = host.substr(0, host.find('.')),
+                                     .restartWait = settings_.gatewayRestartWait},
+            key);
+        gateway_->onChange = weakly(shared_from_this(), [](Hub& hub) { hub.report(); });
+    }
 }
 
 Hub::~Hub() {
     queue_->assertCurrent();
     if (listener_) listener_->cancel();
+    gateway_.reset();
     simulators_.reset();
     auto headsets = std::move(headsets_);
     for (auto& [key, wire] : headsets) wire->close(std::string(Wire::disconnected));
@@ -129,6 +143,15 @@ void Hub::start() {
         listener_->start();
         timer_ = queue_->every(settings_.refreshPeriod, settings_.refreshPeriod,
                                weakly(self, [](Hub& hub) { hub.tick(); }));
+        started_ = true;
+        if (gateway_) gateway_->setOn(browserAccess_);
+    });
+}
+
+void Hub::setBrowserAccess(bool on) {
+    queue_->post([self = shared_from_this(), on] {
+        self->browserAccess_ = on;
+        if (self->started_ && self->gateway_) self->gateway_->setOn(on);
     });
 }
 
@@ -139,6 +162,7 @@ void Hub::stop(std::string_view reason) {
         self->announceCheck_.cancel();
         self->listener_->cancel();
         self->simulators_->stopStreams();
+        self->gateway_.reset();
         auto headsets = self->headsets_;
         for (auto& [key, wire] : headsets) wire->close(reason);
     });
@@ -277,6 +301,7 @@ void Hub::report() {
     status_.headsets = static_cast<int>(headsets_.size());
     status_.open = simulators_->openNames();
     status_.problems = simulators_->problemLines();
+    status_.browser = gateway_ ? gateway_->status() : BrowserStatus{};
     if (onStatus) onStatus(status_);
 }
 

@@ -12,6 +12,7 @@
 #include "base/Bytes.h"
 #include "base/SerialQueue.h"
 #include "base/Timer.h"
+#include "hub/BrowserGateway.h"
 #include "hub/HubStatus.h"
 #include "hub/SimulatorControl.h"
 #include "log/LineSummary.h"
@@ -31,9 +32,11 @@ struct HubSettings {
     std::string serviceName = "Mac";                // this computer's name on the network
     std::chrono::milliseconds refreshPeriod{3000};  // re-listing while a headset or stream is there
     std::chrono::milliseconds announceWait{
-        4000};                                 // a ready listener's service should be added by then
-    std::filesystem::path streamProgram;       // empty: this executable
-    Defaults defaults = Defaults::standard();  // keeps the record of copied builds
+        4000};                             // a ready listener's service should be added by then
+    std::filesystem::path streamProgram;   // empty: this executable
+    std::filesystem::path gatewayProgram;  // the browser gateway; empty: none
+    std::chrono::milliseconds gatewayRestartWait{60000};  // between starts of a gateway that ends
+    Defaults defaults = Defaults::standard();             // keeps the record of copied builds
     // The largest message a headset sends the hub is a deploy's JSON.
     WireSettings wire{.receiveLimit = jsonSizeLimit};
     std::shared_ptr<Announcer> announcer;  // none: Announcer::standard()
@@ -77,9 +80,13 @@ class Hub : public std::enable_shared_from_this<Hub> {
     static constexpr std::string_view codeChanged = "The pairing code was changed";
     static constexpr std::string_view stopped = "The hub stopped";
 
-    // Ends the hub for good: no more status, the streams asked to terminate, every
-    // headset closed with the reason given. Returns at once.
+    // Ends the hub for good: no more status, the streams and the browser gateway
+    // asked to terminate, every headset closed with the reason given. Returns at once.
     void stop(std::string_view reason = codeChanged);
+
+    // Runs the browser gateway (when the settings name one) or ends it; on until
+    // told otherwise. From any thread, before start() too; returns at once.
+    void setBrowserAccess(bool on);
 
     // From any thread: the port is bound at create() and never changes.
     std::uint16_t port() const;
@@ -118,6 +125,9 @@ class Hub : public std::enable_shared_from_this<Hub> {
     std::map<Wire*, std::shared_ptr<Wire>> headsets_;
     bool saidFull_ = false;  // a headset past maximumHeadsets was logged
     std::shared_ptr<SimulatorControl> simulators_;
+    std::shared_ptr<BrowserGateway> gateway_;
+    bool browserAccess_ = true;
+    bool started_ = false;
     std::optional<Bytes> lastSent_;
     RefusalSummary refusals_;
     LineSummary headsetLines_;  // a paired headset may connect and leave as often as it likes

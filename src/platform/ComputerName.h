@@ -22,4 +22,7 @@ struct ComputerNameSources {
 std::string computerName(const ComputerNameSources& sources);
 std::string computerName();
 
+// The host name (gethostname), "" when there is none.
+std::string hostName();
+
 }  // namespace kestrow

@@ -47,6 +47,11 @@ DeviceInput::DeviceInput(std::shared_ptr<SerialQueue> queue, SerialQueue& tools,
       media_(std::make_shared<MediaDrop>(queue_, tools, bridge.udid(), settings.refusalPeriod)),
       lines_(*queue_, settings.refusalPeriod) {}
 
+void DeviceInput::whenCarriedOut(const Wire& wire, std::function<void()> then) {
+    queue_->assertCurrent();
+    media_->whenCarriedOut(wire, std::move(then));
+}
+
 void DeviceInput::joined(const std::shared_ptr<Wire>& wire) {
     clipboard_->joined(wire);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ class DeviceInput : public std::enable_shared_from_this<DeviceInput> {
 
     // A message of a feature kind (16 up) the Wire took from a peer.
     void dispatch(Wire& wire, Kind kind, ByteView payload);
+    // Runs `then` once what this peer sent before for the simulator's tools (files,
+    // URLs) is carried out or refused: at once when nothing is under way.
+    void whenCarriedOut(const Wire& wire, std::function<void()> then);
     // A peer got through its handshake, or went.
     void joined(const std::shared_ptr<Wire>& wire);
     void left(const std::shared_ptr<Wire>& wire);

@@ -28,7 +28,9 @@ std::shared_ptr<Encoder> Encoder::create(int width, int height, std::shared_ptr<
     // stops the work queue after the warm-up under way, before anything the warm-up
     // uses goes. Held here, the last reference would drop on the encoder's own
     // thread, which would then be left running detached while the process ends.
-    encoder->work_->post([backend = encoder->backend_.get()] { backend->warmUp(); });
+    encoder->work_->post([backend = encoder->backend_.get(), waits = encoder->frameWaits_] {
+        backend->warmUp(*waits);
+    });
     return encoder;
 }
 
@@ -47,6 +49,7 @@ Encoder::~Encoder() = default;
 void Encoder::encode(std::shared_ptr<const ScreenPicture> picture, bool forceKeyframe) {
     queue_->assertCurrent();
     ++inFlight_;
+    frameWaits_->store(true, std::memory_order_relaxed);
     auto start = Clock::now();
     work_->post([self = shared_from_this(), picture = std::move(picture), forceKeyframe, start] {
         self->submit(*picture, forceKeyframe, start);

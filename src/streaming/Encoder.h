@@ -90,6 +90,11 @@ class Encoder final : public PictureSink, public std::enable_shared_from_this<En
     std::deque<Submitted> submitted_;  // in the library, oldest first
     std::int64_t nextSequence_ = 0;
 
+    // Set on the owner's queue by the first frame; read by the warm-up, which holds
+    // no reference to the encoder.
+    const std::shared_ptr<std::atomic<bool>> frameWaits_ =
+        std::make_shared<std::atomic<bool>>(false);
+
     // Touched on the owner's queue only.
     int inFlight_ = 0;
     double slowest_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,9 +30,11 @@ class EncoderBackend {
     // The encoder in use, as the log names it.
     virtual const std::string& name() const = 0;
 
-    // Called once before the first frame, for work that would otherwise slow it.
+    // Called once before the first frame, for work that would otherwise slow it;
+    // stops between its own frames once `frameWaits` says a real frame is waiting,
+    // which would otherwise wait for all of them.
     // Whatever it leaves in the library comes out with sequence numbers below 0.
-    virtual void warmUp() = 0;
+    virtual void warmUp(const std::atomic<bool>& frameWaits) = 0;
 
     enum class Submission {
         accepted,

@@ -214,7 +214,10 @@ void Host::dispatch(Wire& wire, InputInjector::Peer number, Kind kind, ByteView 
                 input_->press(number, button->button, button->pressed);
             break;
         case Kind::ping:
-            wire.send(Kind::ping, payload);
+            deviceInput_->whenCarriedOut(
+                wire, [peer = wire.weak_from_this(), echo = Bytes(payload.begin(), payload.end())] {
+                    if (auto alive = peer.lock()) alive->send(Kind::ping, echo);
+                });
             if (auto ping = PingMessage::decode(payload); ping && ping->roundTrip)
                 pipeline_->reportRoundTrip(*ping->roundTrip);
             break;

@@ -36,9 +36,10 @@ const std::string& LibavBackend::name() const {
 // An encoder's first frames cost many times later ones (libx264 sets up its
 // threads, tables and picture buffers then: about 57 ms for the first at phone
 // size): a key frame and two delta frames of a blank picture, encoded and thrown
-// away now, spare the first headset that wait.
-void LibavBackend::warmUp() {
-    for (int i = 0; i < kWarmUpFrames; ++i) {
+// away now, spare the first headset that wait. A headset that is already waiting
+// gains nothing from the frames still to come: its picture goes first.
+void LibavBackend::warmUp(const std::atomic<bool>& frameWaits) {
+    for (int i = 0; i < kWarmUpFrames && !frameWaits.load(std::memory_order_relaxed); ++i) {
         auto picture = session_->picture();  // a fresh one: the encoder may still hold the last
         if (!picture) return;
         // Each a little brighter than the last, so that no frame repeats the one before.

@@ -19,7 +19,7 @@ class LibavBackend final : public EncoderBackend {
     ~LibavBackend() override;
 
     const std::string& name() const override;
-    void warmUp() override;
+    void warmUp(const std::atomic<bool>& frameWaits) override;
     Submitted submit(const ScreenPicture& picture, std::int64_t sequence,
                      bool forceKeyframe) override;
     Received receive() override;

@@ -80,7 +80,8 @@ void MediaDrop::media(const std::shared_ptr<Wire>& wire, ByteView payload) {
     }
     const std::uint64_t first = dropped_;
     dropped_ += 100;  // the names the tools queue may try for this drop
-    tools_.post([weak = weak_from_this(), queue = queue_, udid = udid_, first,
+    begin(wire.get());
+    tools_.post([weak = weak_from_this(), queue = queue_, udid = udid_, first, key = wire.get(),
                  sender = std::weak_ptr<Wire>(wire), message = std::move(*message)]() mutable {
         std::uint64_t counter = first;
         std::optional<std::string> problem;
@@ -98,9 +99,11 @@ void MediaDrop::media(const std::shared_ptr<Wire>& wire, ByteView payload) {
             problem = "Could not make a private folder for the file";
         }
         if (!problem) log("Added " + printable(message.name) + " to the photo library");
-        queue->post([weak, sender, problem = std::move(problem)] {
+        queue->post([weak, key, sender, problem = std::move(problem)] {
             auto drop = weak.lock();
-            if (drop && problem) drop->refuse(sender, *problem);
+            if (!drop) return;
+            if (problem) drop->refuse(sender, *problem);
+            drop->finished(key);
         });
     });
 }
@@ -112,15 +115,50 @@ void MediaDrop::url(const std::shared_ptr<Wire>& wire, ByteView payload) {
         refuse(wire, "Not opened: not an absolute URL with a scheme");
         return;
     }
-    tools_.post([weak = weak_from_this(), queue = queue_, sender = std::weak_ptr<Wire>(wire),
-                 call = simctl::openurl(udid_, message->url)] {
+    begin(wire.get());
+    tools_.post([weak = weak_from_this(), queue = queue_, key = wire.get(),
+                 sender = std::weak_ptr<Wire>(wire), call = simctl::openurl(udid_, message->url)] {
         XcrunResult opened = call.run();
-        if (!opened.error) return;
-        queue->post([weak, sender,
-                     problem = "The simulator did not open the URL: " + firstLine(*opened.error)] {
-            if (auto drop = weak.lock()) drop->refuse(sender, problem);
+        std::optional<std::string> problem;
+        if (opened.error)
+            problem = "The simulator did not open the URL: " + firstLine(*opened.error);
+        queue->post([weak, key, sender, problem = std::move(problem)] {
+            auto drop = weak.lock();
+            if (!drop) return;
+            if (problem) drop->refuse(sender, *problem);
+            drop->finished(key);
         });
     });
+}
+
+void MediaDrop::whenCarriedOut(const Wire& wire, std::function<void()> then) {
+    queue_->assertCurrent();
+    const Sender key = &wire;
+    if (!underWay_.contains(key)) {
+        then();
+        return;
+    }
+    // The tools queue runs in order: this comes back after every drop before it.
+    begin(key);
+    tools_.post([weak = weak_from_this(), queue = queue_, key, then = std::move(then)]() mutable {
+        queue->post([weak, key, then = std::move(then)] {
+            auto drop = weak.lock();
+            if (!drop) return;
+            drop->finished(key);
+            then();
+        });
+    });
+}
+
+void MediaDrop::begin(Sender sender) {
+    queue_->assertCurrent();
+    ++underWay_[sender];
+}
+
+void MediaDrop::finished(Sender sender) {
+    queue_->assertCurrent();
+    auto entry = underWay_.find(sender);
+    if (entry != underWay_.end() && --entry->second == 0) underWay_.erase(entry);
 }
 
 void MediaDrop::refuse(const std::weak_ptr<Wire>& wire, const std::string& problem) {

@@ -9,6 +9,13 @@
 
 namespace kestrow {
 
+namespace {
+
+// Absent, or anything but false, is on.
+constexpr std::string_view browserAccessKey = "browserAccess";
+
+}  // namespace
+
 std::shared_ptr<HubModel> HubModel::create(Services services) {
     return std::shared_ptr<HubModel>(new HubModel(std::move(services)));
 }
@@ -16,6 +23,7 @@ std::shared_ptr<HubModel> HubModel::create(Services services) {
 HubModel::HubModel(Services services)
     : services_(std::move(services)),
       hasPaired_(services_.defaults.boolValue("hasPaired")),
+      browserAccess_(services_.defaults.value(std::string(browserAccessKey)) != false),
       worker_(std::make_unique<ConcurrentQueue>("model", 1)) {}
 
 HubModel::~HubModel() {
@@ -80,6 +88,7 @@ void HubModel::started(std::uint64_t attempt, std::string code, const PreSharedK
     };
     if (hub_) hub_->stop();  // a retry while a hub runs replaces it
     hub_ = hub;
+    hub->setBrowserAccess(browserAccess_);
     if (code != code_) {
         code_ = std::move(code);
         changed();
@@ -136,6 +145,24 @@ void HubModel::codeChanged(std::uint64_t attempt) {
     start();
 }
 
+void HubModel::setBrowserAccess(bool on) {
+    assertMain();
+    if (on == browserAccess_) return;
+    browserAccess_ = on;
+    if (!services_.defaults.set(std::string(browserAccessKey), on))
+        log("Could not save the browser access setting");
+    if (hub_) hub_->setBrowserAccess(on);
+    changed();
+}
+
+std::vector<std::string> HubModel::browserLines(bool on, const BrowserStatus& browser) {
+    if (!on) return {"Browser access: off"};
+    std::vector<std::string> lines;
+    if (browser.address) lines.push_back("Browser: " + *browser.address);
+    if (browser.fingerprint) lines.push_back("Certificate: " + *browser.fingerprint);
+    return lines;
+}
+
 std::shared_ptr<Hub> HubModel::stop() {
     assertMain();
     ++attempt_;
@@ -163,13 +190,16 @@ std::string HubModel::summaryOf(const std::optional<std::string>& setupProblem,
 std::string HubModel::report() const {
     assertMain();
     const auto developer = developerFolder();
+    std::vector<std::string> problems = status_.problems;
+    if (status_.browser.problem) problems.push_back(*status_.browser.problem);
     return composeReport(
         {.appVersion = appVersion(),
          .operatingSystem = operatingSystemName(),
          .developerDir = developer ? std::optional<std::string>(developer->string()) : std::nullopt,
          .summary = summary(),
          .problem = problem(),
-         .simulatorProblems = status_.problems},
+         .simulatorProblems = problems,
+         .browser = browserLines()},
         services_.logFile);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hub/Hub.h"
 #include "hub/HubStatus.h"
@@ -17,12 +18,12 @@ namespace kestrow {
 
 // The one model of the hub role: owns the running Hub, holds what the faces show
 // (the pairing code, the hub's last status, a setup problem, whether a headset
-// ever paired) and sums it up in `summary` and `problem`. While a headset is
-// connected it holds an activity that keeps the computer from idle sleep.
+// ever paired, whether browser access is on) and sums it up in `summary` and `problem`. While a
+// headset is connected it holds an activity that keeps the computer from idle sleep.
 //
 // Every operation runs on the main thread, the thread of `post`; onChange is
 // called there whenever an observable property (code, status, setupProblem,
-// hasPaired) changes. Blocking start-up work (the setup check, the pairing code,
+// hasPaired, browserAccess) changes. Blocking start-up work (the setup check, the pairing code,
 // the key) runs on a worker of the model's own.
 class HubModel : public std::enable_shared_from_this<HubModel> {
   public:
@@ -67,6 +68,17 @@ class HubModel : public std::enable_shared_from_this<HubModel> {
     bool hasPaired() const { return hasPaired_; }
     bool hasHub() const { return hub_ != nullptr; }
 
+    // Whether the hub runs the browser gateway: on unless turned off, which the
+    // settings keep for the next start.
+    bool browserAccess() const { return browserAccess_; }
+    void setBrowserAccess(bool on);
+    // What the faces show of it: "Browser: <address>" and "Certificate: <fingerprint>"
+    // while it listens, "Browser access: off" when off, nothing otherwise.
+    static std::vector<std::string> browserLines(bool on, const BrowserStatus& browser);
+    std::vector<std::string> browserLines() const {
+        return browserLines(browserAccess_, status_.browser);
+    }
+
     std::optional<std::string> problem() const { return problemOf(setupProblem_, status_); }
     std::string summary() const { return summaryOf(setupProblem_, status_); }
     // The rules of both: a setup problem, then the hub's failure, then a version
@@ -97,6 +109,7 @@ class HubModel : public std::enable_shared_from_this<HubModel> {
     HubStatus status_;
     std::optional<std::string> setupProblem_;
     bool hasPaired_ = false;
+    bool browserAccess_ = true;
     std::shared_ptr<Hub> hub_;
     Activity activity_;
     std::uint64_t attempt_ = 0;  // a start superseded by a later one leaves no hub

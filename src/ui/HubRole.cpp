@@ -9,6 +9,7 @@
 #include "pairing/ProcessGlobals.h"
 #include "platform/ComputerName.h"
 #include "platform/LineReader.h"
+#include "platform/Places.h"
 #include "platform/ProcessActivity.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -39,6 +40,8 @@ std::shared_ptr<Hub> makeHub(const PreSharedKey& key) {
     HubSettings settings;
     settings.defaults = loggedDefaults();
     if (std::string name = computerName(); !name.empty()) settings.serviceName = name;
+    // The browser gateway is installed beside this program, in a build tree as well.
+    settings.gatewayProgram = places::executable().parent_path() / "kestrow-web";
     return Hub::create(key, std::move(settings));
 }
 

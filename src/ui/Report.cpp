@@ -46,10 +46,12 @@ std::string composeReport(const ReportFacts& facts, const std::filesystem::path&
     std::string problemText;
     for (const auto& problem : problems) problemText += (problemText.empty() ? "" : "\n") + problem;
     if (problemText.empty()) problemText = "none";
+    std::string browserText;
+    for (const auto& line : facts.browser) browserText += "\n" + line;
 
     return "Kestrow Mac report\nVersion " + facts.appVersion + ", " + facts.operatingSystem +
            "\nXcode: " + facts.developerDir.value_or("not found") + "\nStatus: " + facts.summary +
-           "\nProblems: " + problemText + "\n\n" +
+           browserText + "\nProblems: " + problemText + "\n\n" +
            // A line of another writer (a tool, the platform) may not be UTF-8: it
            // must not cost the rest of the tail. No line feed is part of a character.
            repairedUTF8(logTail(readLog(logFile)));

@@ -16,6 +16,7 @@ constexpr std::string_view helpText =
     "  report     print the diagnostic report\n"
     "  new-code   make a new pairing code (every headset must enter it)\n"
     "  retry      try again after a setup problem\n"
+    "  web on|off turn browser access on or off (kept for the next start)\n"
     "  quit       stop the hub and every stream\n"
     "  help       this list\n";
 
@@ -58,11 +59,13 @@ std::string TerminalFace::grouped(const std::string& code) {
 std::string TerminalFace::block(const HubModel& model, std::optional<std::string_view> instead) {
     std::string text = "Kestrow: " + printable(model.summary()) + "\n";
     text += "  Pairing code: " + codeText(model, instead) + "\n";
+    for (const auto& line : model.browserLines()) text += "  " + printable(line) + "\n";
     const HubStatus& status = model.status();
     // Names and problems hold outside text: a line break in one stays in its line.
     if (!status.open.empty()) text += "  Streaming: " + printable(joined(status.open)) + "\n";
     if (auto problem = model.problem()) text += "  Problem: " + printable(*problem) + "\n";
     for (const auto& line : status.problems) text += "  " + printable(line) + "\n";
+    if (status.browser.problem) text += "  " + printable(*status.browser.problem) + "\n";
     return text;
 }
 
@@ -88,8 +91,10 @@ void TerminalFace::command(std::string line) {
     }
     if (word.empty()) return;
     if (word == "code") {
-        sayCode("Pairing code: " + codeText(*model_) + "\n",
-                "Pairing code: " + codeText(*model_, codeElsewhere()) + "\n");
+        std::string browser;
+        for (const auto& line : model_->browserLines()) browser += line + "\n";
+        sayCode("Pairing code: " + codeText(*model_) + "\n" + browser,
+                "Pairing code: " + codeText(*model_, codeElsewhere()) + "\n" + browser);
     } else if (word == "report") {
         say(actions_.report() + "\n");
     } else if (word == "new-code") {
@@ -100,6 +105,13 @@ void TerminalFace::command(std::string line) {
             model_->start();
         } else {
             say("Nothing to retry: the hub is not held up by a setup problem.\n");
+        }
+    } else if (word == "web on" || word == "web off") {
+        const bool on = word == "web on";
+        if (model_->browserAccess() == on) {
+            say(on ? "Browser access is on already.\n" : "Browser access is off already.\n");
+        } else {
+            model_->setBrowserAccess(on);  // the block that follows shows it
         }
     } else if (word == "quit") {
         actions_.quit();

@@ -11,13 +11,12 @@
 namespace kestrow {
 
 // The hub's face in a terminal: prints the model's state as one block whenever
-// it changes (summary, pairing code, streamed simulators, problems; never the
-// same block twice in a row) and carries out typed commands. Writes only through
-// its actions, never the log. The pairing code goes to the user's terminal only:
-// where the output is a file or pipe, which others may read or keep, the block
-// says where the code is instead. Everything it prints is printable (see
-// shared/Printable.h) but for its line feeds: names and problems come from
-// outside. Used on the model's main thread.
+// it changes (summary, pairing code, browser access, streamed simulators,
+// problems; never the same block twice in a row) and carries out typed commands. Writes only
+// through its actions, never the log. The pairing code goes to the user's terminal only: where the
+// output is a file or pipe, which others may read or keep, the block says where the code is
+// instead. Everything it prints is printable (see shared/Printable.h) but for its line feeds: names
+// and problems come from outside. Used on the model's main thread.
 class TerminalFace {
   public:
     struct Actions {

@@ -128,5 +128,25 @@ TEST_F(DesktopFaceTest, OpenAtLoginFromTheMenuShowsItsErrorInTheWindowAndItsChan
     EXPECT_TRUE(face->window().findChild<QCheckBox*>("opensAtLogin")->isChecked());
 }
 
+// The window's toggle goes to the model: both panels follow it, and the setting is
+// kept for the next start.
+TEST_F(DesktopFaceTest, TheBrowserAccessToggleTurnsTheModelsAccessAndBothPanelsFollow) {
+    start(true, true);
+    auto* toggle = face->window().findChild<QCheckBox*>("browserAccess");
+    auto* other = face->dropDown().findChild<QCheckBox*>("browserAccess");
+    ASSERT_TRUE(toggle && other);
+    EXPECT_TRUE(toggle->isChecked() && other->isChecked());
+    toggle->click();
+    EXPECT_FALSE(model->browserAccess());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(other->isChecked());
+    HubModel::Services services;
+    services.defaults = Defaults(test::testRoot() / "defaults.json");
+    EXPECT_FALSE(HubModel::create(services)->browserAccess());
+    other->click();
+    EXPECT_TRUE(model->browserAccess());
+    EXPECT_TRUE(toggle->isChecked());
+}
+
 }  // namespace
 }  // namespace kestrow

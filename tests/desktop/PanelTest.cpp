@@ -347,5 +347,41 @@ TEST_F(PanelTest, OpenAtLoginSpringsBackOnAFailureAndWritesTheEntryOtherwise) {
     EXPECT_FALSE(fs::exists(item.entry()));
 }
 
+// The toggle calls the model and then shows what the model holds; the address and
+// certificate show while the gateway listens, its problem in their place.
+TEST_F(PanelTest, BrowserAccessTogglesThroughTheModelAndShowsTheAddress) {
+    auto listening = panelIn("browser");
+    auto* toggle = listening->findChild<QCheckBox*>("browserAccess");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text(), "Browser access");
+    EXPECT_TRUE(toggle->isChecked());
+    const BrowserStatus& browser = stateNamed("browser").facts.status.browser;
+    EXPECT_EQ(textOf(*listening, "browser").toStdString(),
+              "Browser: " + *browser.address + "\nCertificate: " + *browser.fingerprint);
+    EXPECT_FALSE(shows(*listening, "browserProblem"));
+    EXPECT_TRUE(outside(*listening).empty());
+
+    toggle->click();
+    EXPECT_EQ(sample.calls, std::vector<std::string>{"browser off"});
+    EXPECT_TRUE(toggle->isChecked()) << "until the model says otherwise";
+    PanelFacts off = stateNamed("browser").facts;
+    off.browserAccess = false;
+    listening->setFacts(off);
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(shows(*listening, "browser"));
+
+    auto failed = panelIn("browser-problem");
+    EXPECT_EQ(textOf(*failed, "browserProblem"), "No port from 7443 to 7462 is free.");
+    EXPECT_FALSE(shows(*failed, "browser"));
+
+    sample.calls.clear();
+    auto turnedOff = panelIn("browser-off");
+    EXPECT_FALSE(turnedOff->findChild<QCheckBox*>("browserAccess")->isChecked());
+    EXPECT_FALSE(shows(*turnedOff, "browser"));
+    EXPECT_FALSE(shows(*turnedOff, "browserProblem"));
+    press(*turnedOff, "browserAccess");
+    EXPECT_EQ(sample.calls, std::vector<std::string>{"browser on"});
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <set>
+#include <thread>
 #include "HubTestSupport.h"
 #include "SimkitFixture.h"
 #include "app/FakeTool.h"
@@ -12,12 +13,15 @@
 #include "catalogue/InstalledApp.h"
 #include "hub/CopiedRecord.h"
 #include "hub/Hub.h"
+#include "platform/ComputerName.h"
 #include "platform/LocalRegistry.h"
 #include "platform/Places.h"
 #include "shared/Deployment.h"
 #include "shared/JsonCodec.h"
 #include "shared/TestKeys.h"
+#include "support/Hex.h"
 #include "support/Patterns.h"
+#include "support/StandInGateway.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -892,6 +896,121 @@ TEST_F(HubTest, ACopyThatOutlivesItsHubIsRecordedAsDone) {
             return copied.contains(copy) && copied.at(copy) < distantFuture();
         },
         20s));
+}
+
+// The browser gateway, a stand-in that records what the hub handed it.
+class HubGatewayTest : public HubTest {
+  protected:
+    std::shared_ptr<Hub> startWithGateway(const std::string& line,
+                                          std::optional<int> exitStatus = std::nullopt,
+                                          std::chrono::milliseconds restartWait = 1h,
+                                          bool on = true) {
+        return startWithProgram(test::standInGateway(gatewayRecord, line, exitStatus), restartWait,
+                                on);
+    }
+    std::shared_ptr<Hub> startWithProgram(const std::filesystem::path& program,
+                                          std::chrono::milliseconds restartWait = 1h,
+                                          bool on = true) {
+        HubSettings settings = quiet();
+        settings.streamProgram = test::fakeStreamProgram(record, std::nullopt);
+        settings.gatewayProgram = program;
+        settings.gatewayRestartWait = restartWait;
+        auto hub = Hub::create(key, std::move(settings));
+        hub->onStatus = statuses.sink();
+        if (!on) hub->setBrowserAccess(false);
+        hub->start();
+        return hub;
+    }
+    std::vector<test::GatewayStart> gatewayStarts() { return test::gatewayStarts(gatewayRecord); }
+    bool shows(const BrowserStatus& browser) {
+        return statuses.eventually([&](const HubStatus& s) { return s.browser == browser; });
+    }
+    const std::filesystem::path gatewayRecord = test::testRoot() / "gateway-starts";
+    const std::string listening = "listening 7443 " + test::gatewayFingerprint;
+    const BrowserStatus listens{
+        .address = "https://" + hostName().substr(0, hostName().find('.')) + ".local:7443/",
+        .fingerprint = test::gatewayFingerprint};
+};
+
+TEST_F(HubGatewayTest, StartsWithTheHubWithTheKeyInItsPipeAndEndsWithIt) {
+    auto hub = startWithGateway(listening);
+    ASSERT_TRUE(shows(listens));
+    const auto started = gatewayStarts();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].key, test::hex(key));
+    EXPECT_EQ(started[0].name, "Test Computer");
+    EXPECT_EQ(started[0].keyDescriptor, "3");
+    EXPECT_EQ(started[0].arguments, 0);
+    // Never in its environment or its command line, as text or as bytes.
+    const std::string raw(reinterpret_cast<const char*>(key.data()), key.size());
+    for (const char* file : {"environ", "cmdline"}) {
+        const std::string text =
+            test::readFile("/proc/" + std::to_string(started[0].pid) + "/" + file);
+        EXPECT_FALSE(text.empty()) << file;
+        EXPECT_EQ(text.find(test::hex(key)), std::string::npos) << file;
+        EXPECT_EQ(text.find(raw), std::string::npos) << file;
+    }
+
+    hub->stop(Hub::stopped);
+    hub.reset();
+    EXPECT_TRUE(test::eventually([&] { return test::ended(started[0].pid); }));
+    EXPECT_EQ(gatewayStarts().size(), 1u);
+}
+
+TEST_F(HubGatewayTest, OffEndsTheGatewayAndOnStartsItAgain) {
+    auto hub = startWithGateway(listening, std::nullopt, 1h, false);
+    EXPECT_EQ(test::runningStandInGateways(), 0)
+        << "a hub started with browser access off starts none";
+    hub->setBrowserAccess(true);
+    ASSERT_TRUE(shows(listens));
+    ASSERT_EQ(gatewayStarts().size(), 1u);
+    const pid_t first = gatewayStarts()[0].pid;
+
+    hub->setBrowserAccess(false);
+    ASSERT_TRUE(shows({}));
+    EXPECT_TRUE(test::eventually([&] { return test::ended(first); }));
+    hub->setBrowserAccess(true);
+    ASSERT_TRUE(shows(listens));
+    const auto started = gatewayStarts();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_NE(started[1].pid, first);
+    EXPECT_EQ(started[1].key, test::hex(key));
+}
+
+// What a gateway that ended shows, and that it is not started again before its
+// restart wait has passed.
+TEST_F(HubGatewayTest, AGatewayThatEndsIsTheProblemUntilItListensAgain) {
+    const auto missing = test::testRoot() / "no-such-gateway";
+    struct Case {
+        std::string name;
+        std::filesystem::path program;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"failed",
+         test::standInGateway(gatewayRecord, "failed No port from 7443 to 7462 is free.", 1),
+         "No port from 7443 to 7462 is free."},
+        {"exit 3", test::standInGateway(gatewayRecord, listening, 3),
+         "Browser access stopped (exit 3)."},
+        {"an unknown line", test::standInGateway(gatewayRecord, "ready on 7443", 0),
+         "Browser access stopped (exit 0)."},
+        {"missing", missing, "Could not run " + missing.string() + ": No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(gatewayRecord);
+        auto hub = startWithProgram(c.program);
+        EXPECT_TRUE(shows({.problem = c.problem}));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_LE(gatewayStarts().size(), 1u) << "started again before its restart wait";
+        hub->stop(Hub::stopped);
+        hub.reset();
+    }
+
+    // Once the wait has passed it starts again, with the problem shown until it listens.
+    auto hub = startWithGateway(listening, 3, 100ms);
+    EXPECT_TRUE(test::eventually([&] { return gatewayStarts().size() >= 3; }));
+    EXPECT_TRUE(shows({.problem = "Browser access stopped (exit 3)."}));
 }
 
 }  // namespace

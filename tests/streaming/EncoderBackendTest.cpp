@@ -45,7 +45,7 @@ class RecordingBackend final : public EncoderBackend {
     explicit RecordingBackend(std::shared_ptr<Script> script) : script_(std::move(script)) {}
 
     const std::string& name() const override { return name_; }
-    void warmUp() override { script_->note("warm up"); }
+    void warmUp(const std::atomic<bool>&) override { script_->note("warm up"); }
 
     Submitted submit(const ScreenPicture& picture, std::int64_t sequence,
                      bool forceKeyframe) override {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <tuple>
 
@@ -248,7 +249,7 @@ TEST(HostTouches, ThePinchOfTheHeadsetToolMovesTwoFingersApart) {
 }
 
 // A peer that names the features given and keeps the texts the host sends it of
-// the kinds those features add.
+// the kinds those features add, and its pings' echoes, in the order they came.
 class FeaturePeer {
   public:
     FeaturePeer(std::uint16_t port, std::vector<std::string> features) {
@@ -258,7 +259,8 @@ class FeaturePeer {
                 queue_, WireSettings{.features = std::move(features)});
             wire_->onMessage = [this](Kind kind, Bytes payload) {
                 std::lock_guard lock(mutex_);
-                if (isFeatureKind(toByte(kind))) texts_.emplace_back(kind, asText(payload));
+                if (isFeatureKind(toByte(kind)) || kind == Kind::ping)
+                    texts_.emplace_back(kind, asText(payload));
             };
             wire_->onReady = [this] { ready_ = true; };
             wire_->start();
@@ -373,15 +375,24 @@ TEST(HostMedia, DropsPicturesAndOpensUrlsAndSaysWhatItRefused) {
     FeaturePeer peer(port, {"media"});
     peer.send(Kind::media, MediaMessage{"../../notes.png", toBytes("not a picture")}.encode());
     peer.send(Kind::url, toBytes("example.com"));
-    ASSERT_TRUE(eventually([&] { return peer.texts(Kind::problem).size() == 2; }, 20s))
+    peer.send(Kind::ping, Bytes(8, 7));
+    ASSERT_TRUE(eventually([&] { return !peer.texts(Kind::ping).empty(); }, 20s))
         << stream.logged();
     const auto problems = peer.texts(Kind::problem);
+    ASSERT_EQ(problems.size(), 2u) << "the echo of a later ping waits for the refusals";
     EXPECT_EQ(problems[0], "Not opened: not an absolute URL with a scheme");
     EXPECT_THAT(problems[1], HasSubstr("The simulator did not take ../../notes.png: "));
     EXPECT_THAT(stream.logged(), HasSubstr("The simulator did not take ../../notes.png"));
     EXPECT_EQ(photos.count(), before + 1);
     EXPECT_TRUE(mediaFoldersLeft().empty());
     EXPECT_FALSE(fs::exists(testRoot() / "notes.png"));
+
+    const fs::path notPicture = testRoot() / "notes.png";
+    std::ofstream(notPicture) << "not a picture";
+    auto refused = headset({"drop", notPicture.string()}, port);
+    EXPECT_EQ(refused.status, 7) << refused.out << refused.err;
+    EXPECT_THAT(refused.err, HasSubstr("The simulator did not take notes.png: "));
+    EXPECT_EQ(photos.count(), before + 1);
 
     stream.child.closeInput();
     EXPECT_EQ(stream.child.wait(10s), 0);

@@ -8,12 +8,17 @@
 #include "base/Error.h"
 #include "base/SerialQueue.h"
 #include "pairing/PairingCodeStore.h"
+#include "platform/ComputerName.h"
 #include "platform/Defaults.h"
 #include "platform/LocalRegistry.h"
 #include "platform/RunProcess.h"
+#include "shared/Pairing.h"
 #include "support/FileSizeLimit.h"
+#include "support/Hex.h"
+#include "support/StandInGateway.h"
 #include "support/TestSupport.h"
 #include "ui/HubModel.h"
+#include "ui/TerminalFace.h"
 
 namespace kestrow {
 namespace {
@@ -77,6 +82,7 @@ class HubModelTest : public ::testing::Test {
             HubSettings settings;
             settings.refreshPeriod = std::chrono::hours(1);
             settings.announcer = LocalRegistry::standard();
+            settings.gatewayProgram = gateway;
             auto hub = Hub::create(key, settings);
             std::lock_guard lock(hubsMutex);
             hubs.push_back(hub);
@@ -137,6 +143,8 @@ class HubModelTest : public ::testing::Test {
     }
 
     SerialQueue main{"main"};
+    fs::path gateway;  // the hubs' browser gateway; none when empty
+    const fs::path gatewayRecord = test::testRoot() / "gateway-starts";
     const fs::path pairingFile = test::testRoot() / "pairing-code";
     std::optional<std::string> setupProblem;
     std::atomic<int> activitiesBegun = 0, activitiesEnded = 0;
@@ -271,6 +279,65 @@ TEST_F(HubModelTest, AModelLetGoEndsTheToolItsSetupCheckRuns) {
     ASSERT_TRUE(*outcome) << "the check's run ended before the model did";
     EXPECT_TRUE((*outcome)->stopped);
     EXPECT_EQ((*outcome)->status, 128 + SIGTERM);
+}
+
+// The browser gateway of the model's hubs: its address and certificate in the
+// block and the report, a new key with a new code, off kept for the next start.
+TEST_F(HubModelTest, BrowserAccessFollowsTheCodeAndStaysOffOnceTurnedOff) {
+    gateway = test::standInGateway(gatewayRecord, "listening 7444 " + test::gatewayFingerprint);
+    readyModel();
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.status().browser.address.has_value(); }));
+    const std::string host = hostName().substr(0, hostName().find('.'));
+    const std::string address = "https://" + host + ".local:7444/";
+    const std::string certificate = "Certificate: " + test::gatewayFingerprint;
+    const std::string block = onMain([&] { return TerminalFace::block(*model); });
+    EXPECT_NE(block.find("  Pairing code: ABCD-EFGH\n  Browser: " + address + "\n  " + certificate +
+                         "\n"),
+              std::string::npos)
+        << block;
+    EXPECT_NE(onMain([&] {
+                  return model->report();
+              }).find("\nBrowser: " + address + "\n" + certificate + "\nProblems: none\n"),
+              std::string::npos);
+    auto started = test::gatewayStarts(gatewayRecord);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].key, test::hex(Pairing::key("ABCDEFGH")));
+
+    onMain([&] { model->newCode(); });
+    ASSERT_TRUE(test::eventually([&] { return test::gatewayStarts(gatewayRecord).size() == 2; }));
+    started = test::gatewayStarts(gatewayRecord);
+    EXPECT_EQ(started[1].key, test::hex(Pairing::key("JKMNPQRS")));
+    EXPECT_TRUE(test::eventually([&] { return test::processState(started[0].pid) == 0; }))
+        << "the old code's gateway ended";
+
+    onMain([&] { model->setBrowserAccess(false); });
+    EXPECT_TRUE(test::eventually([&] { return test::runningStandInGateways() == 0; }));
+    EXPECT_NE(onMain([&] { return TerminalFace::block(*model); }).find("  Browser access: off\n"),
+              std::string::npos);
+    EXPECT_FALSE(onMain([&] { return model->status().browser.address; }));
+
+    // Kept in the settings: the next start runs no gateway until it is turned on.
+    main.sync([&] { model.reset(); });
+    startModel();
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.status().isReady; }));
+    EXPECT_FALSE(onMain([&] { return model->browserAccess(); }));
+    EXPECT_EQ(test::runningStandInGateways(), 0);
+    onMain([&] { model->setBrowserAccess(true); });
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.status().browser.address.has_value(); }));
+    EXPECT_EQ(test::gatewayStarts(gatewayRecord).size(), 3u);
+}
+
+TEST_F(HubModelTest, AGatewayThatFailedShowsItsSentence) {
+    gateway = test::standInGateway(gatewayRecord, "failed No port from 7443 to 7462 is free.", 1);
+    readyModel();
+    ASSERT_TRUE(eventually([](HubModel& m) { return m.status().browser.problem.has_value(); }));
+    const std::string sentence = "No port from 7443 to 7462 is free.";
+    EXPECT_NE(onMain([&] { return TerminalFace::block(*model); }).find("\n  " + sentence + "\n"),
+              std::string::npos);
+    EXPECT_NE(onMain([&] { return model->report(); }).find("\nProblems: " + sentence + "\n"),
+              std::string::npos);
+    EXPECT_EQ(onMain([&] { return model->summary(); }), "Ready. Open Kestrow on Vision Pro.")
+        << "headsets are served all the same";
 }
 
 }  // namespace

@@ -66,6 +66,29 @@ TEST_F(TerminalFaceTest, CommandsDoWhatTheySay) {
     EXPECT_EQ(quits, 1);
 }
 
+// Browser access from the terminal: kept in the settings, shown in the block, and
+// a command that changes nothing says so.
+TEST_F(TerminalFaceTest, WebOffAndOnTurnBrowserAccessAndKeepIt) {
+    face->command("web off");
+    EXPECT_FALSE(model->browserAccess());
+    EXPECT_EQ(TerminalFace::block(*model),
+              "Kestrow: Starting\u2026\n  Pairing code: none yet\n  Browser access: off\n");
+    out.clear();
+    face->command("code");
+    EXPECT_EQ(out, "Pairing code: none yet\nBrowser access: off\n");
+    out.clear();
+    face->command("web off");
+    EXPECT_EQ(out, "Browser access is off already.\n");
+
+    HubModel::Services services;
+    services.defaults = Defaults(test::testRoot() / "defaults.json");
+    EXPECT_FALSE(HubModel::create(services)->browserAccess()) << "kept for the next start";
+    face->command("web on");
+    EXPECT_TRUE(model->browserAccess());
+    EXPECT_TRUE(HubModel::create(services)->browserAccess());
+    EXPECT_EQ(TerminalFace::block(*model), "Kestrow: Starting\u2026\n  Pairing code: none yet\n");
+}
+
 // Names, problems and the report's log tail come from outside: the terminal gets
 // them printable, with only the face's own line feeds.
 TEST(TerminalFace, ShowsOutsideTextPrintable) {

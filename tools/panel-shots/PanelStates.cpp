@@ -17,6 +17,12 @@ const std::string unreachable =
     "Vision Pro can't reach this computer: no network connection is available. Error: Network is "
     "down";
 
+const BrowserStatus browserListening{
+    .address = "https://studio-mac.local:7443/",
+    .fingerprint =
+        "3F:A2:91:0C:5B:E7:44:D8:16:7A:C3:09:B2:5E:F1:68:2D:90:4B:A7:E3:1C:56:8F:D4:"
+        "0B:79:E2:35:C6:A8:14"};
+
 }  // namespace
 
 void press(Panel& panel, const char* name) {
@@ -70,6 +76,12 @@ std::vector<PanelState> panelStates() {
         {"copied",
          {.code = code, .status = {.isReady = true}},
          [](Panel& panel) { press(panel, "copyCode"); }},
+        {"browser", {.code = code, .status = {.isReady = true, .browser = browserListening}}},
+        {"browser-problem",
+         {.code = code,
+          .status = {.isReady = true,
+                     .browser = {.problem = "No port from 7443 to 7462 is free."}}}},
+        {"browser-off", {.code = code, .status = {.isReady = true}, .browserAccess = false}},
         {"login-failed",
          {.code = code, .status = {.isReady = true}},
          [](Panel& panel) { press(panel, "opensAtLogin"); }},
@@ -85,6 +97,7 @@ Panel::Actions SampleActions::actions() {
         .openUrl = [this](const std::string& url) { calls.push_back("open " + url); },
         .opensAtLogin = [] { return false; },
         .setOpensAtLogin = [](bool) { return std::optional<std::string>(loginFailure); },
+        .setBrowserAccess = [this](bool on) { calls.push_back(on ? "browser on" : "browser off"); },
     };
 }
 

@@ -69,12 +69,6 @@ std::string prettyHostnameFromMachineInfo(const std::filesystem::path& file) {
     return found;
 }
 
-std::string hostName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return {};
-    return name;
-}
-
 // text cut to at most limit bytes, before a character that would not fit whole.
 std::string cutAtCharacter(std::string text, std::size_t limit) {
     if (text.size() <= limit) return text;
@@ -95,6 +89,12 @@ std::string computerName(const ComputerNameSources& sources) {
 
 std::string computerName() {
     return computerName(ComputerNameSources{});
+}
+
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
 }
 
 }  // namespace kestrow

@@ -53,6 +53,7 @@ Panel::Actions DesktopFace::panelActions() {
                 if (problem) log("Open at Login: " + *problem);
                 return problem;
             },
+        .setBrowserAccess = [this](bool on) { model_->setBrowserAccess(on); },
     };
 }
 

@@ -123,8 +123,10 @@ QVBoxLayout* column(QWidget* block, int spacing) {
 }  // namespace
 
 PanelFacts PanelFacts::of(const HubModel& model) {
-    return PanelFacts{
-        .code = model.code(), .status = model.status(), .setupProblem = model.setupProblem()};
+    return PanelFacts{.code = model.code(),
+                      .status = model.status(),
+                      .setupProblem = model.setupProblem(),
+                      .browserAccess = model.browserAccess()};
 }
 
 Panel::Panel(Actions actions, Settings settings, QWidget* parent)
@@ -221,6 +223,20 @@ void Panel::build() {
     layout->addWidget(opensAtLogin_);
     loginProblemLabel_ = outsideText(this, Style::redCaption, "loginProblem");
     layout->addWidget(loginProblemLabel_);
+
+    // The browser gateway: the toggle follows the model, which a change goes to.
+    browserAccess_ = new QCheckBox(QStringLiteral("Browser access"), this);
+    browserAccess_->setObjectName("browserAccess");
+    connect(browserAccess_, &QCheckBox::toggled, this, [this](bool wanted) {
+        if (actions_.setBrowserAccess && wanted != facts_.browserAccess)
+            actions_.setBrowserAccess(wanted);
+        refresh();
+    });
+    layout->addWidget(browserAccess_);
+    browser_ = outsideText(this, Style::secondaryCaption, "browser", true);
+    layout->addWidget(browser_);
+    browserProblem_ = outsideText(this, Style::redCaption, "browserProblem", true);
+    layout->addWidget(browserProblem_);
 
     // 9. The confirmation of a new code.
     asking_ = new QWidget(this);
@@ -347,6 +363,21 @@ void Panel::refresh() {
 
     loginProblemLabel_->setVisible(loginProblem_.has_value());
     loginProblemLabel_->setText(qt(loginProblem_.value_or("")));
+
+    {
+        const QSignalBlocker quiet(browserAccess_);
+        browserAccess_->setChecked(facts_.browserAccess);
+    }
+    std::string browser;
+    if (facts_.browserAccess) {
+        for (const auto& line : HubModel::browserLines(true, status.browser))
+            browser += (browser.empty() ? "" : "\n") + line;
+    }
+    browser_->setVisible(!browser.empty());
+    browser_->setText(qt(browser));
+    const bool browserProblem = facts_.browserAccess && status.browser.problem;
+    browserProblem_->setVisible(browserProblem);
+    browserProblem_->setText(browserProblem ? qt(*status.browser.problem) : QString());
 
     asking_->setVisible(isAsking_);
     newCode_->setEnabled(!isAsking_ && !facts_.code.empty());

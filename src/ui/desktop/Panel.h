@@ -25,6 +25,7 @@ struct PanelFacts {
     std::string code = {};
     HubStatus status = {};
     std::optional<std::string> setupProblem = {};
+    bool browserAccess = true;
 
     static PanelFacts of(const HubModel& model);
 };
@@ -36,13 +37,15 @@ struct PanelSettings {
 // The hub's panel, 340 px wide, one column: the summary with its symbol and the
 // version; the problem with "Try Again" or the update advice; the pairing code
 // with "Copy Code"; the streamed simulators; each simulator's problem in red;
-// "Open at Login" with its error; the confirmation of a new code; and the row of
+// "Open at Login" with its error; "Browser access" with the gateway's address and
+// certificate, or its problem in red; the confirmation of a new code; and the row of
 // "Copy Report", "New Code…" and "Quit". Texts from the model are shown as plain
 // text, wrapped, never widening the panel. Each instance keeps its own view
 // state (which copy button reads "Copied", whether the confirmation shows, the
 // login toggle, read again whenever the panel is shown, and its error). Used on the GUI thread
 // only. Controls carry object names (summary, problem, tryAgain, downloadUpdate, versions, pairing,
-// code, copyCode, showing, simulatorProblems, opensAtLogin, loginProblem, asking, confirmNewCode,
+// code, copyCode, showing, simulatorProblems, opensAtLogin, loginProblem, browserAccess,
+// browser, browserProblem, asking, confirmNewCode,
 // cancelNewCode, copyReport, newCode, quit).
 class Panel : public QWidget {
   public:
@@ -58,6 +61,7 @@ class Panel : public QWidget {
         // (nothing, or the sentence that says why it failed).
         std::function<bool()> opensAtLogin;
         std::function<std::optional<std::string>(bool)> setOpensAtLogin;
+        std::function<void(bool on)> setBrowserAccess;
     };
     using Settings = PanelSettings;
 
@@ -102,6 +106,9 @@ class Panel : public QWidget {
     QVBoxLayout* simulatorProblemLines_ = nullptr;
     QCheckBox* opensAtLogin_ = nullptr;
     WrappedText* loginProblemLabel_ = nullptr;
+    QCheckBox* browserAccess_ = nullptr;
+    WrappedText* browser_ = nullptr;
+    WrappedText* browserProblem_ = nullptr;
     QWidget* asking_ = nullptr;
     QPushButton* newCode_ = nullptr;
     std::vector<std::pair<QPushButton*, QString>> copyButtons_;
