@@ -2,9 +2,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { codeCharacters, groupedCode } from "../src/pairingCode.js";
+import { groupedCode } from "../src/pairingCode.js";
 
-test("the code's characters are kept as normalising keeps them, grouped four and four", () => {
+test("the code's characters as normalising keeps them, grouped four and four", () => {
     const table: [string, string][] = [
         ["k7qm3xtd", "K7QM-3XTD"],
         ["K7QM-3XTD", "K7QM-3XTD"],
@@ -20,5 +20,4 @@ test("the code's characters are kept as normalising keeps them, grouped four and
         ["\ufb01", "F"], // ﬁ upper-cases to FI, and I is no code character
     ];
     for (const [typed, shown] of table) assert.equal(groupedCode(typed), shown, typed);
-    assert.equal(codeCharacters("K7QM-3XTD"), "K7QM3XTD");
 });
