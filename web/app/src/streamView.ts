@@ -176,6 +176,7 @@ export class StreamView {
     }
 
     private decoded(decoded: Decoded) {
+        this.statistics.decoded(decoded.decodeMilliseconds);
         this.newest?.picture.close();
         this.newest = { ...decoded, decodedAt: performance.timeOrigin + performance.now() };
         this.drawing ||= requestAnimationFrame(() => this.draw());
@@ -189,7 +190,6 @@ export class StreamView {
         const { picture } = newest;
         this.context.drawImage(picture, 0, 0, this.canvas.width, this.canvas.height);
         const stamp = this.stampOf(picture);
-        this.statistics.decoded(newest.decodeMilliseconds);
         picture.close();
         if (stamp) {
             const detail: StampEvent = { ...stamp, decodedAt: newest.decodedAt };
