@@ -33,12 +33,14 @@ function crc16(bytes: Uint8Array): number {
     return crc;
 }
 
-// `pixels` is RGBA (as a canvas gives it) of the stamp's area only, `width` the whole
+// `luma` is the picture's luma (the Y plane of the decoded video, one byte a pixel,
+// `rowBytes` a row) from the stamp area's top-left corner on; `width` is the whole
 // picture's width, which sets the geometry.
-export function readStamp(pixels: Uint8ClampedArray, width: number): FrameStamp | undefined {
+export function readStamp(luma: Uint8Array, width: number, rowBytes: number): FrameStamp | undefined {
     const side = edge(rows, width);
     const areaWidth = edge(columns, width);
-    if (width < minimumWidth || pixels.length < areaWidth * side * 4) return undefined;
+    if (width < minimumWidth || rowBytes < areaWidth || luma.length < (side - 1) * rowBytes + areaWidth)
+        return undefined;
     const bytes = new Uint8Array(12);
     for (let bit = 0; bit < columns * rows; ++bit) {
         const column = bit % columns;
@@ -53,8 +55,7 @@ export function readStamp(pixels: Uint8ClampedArray, width: number): FrameStamp 
         let count = 0;
         for (let y = top + insetY; y < bottom - insetY; ++y) {
             for (let x = left + insetX; x < right - insetX; ++x) {
-                const at = (y * areaWidth + x) * 4;
-                sum += (pixels[at]! * 77 + pixels[at + 1]! * 150 + pixels[at + 2]! * 29) >> 8;
+                sum += luma[y * rowBytes + x]!;
                 ++count;
             }
         }

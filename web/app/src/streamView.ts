@@ -45,13 +45,12 @@ export class StreamView {
     // Shown once the host reports a hinge angle: the device is a foldable.
     private readonly hinge = element("input", { type: "range", min: "0", max: "180", ariaLabel: "Hinge", hidden: true });
     private readonly context = this.canvas.getContext("2d", { alpha: false })!;
-    private readonly scratch = element("canvas").getContext("2d", { willReadFrequently: true })!;
     private readonly statistics = new StreamStatistics();
     private readonly roundTrip = new RoundTrip();
     private readonly decoding: VideoDecoding;
     private link: ServiceLink | undefined;
     private hello: Hello | undefined;
-    private newest: (Decoded & { decodedAt: number }) | undefined;
+    private newest: VideoFrame | undefined;
     private drawing = 0;
     private contacts = new PointerContacts(false);
     private orientation: SimOrientation = "portrait";
@@ -127,7 +126,7 @@ export class StreamView {
         this.closed = true;
         this.link?.close();
         this.decoding.close();
-        this.newest?.picture.close();
+        this.newest?.close();
         this.newest = undefined;
         this.timers.forEach((timer) => window.clearInterval(timer));
         this.root.remove();
@@ -175,38 +174,46 @@ export class StreamView {
         this.resize();
     }
 
-    private decoded(decoded: Decoded) {
-        this.statistics.decoded(decoded.decodeMilliseconds);
-        this.newest?.picture.close();
-        this.newest = { ...decoded, decodedAt: performance.timeOrigin + performance.now() };
+    private decoded({ picture, decodeMilliseconds }: Decoded) {
+        const decodedAt = performance.timeOrigin + performance.now();
+        this.statistics.decoded(decodeMilliseconds);
+        void this.readStampOf(picture.clone(), decodedAt);
+        this.newest?.close();
+        this.newest = picture;
         this.drawing ||= requestAnimationFrame(() => this.draw());
     }
 
     private draw() {
         this.drawing = 0;
-        const newest = this.newest;
-        if (!newest) return;
+        const picture = this.newest;
+        if (!picture) return;
         this.newest = undefined;
-        const { picture } = newest;
         this.context.drawImage(picture, 0, 0, this.canvas.width, this.canvas.height);
-        const stamp = this.stampOf(picture);
         picture.close();
-        if (stamp) {
-            const detail: StampEvent = { ...stamp, decodedAt: newest.decodedAt };
-            this.canvas.dispatchEvent(new CustomEvent("kestrow-stamp", { detail }));
-        }
     }
 
-    private stampOf(picture: VideoFrame) {
-        const area = stampArea(picture.displayWidth, picture.displayHeight);
-        if (!area) return undefined;
-        const scratch = this.scratch.canvas;
-        if (scratch.width !== area.width || scratch.height !== area.height) {
-            scratch.width = area.width;
-            scratch.height = area.height;
+    // The stand-in's frame stamp, read from the picture's luma as a headset reads it,
+    // told to whoever measures glass to glass (the benchmark). Only the stamp's corner
+    // is copied, its edges on even pixels as the chroma planes need.
+    private async readStampOf(picture: VideoFrame, decodedAt: number) {
+        try {
+            const { displayWidth: width, displayHeight: height, visibleRect } = picture;
+            const area = stampArea(width, height);
+            if (!area || !visibleRect || picture.format === null) return;
+            const top = area.y & ~1;
+            const rect = { x: visibleRect.x, y: visibleRect.y + top, width: Math.min(width, (area.width + 1) & ~1), height: height - top };
+            const plane = new Uint8Array(picture.allocationSize({ rect }));
+            const [luma] = await picture.copyTo(plane, { rect });
+            const rowBytes = luma!.stride;
+            const stamp = readStamp(plane.subarray(luma!.offset + (area.y - top) * rowBytes), width, rowBytes);
+            if (!stamp) return;
+            const detail: StampEvent = { ...stamp, decodedAt };
+            this.canvas.dispatchEvent(new CustomEvent("kestrow-stamp", { detail }));
+        } catch {
+            // A picture the browser keeps where the page cannot read it carries no stamp here.
+        } finally {
+            picture.close();
         }
-        this.scratch.drawImage(picture, area.x, area.y, area.width, area.height, 0, 0, area.width, area.height);
-        return readStamp(this.scratch.getImageData(0, 0, area.width, area.height).data, picture.displayWidth);
     }
 
     private resize() {
