@@ -1,6 +1,7 @@
 // What a stream did in one statistics period, in the line the desktop viewer prints:
 // "60 frames (30 fps), 4.2 Mbit/s, decode 2.1 ms (worst 3.4 ms), round trip 0.8 ms,
-// skipped 2". Parts without a measurement are left out.
+// skipped 2". Parts without a measurement are left out. (The viewer's glass-to-glass
+// part needs the machine's monotonic clock, which a page does not have.)
 
 class Spread {
     total = 0;
@@ -19,17 +20,15 @@ export class StreamStatistics {
     private bytes = 0;
     private skips = 0;
     private decode = new Spread();
-    private latency = new Spread();
     private lastRoundTrip: number | undefined;
 
     received(bytes: number) {
         this.bytes += bytes;
     }
 
-    decoded(decodeMilliseconds: number, latencyMilliseconds?: number) {
+    decoded(decodeMilliseconds: number) {
         ++this.frames;
         this.decode.add(decodeMilliseconds);
-        if (latencyMilliseconds !== undefined) this.latency.add(latencyMilliseconds);
     }
 
     skipped() {
@@ -45,18 +44,15 @@ export class StreamStatistics {
     line(seconds: number): string {
         const period = Math.max(seconds, 1e-9);
         let text = `${this.frames} frames (${(this.frames / period).toFixed(0)} fps), ${((this.bytes * 8) / period / 1e6).toFixed(1)} Mbit/s`;
-        const { decode, latency } = this;
+        const { decode } = this;
         if (decode.count > 0)
             text += `, decode ${(decode.total / decode.count).toFixed(1)} ms (worst ${decode.worst.toFixed(1)} ms)`;
-        if (latency.count > 0)
-            text += `, glass-to-glass ${(latency.total / latency.count).toFixed(0)} ms (worst ${latency.worst.toFixed(0)} ms)`;
         if (this.lastRoundTrip !== undefined) text += `, round trip ${this.lastRoundTrip.toFixed(1)} ms`;
         if (this.skips > 0) text += `, skipped ${this.skips}`;
         this.frames = 0;
         this.bytes = 0;
         this.skips = 0;
         this.decode = new Spread();
-        this.latency = new Spread();
         return text;
     }
 }
