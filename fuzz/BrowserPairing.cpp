@@ -17,6 +17,7 @@
 #include "web/crypto/GatewayPairing.h"
 #include "web/crypto/PairingMessages.h"
 #include "web/crypto/SealedChannel.h"
+#include "web/crypto/ServiceName.h"
 
 using namespace kestrow;
 using fuzz::require;
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 started->answer.size() == 1 + 64 + gatewayName.size() && started->answer[0] == 3,
                 "an answer of its layout");
             require(started->service == asText(sent[0].subspan(33)), "the service the start named");
+            require(web::isServiceName(web::bytesOf(started->service)), "only a service served");
         }
         if (sent.size() > 1) {
             channel = gateway.confirm(sent[1]);

@@ -24,7 +24,7 @@ ComputerNameSources sources() {
             .callLimit = std::chrono::milliseconds(200)};
 }
 
-std::string hostName;  // the name without a machine-info file
+std::string nameWithoutFile;  // the name without a machine-info file
 
 }  // namespace
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // No system bus answers: the name comes from the file, else the host name.
     const std::string bus = "unix:path=" + (fuzz::scratchFolder() / "no-bus").string();
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), 1);
-    hostName = computerName(sources());
+    nameWithoutFile = computerName(sources());
     return 0;
 }
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = computerName(sources());
     require(isValidUTF8(name), "the computer's name is UTF-8");
     require(name.size() <= 63, "the computer's name fits a DNS-SD label");
-    require(!name.empty() || hostName.empty(), "a name while the host has one");
+    require(!name.empty() || nameWithoutFile.empty(), "a name while the host has one");
 
     const std::string system = operatingSystemName(file);
     require(!system.empty() && system.find('\n') == std::string::npos,

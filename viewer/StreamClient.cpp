@@ -1,5 +1,7 @@
 #include "viewer/StreamClient.h"
 
+#include "shared/Features.h"
+
 namespace kestrow::viewer {
 
 namespace {
@@ -10,20 +12,56 @@ std::function<void(const std::string&)> skippedNote(std::function<void(const std
     return [note = std::move(note)](const std::string& what) { note("Skipped " + what + "."); };
 }
 
+// The ready handler, told first which features are in use; the receiver is
+// known once it is made.
+std::function<void()> readyWithFeatures(
+    std::shared_ptr<std::weak_ptr<client::StreamReceiver>> receiver, std::function<void()> ready,
+    std::function<void(const FeaturesInUse&)> features) {
+    if (!features) return ready;
+    return
+        [receiver = std::move(receiver), ready = std::move(ready), features = std::move(features)] {
+            if (auto held = receiver->lock()) {
+                features({.keys = held->uses(feature::keys),
+                          .touches = held->uses(feature::touches),
+                          .clipboard = held->uses(feature::clipboard),
+                          .media = held->uses(feature::media)});
+            }
+            if (ready) ready();
+        };
+}
+
 }  // namespace
+
+std::vector<std::string> StreamClient::spokenFeatures() {
+    return {std::string(feature::viewers), std::string(feature::keys),
+            std::string(feature::touches), std::string(feature::clipboard),
+            std::string(feature::media)};
+}
 
 StreamClient::StreamClient(SerialQueue& queue, client::SessionSetup setup, Settings settings,
                            Handlers handlers)
+    : StreamClient(queue, std::move(setup), settings, std::move(handlers),
+                   std::make_shared<std::weak_ptr<client::StreamReceiver>>()) {}
+
+StreamClient::StreamClient(SerialQueue& queue, client::SessionSetup setup, Settings settings,
+                           Handlers handlers,
+                           std::shared_ptr<std::weak_ptr<client::StreamReceiver>> made)
     : receiver_(std::make_shared<client::StreamReceiver>(
           queue, std::move(setup), settings,
-          client::StreamReceiver::Handlers{.ready = std::move(handlers.ready),
-                                           .hello = std::move(handlers.hello),
-                                           .picture = std::move(handlers.picture),
-                                           .hinge = std::move(handlers.hinge),
-                                           .problem = skippedNote(std::move(handlers.problem)),
-                                           .statistics = std::move(handlers.statistics),
-                                           .confirmed = nullptr,
-                                           .ended = std::move(handlers.ended)})) {}
+          client::StreamReceiver::Handlers{
+              .ready =
+                  readyWithFeatures(made, std::move(handlers.ready), std::move(handlers.features)),
+              .hello = std::move(handlers.hello),
+              .picture = std::move(handlers.picture),
+              .hinge = std::move(handlers.hinge),
+              .problem = skippedNote(std::move(handlers.problem)),
+              .statistics = std::move(handlers.statistics),
+              .refused = std::move(handlers.refused),
+              .clipboard = std::move(handlers.clipboard),
+              .confirmed = nullptr,
+              .ended = std::move(handlers.ended)})) {
+    *made = receiver_;
+}
 
 void StreamClient::start() {
     receiver_->start();

@@ -3,10 +3,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/StreamReceiver.h"
 
 namespace kestrow::viewer {
+
+// The features both ends named that change what a stream window does.
+struct FeaturesInUse {
+    bool keys = false;       // typing
+    bool touches = false;    // the pinch's two contacts
+    bool clipboard = false;  // the pasteboard both ways
+    bool media = false;      // dropped files and links
+};
 
 // The viewer's end of one stream: the headset's stream receiver, with what it
 // reports worded for the window. Everything runs on the queue given; the handlers
@@ -24,7 +33,14 @@ class StreamClient {
         std::function<void(float)> hinge;
         std::function<void(const std::string&)> statistics;
         std::function<void(const client::Ending&)> ended;  // once, unless the owner closed it
+        std::function<void(const FeaturesInUse&)> features = nullptr;  // just before ready
+        std::function<void(const std::string&)> refused = nullptr;     // what the host did not do
+        std::function<void(const std::string&)> clipboard = nullptr;   // the device's pasteboard
     };
+
+    // What the viewer names in its version: it is a viewer, and types, pinches,
+    // shares the clipboard and drops files and links.
+    static std::vector<std::string> spokenFeatures();
 
     StreamClient(SerialQueue& queue, client::SessionSetup setup, Settings settings,
                  Handlers handlers);
@@ -35,6 +51,9 @@ class StreamClient {
     void close();
 
   private:
+    StreamClient(SerialQueue& queue, client::SessionSetup setup, Settings settings,
+                 Handlers handlers, std::shared_ptr<std::weak_ptr<client::StreamReceiver>> made);
+
     std::shared_ptr<client::StreamReceiver> receiver_;
 };
 

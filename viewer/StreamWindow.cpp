@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -19,7 +21,9 @@
 #include "client/Picture.h"
 #include "shared/ControlMessages.h"
 #include "viewer/CalibrationRuler.h"
+#include "viewer/DropTarget.h"
 #include "viewer/Gravity.h"
+#include "viewer/PinchGesture.h"
 #include "viewer/Remark.h"
 #include "viewer/StreamView.h"
 
@@ -68,6 +72,8 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     });
     layout->addWidget(hinge_);
     buildMenu();
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_InputMethodEnabled);  // an input method's commits type too
     resize(400, 800);
     reconnect();
 }
@@ -80,37 +86,37 @@ StreamWindow::~StreamWindow() {
 void StreamWindow::buildMenu() {
     auto* bar = new QMenuBar(this);
     layout()->setMenuBar(bar);
-    QMenu* file = bar->addMenu("&File");
-    file->addAction("Save Screenshot (P)", [this] { saveScreenshot(); });
-    file->addAction("Reconnect (R)", [this] { reconnect(); });
-    file->addAction("Close", [this] { close(); });
-    QMenu* device = bar->addMenu("&Device");
-    for (const Shortcut& shortcut : shortcuts()) {
-        if (auto button = std::get_if<SimButton>(&shortcut.meaning)) {
-            const SimButton which = *button;
-            device->addAction(QString::fromUtf8(shortcut.does.data(), int(shortcut.does.size())),
-                              [this, which] {
-                                  send(Kind::button, ButtonMessage{which, true}.encode());
-                                  send(Kind::button, ButtonMessage{which, false}.encode());
-                              });
-        }
-    }
-    device->addAction("Rotate Left", [this] { perform(WindowCommand::rotateLeft); });
-    device->addAction("Rotate Right", [this] { perform(WindowCommand::rotateRight); });
-    QMenu* view = bar->addMenu("&View");
-    view->addAction("Fit to Window (F)", [this] { setSizeMode(SizeMode::fit); });
-    view->addAction("Actual Pixels (1)", [this] { setSizeMode(SizeMode::actual); });
-    view->addAction("True Size (T)", [this] { setSizeMode(SizeMode::physical); });
-    view->addAction("Calibrate True Size…", [this] { calibrate(); });
-    view->addSeparator();
-    view->addAction("Statistics (S)", [this] { perform(WindowCommand::statistics); });
-    view->addAction("Shortcuts (?)", [this] { perform(WindowCommand::help); });
+    menus_ = std::make_unique<StreamMenus>(
+        *bar, settings_,
+        MenuHandlers{.act = [this](const KeyMeaning& meaning) { act(meaning); },
+                     .calibrate = [this] { calibrate(); },
+                     .hinge =
+                         [this](int degrees) {
+                             hingeWanted_ = degrees;
+                             sendHinge();
+                         },
+                     .modifierChosen =
+                         [this](ShortcutModifier modifier) {
+                             keyboard_.setShortcutModifier(modifier);
+                             refreshText();
+                         }});
+}
+
+void StreamWindow::markMenus() {
+    if (!menus_) return;
+    menus_->mark({.mode = view_->sizeMode(),
+                  .statistics = showStatistics_,
+                  .fullScreen = isFullScreen(),
+                  .onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
 }
 
 void StreamWindow::reconnect() {
     main_.assertCurrent();
     stream_.stop();
     held_.clear();  // the host lets go of what a leaving headset held
+    keyboard_.releaseAll();
+    pinching_ = false;
+    inUse_ = {};
     hingeWanted_.reset();
     hingeAwaited_ = false;
     view_->newStream();
@@ -146,10 +152,18 @@ void StreamWindow::reconnect() {
                 [](StreamWindow& window, const std::string& line) { window.statistics(line); }),
             .ended = onGui(
                 [](StreamWindow& window, const client::Ending& ending) { window.ended(ending); }),
+            .features = onGui(
+                [](StreamWindow& window, const FeaturesInUse& inUse) { window.connected(inUse); }),
+            .refused =
+                onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
+            .clipboard = onGui([](StreamWindow& window, const std::string& text) {
+                window.clipboard_.fromDevice(text, window.settings_.takesClipboard());
+            }),
         };
         client::SessionSetup setup{.discovery = client::Discovery::standard(queue),
                                    .target = options_.target,
                                    .tls = options_.tls,
+                                   .wire = {.features = StreamClient::spokenFeatures()},
                                    .remark = remark};
         auto client = std::make_shared<StreamClient>(*queue, std::move(setup), options_.settings,
                                                      std::move(handlers));
@@ -179,6 +193,7 @@ void StreamWindow::showHello(const Hello& hello) {
         !hello_ || hello_->width != hello.width || hello_->height != hello.height;
     hello_ = hello;
     setWindowTitle(QString::fromStdString(hello.name));
+    if (!foldable_) setKind(deviceKindOf(hello));
     view_->setInchesWide(hello.inches.size() == 2 && hello.inches[0] > 0
                              ? std::optional(hello.inches[0])
                              : std::nullopt);
@@ -206,8 +221,16 @@ void StreamWindow::fitHello() {
            int(hello_->height * scale) + extra.height());
 }
 
+void StreamWindow::setKind(DeviceKind kind) {
+    if (kind == kind_) return;
+    kind_ = kind;
+    menus_->build(kind_);  // its buttons, and the help's
+    refreshText();
+}
+
 void StreamWindow::showHinge(float degrees) {
     foldable_ = true;
+    setKind(DeviceKind::foldable);
     hinge_->show();
     if (!hinge_->isSliderDown())
         hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
@@ -249,7 +272,8 @@ void StreamWindow::statistics(const std::string& streamLine) {
 void StreamWindow::ended(const client::Ending& ending) {
     ending_ = ending;
     std::cerr << ending.message << std::endl;
-    status_ = ending.message + " Press R to reconnect.";
+    status_ = ending.message + " Press " + std::string(labelOf(settings_.shortcutModifier())) +
+              "+R to reconnect.";
     refreshText();
 }
 
@@ -267,12 +291,16 @@ void StreamWindow::refreshText() {
         lines.push_back(drawLine_);
     }
     if (showHelp_) {
-        lines.push_back("Mouse: the finger    Wheel: the crown (watches)");
+        lines.push_back("Mouse: finger   Ctrl+drag: pinch   Wheel: crown");
+        lines.push_back("Other keys type; drop photos, videos, links");
+        const ShortcutModifier modifier = settings_.shortcutModifier();
         for (const Shortcut& shortcut : shortcuts()) {
-            lines.push_back(std::string(shortcut.keyName) + ": " + std::string(shortcut.does));
+            if (fits(shortcut, kind_))
+                lines.push_back(keyText(shortcut, modifier) + ": " + std::string(shortcut.does));
         }
     }
     view_->setText(std::move(lines));
+    markMenus();
 }
 
 std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
@@ -340,47 +368,218 @@ void StreamWindow::perform(WindowCommand command) {
         case WindowCommand::reconnect:
             reconnect();
             break;
+        case WindowCommand::fullScreen:
+            if (isFullScreen()) {
+                showNormal();
+            } else {
+                showFullScreen();
+            }
+            break;
+        case WindowCommand::leaveFullScreen:
+            showNormal();
+            break;
+        case WindowCommand::alwaysOnTop:
+            setWindowFlag(Qt::WindowStaysOnTopHint,
+                          !windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            show();  // a window whose flags change is hidden
+            markMenus();
+            break;
+        case WindowCommand::sendClipboard:
+            note(clipboard_.sendDesktops(settings_.sendsClipboard()));
+            break;
+        case WindowCommand::close:
+            close();
+            break;
+        case WindowCommand::quit:
+            QCoreApplication::quit();
+            break;
     }
+}
+
+void StreamWindow::act(const KeyMeaning& meaning) {
+    main_.assertCurrent();
+    if (auto button = std::get_if<SimButton>(&meaning)) {
+        send(Kind::button, ButtonMessage{*button, true}.encode());
+        send(Kind::button, ButtonMessage{*button, false}.encode());
+    } else if (auto mode = std::get_if<SizeMode>(&meaning)) {
+        setSizeMode(*mode);
+    } else {
+        perform(std::get<WindowCommand>(meaning));
+    }
+}
+
+void StreamWindow::connected(const FeaturesInUse& inUse) {
+    inUse_ = inUse;
+    typingSaid_ = pinchSaid_ = dropSaid_ = false;
+    clipboard_.connected(inUse.clipboard);
+}
+
+void StreamWindow::sayOnce(bool& said, std::string text) {
+    if (!status_.empty()) return;  // not connected: nothing reaches the device anyway
+    if (!std::exchange(said, true)) note(std::move(text));
+}
+
+void StreamWindow::type(const std::vector<KeyboardInput::Message>& messages) {
+    if (messages.empty()) return;
+    if (!inUse_.keys) {
+        keyboard_.releaseAll();
+        sayOnce(typingSaid_, "Typing does not reach this simulator: its host does not take keys.");
+        return;
+    }
+    for (const auto& [kind, payload] : messages) send(kind, payload);
+}
+
+bool StreamWindow::pinch(const QMouseEvent& event) {
+    const auto at = fractionAt(view_->layout().place(view_->sizeMode()), event.position().x(),
+                               event.position().y());
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+            if (pinching_ || event.button() != Qt::LeftButton ||
+                !event.modifiers().testFlag(Qt::ControlModifier) || !at || !at->inside())
+                return pinching_;
+            if (!inUse_.touches) {
+                sayOnce(pinchSaid_,
+                        "Pinching does not reach this simulator: its host takes one finger, so the "
+                        "drag is one finger.");
+                return false;
+            }
+            pinching_ = true;
+            send(Kind::touches, pinchAt(TouchPhase::down, *at).encode());
+            return true;
+        case QEvent::MouseMove:
+            if (pinching_ && at) send(Kind::touches, pinchAt(TouchPhase::moved, *at).encode());
+            return pinching_;
+        case QEvent::MouseButtonRelease:
+            if (!pinching_ || event.button() != Qt::LeftButton) return pinching_;
+            pinching_ = false;
+            if (at) send(Kind::touches, pinchAt(TouchPhase::up, *at).encode());
+            return true;
+        default:
+            return false;
+    }
+}
+
+void StreamWindow::drop(const QMimeData& data) {
+    main_.assertCurrent();
+    if (!inUse_.media) {
+        sayOnce(
+            dropSaid_,
+            "Dropped files and links do not reach this simulator: its host does not take them.");
+        return;
+    }
+    const DropPlan plan = planDrop(data);
+    for (const Dropped& item : plan.items) {
+        if (const auto* file = std::get_if<DroppedFile>(&item)) {
+            auto media = mediaOf(file->path);
+            if (const auto* refused = std::get_if<std::string>(&media)) {
+                note(*refused);
+                continue;
+            }
+            send(Kind::media, std::get<MediaMessage>(media).encode());
+        } else {
+            send(Kind::url, UrlMessage{std::get<DroppedUrl>(item).url}.encode());
+        }
+        note(sentNote(item));
+    }
+    for (const std::string& refused : plan.refused) note(refused);
 }
 
 bool StreamWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A window in a container passes on no events to the widgets around it.
-    if (watched == view_ &&
-        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        QCoreApplication::sendEvent(this, event);
-        return true;
+    if (watched != view_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        // A window in a container passes on no events to the widgets around it.
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            QCoreApplication::sendEvent(this, event);
+            return true;
+        case QEvent::InputMethodQuery: {
+            auto* query = static_cast<QInputMethodQueryEvent*>(event);
+            if (query->queries().testFlag(Qt::ImEnabled)) query->setValue(Qt::ImEnabled, true);
+            query->accept();
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            return pinch(*static_cast<QMouseEvent*>(event));
+        default:
+            return QWidget::eventFilter(watched, event);
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 void StreamWindow::keyPressEvent(QKeyEvent* event) {
-    const bool modified =
-        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    auto meaning = meaningOf(event->key(), modified);
-    if (!meaning) {
-        QWidget::keyPressEvent(event);
+    const ShortcutModifier modifier = settings_.shortcutModifier();
+    auto meaning = meaningOf(event->key(), event->modifiers(), modifier, kind_);
+    if (meaning == KeyMeaning(WindowCommand::leaveFullScreen) && !isFullScreen())
+        meaning.reset();  // the device's Escape
+    if (meaning) {
+        if (event->isAutoRepeat()) return;  // a held key holds its button; nothing repeats
+        if (auto button = std::get_if<SimButton>(&*meaning)) {
+            if (held_.insert(*button).second)
+                send(Kind::button, ButtonMessage{*button, true}.encode());
+        } else {
+            act(*meaning);
+        }
         return;
     }
-    if (event->isAutoRepeat()) return;  // a held key holds its button; nothing repeats
-    if (auto button = std::get_if<SimButton>(&*meaning)) {
-        if (held_.insert(*button).second) send(Kind::button, ButtonMessage{*button, true}.encode());
-    } else if (auto mode = std::get_if<SizeMode>(&*meaning)) {
-        setSizeMode(*mode);
-    } else {
-        perform(std::get<WindowCommand>(*meaning));
-    }
+    if (modifier == ShortcutModifier::meta &&
+        chordModifiers(event->modifiers()) == Qt::MetaModifier && menus_->open(event->key()))
+        return;
+    type(keyboard_.press(event->key(), event->modifiers(), event->text()));
 }
 
 void StreamWindow::keyReleaseEvent(QKeyEvent* event) {
     // Whatever modifier came on meanwhile, a held button is let go.
-    auto meaning = meaningOf(event->key(), false);
-    if (!meaning || event->isAutoRepeat()) {
-        QWidget::keyReleaseEvent(event);
+    for (const Shortcut& shortcut : shortcuts()) {
+        auto button = std::get_if<SimButton>(&shortcut.meaning);
+        if (shortcut.key != event->key() || !button || !held_.contains(*button)) continue;
+        if (!event->isAutoRepeat()) {
+            held_.erase(*button);
+            send(Kind::button, ButtonMessage{*button, false}.encode());
+        }
         return;
     }
-    auto button = std::get_if<SimButton>(&*meaning);
-    if (button && held_.erase(*button) > 0)
-        send(Kind::button, ButtonMessage{*button, false}.encode());
+    type(keyboard_.release(event->key()));
+}
+
+void StreamWindow::inputMethodEvent(QInputMethodEvent* event) {
+    type(keyboard_.commit(event->commitString()));
+    event->accept();
+}
+
+void StreamWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (mayTake(*event->mimeData())) event->acceptProposedAction();
+}
+
+void StreamWindow::dropEvent(QDropEvent* event) {
+    drop(*event->mimeData());
+    event->acceptProposedAction();
+}
+
+void StreamWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) markMenus();
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) {
+            followSettings();
+        } else {
+            // Keys still down when the keyboard goes elsewhere would stay down in the device.
+            type(keyboard_.releaseAll());
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void StreamWindow::followSettings() {
+    ViewerSettings kept = ViewerSettings::standard();
+    if (kept.sameChoices(settings_)) return;
+    settings_ = std::move(kept);
+    keyboard_.setShortcutModifier(settings_.shortcutModifier());
+    menus_->build(kind_);
+    refreshText();
 }
 
 }  // namespace kestrow::viewer

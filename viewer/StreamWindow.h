@@ -15,11 +15,18 @@
 #include "qt/QtMainQueue.h"
 #include "shared/Hello.h"
 #include "shared/SimOrientation.h"
+#include "viewer/ClipboardSync.h"
+#include "viewer/DeviceKind.h"
+#include "viewer/KeyboardInput.h"
 #include "viewer/MonitorCalibration.h"
 #include "viewer/QueuedClient.h"
 #include "viewer/Shortcuts.h"
 #include "viewer/StreamClient.h"
+#include "viewer/StreamMenus.h"
 #include "viewer/ViewGeometry.h"
+#include "viewer/ViewerSettings.h"
+
+class QMimeData;
 
 namespace kestrow::viewer {
 
@@ -37,9 +44,14 @@ struct StreamWindowOptions {
 
 // One opened simulator in a window: its picture, titled with its name, following
 // each new hello (rotation, another screen; while the hinge slider is held, only
-// once it is let go). Keys and the menu send the device's buttons and rotations
-// (with the gravity a foldable feels), the slider its hinge angle, and switch size
-// modes, statistics and help; a lost connection shows its reason and R reconnects. The window lives
+// once it is let go). The keyboard types into the device (KeyboardInput); the
+// window's own keys (Shortcuts: behind MOD, the shortcut modifier) and the menus
+// send the device's buttons and rotations (with the gravity a foldable feels), the
+// slider its hinge angle, and switch size modes, full screen, always on top,
+// statistics and help; Ctrl+drag pinches (PinchGesture), MOD+V sends the clipboard
+// and the device's comes back (ClipboardSync), and dropped pictures, videos and
+// links go to the device (DropTarget). What the host does not take is said once.
+// A lost connection shows its reason and MOD+R reconnects. The window lives
 // on the GUI thread; its stream client lives on a queue of its own ("stream"), and what the client
 // reports comes back through the window's main queue.
 class StreamWindow : public QWidget {
@@ -53,6 +65,10 @@ class StreamWindow : public QWidget {
     // or nothing (with the reason in the window) when there is no picture or it fails.
     std::optional<std::filesystem::path> saveScreenshot();
     void perform(WindowCommand command);
+    // A key's meaning as a menu item carries it out: a button is pressed and let go.
+    void act(const KeyMeaning& meaning);
+    // Sends what a drop holds that the device takes, and says what it did.
+    void drop(const QMimeData& data);
     // Opens the ruler that measures the monitor's density (the window's child, gone
     // when closed); saved, the density is kept for the monitor and True Size uses it.
     CalibrationRuler* calibrate();
@@ -65,14 +81,29 @@ class StreamWindow : public QWidget {
     const std::optional<client::Ending>& ending() const { return ending_; }
     // Problems and outcomes shown, the newest last.
     const std::deque<std::string>& notes() const { return notes_; }
+    StreamMenus& menus() { return *menus_; }
+    // The features of the current connection that change what the window does.
+    const FeaturesInUse& inUse() const { return inUse_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void buildMenu();
+    void markMenus();
+    void type(const std::vector<KeyboardInput::Message>& messages);
+    // The view's mouse with Ctrl held pinches; true when the event was the pinch's.
+    bool pinch(const QMouseEvent& event);
+    void connected(const FeaturesInUse& inUse);
+    void sayOnce(bool& said, std::string text);
+    // The choices another window made meanwhile, once this one is active again.
+    void followSettings();
     void send(Kind kind, Bytes payload);
     void setSizeMode(SizeMode mode);
     void showHello(const Hello& hello);
@@ -82,6 +113,7 @@ class StreamWindow : public QWidget {
     void sendHinge();
     void hingeAnswered();
     void showHinge(float degrees);
+    void setKind(DeviceKind kind);  // the Device menu and the help follow it
     void problem(const std::string& what);
     void statistics(const std::string& streamLine);
     void ended(const client::Ending& ending);
@@ -90,12 +122,16 @@ class StreamWindow : public QWidget {
 
     StreamWindowOptions options_;
     MonitorCalibration calibration_ = MonitorCalibration::standard();
+    ViewerSettings settings_ = ViewerSettings::standard();
+    KeyboardInput keyboard_{settings_.shortcutModifier()};
+    ClipboardSync clipboard_{[this](Kind kind, Bytes payload) { send(kind, std::move(payload)); }};
     QtMainQueue main_;
     QueuedClient<StreamClient> stream_{"stream",
                                        main_.poster()};  // after main_, whose poster it takes
     StreamView* view_ = nullptr;                         // in viewBox_
     QWidget* viewBox_ = nullptr;                         // a child
     QSlider* hinge_ = nullptr;                           // a child
+    std::unique_ptr<StreamMenus> menus_;                 // on the window's menu bar
     std::optional<Hello> hello_;
     std::optional<client::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;
@@ -106,6 +142,12 @@ class StreamWindow : public QWidget {
     bool sizeOwed_ = false;           // a hello's size came while the slider was held
     bool foldable_ = false;           // its host reports a hinge angle: it feels gravity too
     std::set<SimButton> held_;        // pressed with a key, not yet released
+    DeviceKind kind_ = DeviceKind::phone;
+    FeaturesInUse inUse_;      // of the current connection, once it is ready
+    bool pinching_ = false;    // a Ctrl+drag's two contacts are down
+    bool typingSaid_ = false;  // that the host takes no typing, once a connection
+    bool pinchSaid_ = false;   // that the host takes one finger only
+    bool dropSaid_ = false;    // that the host takes no files and links
     std::string status_;
     std::deque<std::string> notes_;  // problems and outcomes, the newest last
     std::string streamLine_;

@@ -13,6 +13,11 @@ SizeMode sizeModeNamed(const std::string& name) {
     throw client::UsageError("--size must be fit, 1:1 or true, not \"" + name + "\"");
 }
 
+ShortcutModifier shortcutModifierArgument(const std::string& name) {
+    if (auto modifier = shortcutModifierNamed(name)) return *modifier;
+    throw client::UsageError("--shortcut-mod must be alt or meta, not \"" + name + "\"");
+}
+
 }  // namespace
 
 std::string_view ViewerOptions::usage() {
@@ -38,8 +43,12 @@ std::string_view ViewerOptions::usage() {
            "  --latency-log FILE\n"
            "                   append each shown picture's glass-to-glass time in milliseconds to\n"
            "                   FILE, a line each (with the stand-in simulator on this machine)\n"
+           "  --shortcut-mod alt|meta\n"
+           "                   the modifier of the stream window's own shortcuts (alt, or meta:\n"
+           "                   the Super key), kept for later runs; every other key types into\n"
+           "                   the device\n"
            "\n"
-           "In the window, press ? for the keyboard shortcuts.\n";
+           "In a stream window, press Alt+? (or Super+?) for the keyboard shortcuts.\n";
 }
 
 ViewerOptions ViewerOptions::parse(std::vector<std::string> arguments) {
@@ -51,6 +60,8 @@ ViewerOptions ViewerOptions::parse(std::vector<std::string> arguments) {
     if (auto to = client::takeOption(arguments, "to")) options.to = client::endpointArgument(*to);
     options.hub = client::takeOption(arguments, "hub");
     if (auto size = client::takeOption(arguments, "size")) options.mode = sizeModeNamed(*size);
+    if (auto modifier = client::takeOption(arguments, "shortcut-mod"))
+        options.shortcutModifier = shortcutModifierArgument(*modifier);
     client::refuseOptions(arguments, "kestrow-viewer");
     if (arguments.size() > 1)
         throw client::UsageError("one simulator at a time: " + arguments[0] + " or " +

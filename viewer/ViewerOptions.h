@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Announcer.h"
+#include "viewer/ShortcutModifier.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::viewer {
@@ -21,6 +22,7 @@ namespace kestrow::viewer {
 //     --size MODE       fit, 1:1 or true (fit)
 //     --print-fps       the statistics lines on standard output every second
 //     --latency-log FILE  each shown picture's glass to glass, in ms, a line each
+//     --shortcut-mod alt|meta  the modifier of the window's own shortcuts, kept
 struct ViewerOptions {
     std::optional<std::string> udid;
     std::optional<Announcer::Endpoint> to;  // the hub's without a UDID, else the streaming host's
@@ -29,6 +31,7 @@ struct ViewerOptions {
     SizeMode mode = SizeMode::fit;
     bool printFps = false;
     std::optional<std::filesystem::path> latencyLog;
+    std::optional<ShortcutModifier> shortcutModifier;
     bool help = false;
 
     // arguments without the program's name. Throws client::UsageError.

@@ -18,6 +18,7 @@ extern "C" {
 #include "viewer/DeviceListWindow.h"
 #include "viewer/StreamWindow.h"
 #include "viewer/ViewerOptions.h"
+#include "viewer/ViewerSettings.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("kestrow-viewer");
     QApplication::setDesktopFileName("kestrow-viewer");
+    if (options.shortcutModifier)
+        viewer::ViewerSettings::standard().setShortcutModifier(*options.shortcutModifier);
 
     auto key = pairingKey(options);
     if (!key) return usageStatus;

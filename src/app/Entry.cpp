@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "base/Error.h"
 #include "log/Log.h"
 #include "pairing/ProcessGlobals.h"
@@ -33,13 +34,19 @@ fs::path guardFolder() {
 }  // namespace
 
 int runEntry(int argc, const char* const* argv, const Roles& roles) {
+    const std::span<const char* const> arguments(argv + std::min(argc, 1), argv + argc);
+    const CommandLine line = CommandLine::read(arguments);
+    if (line.ask == CommandLine::Ask::usage) {
+        std::fputs(roles.usage.c_str(), stdout);
+        return 0;
+    }
     // Before anything holds the code or its key. Neither role reads a code from
     // its environment: one exported there would only reach every child.
     disableCoreDumps();
     removeFromEnvironment("KESTROW_CODE");
     removeFromEnvironment("KESTROW_PAIRING_KEY");
     ProcessGlobals globals;
-    globals.requested = parseRequested({argv + std::min(argc, 1), argv + argc});
+    globals.requested = parseRequested(arguments);
     globals.logFile = defaultLogFile();
     // Before any thread logs; a stream the hub started writes the hub's log too.
     keepLogBounded(globals.logFile);

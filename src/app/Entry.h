@@ -17,9 +17,14 @@ struct Roles {
     std::function<void()> showPanel;
     // Runs the host role for the requested simulator. Never returns.
     std::function<void(const std::string& udid)> host;
+    // What -h and --help print.
+    std::string usage;
 };
 
-// Picks the role from the command line and prepares the process for it: no core
+// Prints the usage and returns 0 when the command line asks for it, and says
+// which argument is wrong on standard error and returns 2 when one is, before
+// anything else happens. Otherwise picks the role from the command line and
+// prepares the process for it: no core
 // dumps and no pairing code or key in the environment (both roles), the single
 // hub instance, the log folder, its rotation and the redirected output (hub
 // role), line-buffered output and an ignored broken-pipe signal (both), and the

@@ -10,7 +10,7 @@ namespace kestrow {
 
 int runHub(int terminal) {
     if (chosenFace() == Face::desktop) {
-        if (auto status = runDesktopRole()) return *status;
+        if (auto status = runDesktopRole(terminal)) return *status;
     }
     return runHubRole(terminal);
 }

@@ -1,5 +1,6 @@
 #include "app/Entry.h"
 #include "app/Roles.h"
+#include "app/Usage.h"
 #include "platform/LargeBlocks.h"
 #include "platform/TerminationSignals.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
                                  .hub = kestrow::runHub,
                                  .showPanel = kestrow::showHubPanel,
                                  .host = kestrow::runHost,
+                                 .usage = kestrow::usage(),
                              });
 }

@@ -49,9 +49,9 @@ std::string composeReport(const ReportFacts& facts, const std::filesystem::path&
     std::string browserText;
     for (const auto& line : facts.browser) browserText += "\n" + line;
 
-    return "Kestrow Mac report\nVersion " + facts.appVersion + ", " + facts.operatingSystem +
-           "\nXcode: " + facts.developerDir.value_or("not found") + "\nStatus: " + facts.summary +
-           browserText + "\nProblems: " + problemText + "\n\n" +
+    return "Kestrow report\nVersion " + facts.appVersion + ", " + facts.operatingSystem +
+           "\nSimulator kit: " + facts.developerDir.value_or("not found") +
+           "\nStatus: " + facts.summary + browserText + "\nProblems: " + problemText + "\n\n" +
            // A line of another writer (a tool, the platform) may not be UTF-8: it
            // must not cost the rest of the tail. No line feed is part of a character.
            repairedUTF8(logTail(readLog(logFile)));

@@ -11,6 +11,15 @@ namespace fs = std::filesystem;
 
 namespace kestrow {
 
+namespace {
+
+// The stand-in kit installed with the product.
+fs::path kitDeveloperFolder() {
+    return places::resourcesDir() / "simkit" / "Developer";
+}
+
+}  // namespace
+
 std::vector<fs::path> developerCandidates() {
     std::vector<fs::path> candidates;
     if (auto inUse = developerFolder()) candidates.push_back(*inUse);
@@ -18,7 +27,7 @@ std::vector<fs::path> developerCandidates() {
     fs::path selected =
         fs::read_symlink(places::configHome() / "kestrow-simkit" / "xcode_select_link", error);
     if (!error) candidates.push_back(selected);
-    candidates.push_back(places::resourcesDir() / "simkit" / "Developer");
+    candidates.push_back(kitDeveloperFolder());
     return candidates;
 }
 
@@ -33,14 +42,13 @@ std::optional<std::string> checkSetup(const std::vector<fs::path>& candidates) {
         log("Using " + candidate.string());
         auto error = simctl::list().run().error;
         if (!error) return std::nullopt;
-        return "Xcode's simulators don't answer. Open Xcode once to finish setting it up, then "
-               "press Try Again. "
-               "Error: " +
+        return "The simulator kit in " + candidate.string() +
+               " doesn't answer. Check that its simctl runs, then press Try Again. Error: " +
                std::string(trimmed(*error));
     }
-    return "Xcode isn't installed. Kestrow shows the simulators that come with it. Get Xcode from "
-           "the App Store, "
-           "open it once, then press Try Again.";
+    return "The simulator kit isn't installed. Kestrow shows the stand-in simulators of the kit "
+           "that comes with it, in " +
+           kitDeveloperFolder().string() + ". Install Kestrow again, then press Try Again.";
 }
 
 }  // namespace kestrow

@@ -19,7 +19,8 @@ std::vector<std::filesystem::path> developerCandidates();
 // Developer folder in use (every later tool run and child gets it as
 // DEVELOPER_DIR; this process's environment is left as it is), and
 // proves that the simulator tool answers. Returns nothing when all is well, else
-// a text for the user. Only the first usable candidate is probed. Blocks up to
+// a text for the user that names the folder probed, or the kit's own folder when
+// none has the tool. Only the first usable candidate is probed. Blocks up to
 // the probe's 60 seconds; call it before other threads run tools.
 std::optional<std::string> checkSetup();
 std::optional<std::string> checkSetup(const std::vector<std::filesystem::path>& candidates);

@@ -51,6 +51,10 @@ std::string shown(std::string_view text) {
 TerminalFace::TerminalFace(std::shared_ptr<HubModel> model, Actions actions)
     : model_(std::move(model)), actions_(std::move(actions)) {}
 
+std::string_view TerminalFace::commands() {
+    return helpText;
+}
+
 std::string TerminalFace::grouped(const std::string& code) {
     if (code.size() != 8) return code;
     return code.substr(0, 4) + "-" + code.substr(4);

@@ -44,6 +44,8 @@ class TerminalFace {
     // The block for the model as it is now, with the code or, in its place, `instead`.
     static std::string block(const HubModel& model,
                              std::optional<std::string_view> instead = std::nullopt);
+    // The commands it takes, one a line, as "help" lists them.
+    static std::string_view commands();
     // "ABCDEFGH" as "ABCD-EFGH".
     static std::string grouped(const std::string& code);
 

@@ -99,5 +99,35 @@ TEST(Entry, AHubStartThatCannotBeTheOnlyOneRunsNone) {
     stop(first);
 }
 
+// Asking for the usage starts nothing: no lock, no log, wherever the ask stands.
+TEST(Entry, HelpPrintsTheUsageAndStartsNoRole) {
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{"--help"}, {test::kUdid, "-h"}, {"-flag", "value", "--help"}}) {
+        SCOPED_TRACE(asked.back());
+        const fs::path said = test::testRoot() / "said";
+        fs::remove(said);
+        std::vector<std::string> arguments = {kestrow()};
+        arguments.insert(arguments.end(), asked.begin(), asked.end());
+        test::Child child({.arguments = arguments, .output = said});
+        EXPECT_EQ(child.wait(10s), 0);
+        EXPECT_TRUE(test::readFile(said).starts_with("Usage: kestrow [UDID]\n"))
+            << test::readFile(said);
+        EXPECT_FALSE(fs::exists(logDir()));
+        EXPECT_FALSE(fs::exists(hubSocket().parent_path() / "hub.lock"));
+    }
+}
+
+TEST(Entry, TheUsageNamesTheRolesTheVariablesAndTheTerminalCommands) {
+    const fs::path said = test::testRoot() / "usage";
+    test::Child child({.arguments = {kestrow(), "--help"}, .output = said});
+    ASSERT_EQ(child.wait(10s), 0);
+    const std::string usage = test::readFile(said);
+    for (const char* part :
+         {"kestrow UDID", "KESTROW_FACE=terminal|desktop", "KESTROW_ANNOUNCER", "DEVELOPER_DIR",
+          "  new-code   make a new pairing code", "  quit       stop the hub and every stream"}) {
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 
 #include <fstream>
 
 #include "QtApp.h"
+#include "platform/LocalRegistry.h"
 #include "qt/QtMainQueue.h"
 #include "support/TestSupport.h"
 #include "ui/desktop/DesktopFace.h"
@@ -17,21 +19,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* notInstalled = "Xcode isn't installed.";
+constexpr const char* notInstalled = "The simulator kit isn't installed.";
 
-// A face over a model whose setup check fails, so it never starts a hub; the
-// model's main queue is the Qt loop, as in the hub.
+// A face over a model whose setup check fails, so it never starts a hub, or
+// one with a hub on the local registry whose status the test gives as the hub
+// would; the model's main queue is the Qt loop, as in the hub. Whether a tray is
+// there is the test's to say, and the face asks again only when told to (or
+// after an hour).
 class DesktopFaceTest : public ::testing::Test {
   protected:
     DesktopFaceTest() { test::qtApp(); }
     ~DesktopFaceTest() override {
         face.reset();
         model.reset();
+        if (hub) hub->queue()->sync([] {});
         main.reset();
     }
 
     void start(bool hasPaired, bool tray,
                fs::path autostart = test::testRoot() / "config" / "autostart") {
+        trayThere = tray;
         main = std::make_unique<QtMainQueue>();
         HubModel::Services services;
         services.postToMain = main->poster();
@@ -39,20 +46,63 @@ class DesktopFaceTest : public ::testing::Test {
         services.logFile = test::testRoot() / "Kestrow.log";
         services.defaults = Defaults(test::testRoot() / "defaults.json");
         if (hasPaired) services.defaults.set("hasPaired", true);
+        if (withHub) {
+            services.checkSetup = [] { return std::nullopt; };
+            services.pairingCode = [] { return std::string("JKMNPQRS"); };
+            services.makeHub = [this](const PreSharedKey& key) {
+                HubSettings settings;
+                settings.refreshPeriod = std::chrono::hours(1);
+                settings.announcer = LocalRegistry::standard();
+                hub = Hub::create(key, settings);
+                return hub;
+            };
+        }
         model = HubModel::create(services);
         face = std::make_unique<DesktopFace>(
             model, LoginItem(autostart / "kestrow.desktop", "/usr/bin/kestrow"),
             DesktopFace::Actions{.quit = [this] { ++quits; }, .openUrl = {}},
-            DesktopFace::Settings{.trayAvailable = tray});
+            DesktopFace::Settings{.tray = {.isAvailable = [this] { return trayThere; },
+                                           .every = std::chrono::hours(1)}});
         model->onChange = [this] { face->modelChanged(); };
         model->start();
+    }
+
+    // The model with its hub ready, then showing what the hub reports next.
+    void report(HubStatus status) {
+        withHub = true;
+        start(true, true);
+        ASSERT_TRUE(test::waitFor([&] { return model->status().isReady; }));
+        auto deliver = hub->queue()->sync([&] { return hub->onStatus; });
+        deliver(status);
+        ASSERT_TRUE(test::waitFor([&] { return model->status() == status; }));
     }
 
     std::unique_ptr<QtMainQueue> main;
     std::shared_ptr<HubModel> model;
     std::unique_ptr<DesktopFace> face;
+    std::shared_ptr<Hub> hub;
+    bool withHub = false;
+    bool trayThere = true;
     int quits = 0;
 };
+
+QStringList menuOf(TrayLabel& label) {
+    QStringList menu;
+    for (QAction* action : label.menu().actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        menu << action->text() + (action->isEnabled() ? "" : " (disabled)") +
+                    (action->isCheckable() ? " [ ]" : "");
+    }
+    return menu;
+}
+
+QAction* menuItem(TrayLabel& label, const QString& text) {
+    for (QAction* action : label.menu().actions()) {
+        if (action->text() == text) return action;
+    }
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    return nullptr;
+}
 
 TEST_F(DesktopFaceTest, FollowsTheModelThroughTheQtLoop) {
     start(false, true);
@@ -63,16 +113,65 @@ TEST_F(DesktopFaceTest, FollowsTheModelThroughTheQtLoop) {
         EXPECT_TRUE(panel->findChild<QWidget*>("tryAgain")->isVisibleTo(panel));
     }
 
-    QStringList menu;
-    for (QAction* action : face->label().menu().actions()) {
-        if (action->isSeparator() || !action->isVisible()) continue;
-        menu << action->text() + (action->isEnabled() ? "" : " (disabled)") +
-                    (action->isCheckable() ? " [ ]" : "");
-    }
-    EXPECT_EQ(menu, QStringList({"Needs attention (disabled)", "Show Panel\u2026", "Copy Report",
-                                 "Open at Login [ ]", "Quit"}));
+    EXPECT_EQ(menuOf(face->label()), QStringList({"Needs attention (disabled)", "Show Panel\u2026",
+                                                  "Copy Report", "Open at Login [ ]", "Quit"}));
     face->label().menu().actions().back()->trigger();
+    EXPECT_EQ(quits, 1) << "nothing streams: no question";
+    EXPECT_FALSE(face->quitQuestion().box().isVisible());
+}
+
+TEST_F(DesktopFaceTest, TheTrayNamesTheStreamingSimulators) {
+    report({.isReady = true, .headsets = 1, .open = {"iPhone 16 Pro", "Tom & Jerry's iPad"}});
+    EXPECT_EQ(face->label().icon().toolTip(),
+              QStringLiteral("Kestrow \u2014 Vision Pro connected\nShowing iPhone 16 Pro and Tom & "
+                             "Jerry's iPad"));
+    EXPECT_EQ(menuOf(face->label()),
+              QStringList({"Vision Pro connected (disabled)",
+                           "Showing iPhone 16 Pro and Tom && Jerry's iPad (disabled)",
+                           "Pairing code JKMN-PQRS", "Show Panel\u2026", "Copy Report",
+                           "Open at Login [ ]", "Quit"}));
+}
+
+// Quitting ends every stream: from the tray's menu or the panel, it asks first
+// and names them; only "Quit" there quits.
+TEST_F(DesktopFaceTest, QuitAsksFirstWhileASimulatorStreams) {
+    report({.isReady = true, .headsets = 1, .open = {"iPhone 16 Pro"}});
+    QMessageBox& box = face->quitQuestion().box();
+    auto button = [&](const char* text) -> QAbstractButton* {
+        for (QAbstractButton* b : box.buttons()) {
+            if (b->text() == text) return b;
+        }
+        ADD_FAILURE() << "no button " << text;
+        return nullptr;
+    };
+
+    menuItem(face->label(), QStringLiteral("Quit"))->trigger();
+    ASSERT_TRUE(box.isVisible());
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Quit Kestrow?"));
+    EXPECT_EQ(box.text(), QStringLiteral("Quit Kestrow while iPhone 16 Pro is streaming?"));
+    EXPECT_EQ(box.informativeText(),
+              QStringLiteral("Quitting stops it for every headset watching."));
+    EXPECT_EQ(box.defaultButton(), button("Cancel"));
+    button("Cancel")->click();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(quits, 0);
+
+    face->window().findChild<QAbstractButton*>("quit")->click();
+    ASSERT_TRUE(box.isVisible());
+    button("Quit")->click();
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(DesktopFaceTest, ATrayThatComesLaterGetsTheIconWhenASecondStartAsks) {
+    start(true, false);
+    EXPECT_FALSE(face->label().icon().isVisible());
+    EXPECT_TRUE(face->window().isVisible()) << "no tray: the panel is a window";
+    trayThere = true;
+    face->window().close();
+    face->showWindow();
+    EXPECT_TRUE(face->label().icon().isVisible());
+    EXPECT_TRUE(face->window().isVisible());
 }
 
 TEST_F(DesktopFaceTest, TheWindowOpensAtStartUntilAHeadsetPairedOrWhereThereIsNoTray) {
@@ -91,9 +190,7 @@ TEST_F(DesktopFaceTest, TheWindowOpensAtStartUntilAHeadsetPairedOrWhereThereIsNo
         face->showWindow();  // what a second start asks for
         EXPECT_TRUE(face->window().isVisible());
         face->window().close();
-        for (QAction* action : face->label().menu().actions()) {
-            if (action->text() == QStringLiteral("Show Panel\u2026")) action->trigger();
-        }
+        menuItem(face->label(), QStringLiteral("Show Panel\u2026"))->trigger();
         EXPECT_TRUE(face->window().isVisible());
     }
 }
@@ -104,10 +201,7 @@ TEST_F(DesktopFaceTest, OpenAtLoginFromTheMenuShowsItsErrorInTheWindowAndItsChan
     const fs::path autostart = test::testRoot() / "config" / "autostart";
     std::ofstream(autostart) << "not a folder";
     start(true, true, autostart);
-    QAction* toggle = nullptr;
-    for (QAction* action : face->label().menu().actions()) {
-        if (action->text() == QStringLiteral("Open at Login")) toggle = action;
-    }
+    QAction* toggle = menuItem(face->label(), QStringLiteral("Open at Login"));
     ASSERT_NE(toggle, nullptr);
     toggle->trigger();
     EXPECT_FALSE(toggle->isChecked());

@@ -309,7 +309,7 @@ TEST_F(PanelTest, CopyCodePutsTheEightCharactersOnTheClipboardAndReadsCopiedForA
 
     press(*panel, "copyCode");
     press(*panel, "copyReport");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Kestrow Mac report");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Kestrow report");
     EXPECT_EQ(textOf(*panel, "copyCode"), "Copy Code");
     EXPECT_EQ(textOf(*panel, "copyReport"), "Copied");
     EXPECT_TRUE(test::waitFor([&] { return textOf(*panel, "copyReport") == "Copy Report"; }));

@@ -93,7 +93,8 @@ void TestHost::accept(std::shared_ptr<Connection> connection) {
         raw_.push_back(std::move(connection));
         return;
     }
-    auto wire = std::make_shared<Wire>(std::move(connection), queue_);
+    auto wire = std::make_shared<Wire>(std::move(connection), queue_,
+                                       WireSettings{.features = options_.features});
     std::weak_ptr<Wire> weak = wire;
     wire->onReady = [this, weak] {
         auto self = weak.lock();

@@ -49,6 +49,7 @@ class TestHost {
         PreSharedKey key = documentedKey();
         // What it sends back for each message a client sends but pings; nothing when unset.
         std::function<std::vector<Message>(const Message&)> answer = {};
+        std::vector<std::string> features = {};  // named in its version, as a host's
     };
 
     explicit TestHost(Options options);

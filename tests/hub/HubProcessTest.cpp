@@ -25,6 +25,7 @@
 #include "simkit/tools/RuntimeClient.h"
 #include "support/Hex.h"
 #include "support/Patterns.h"
+#include "support/PseudoTerminal.h"
 #include "support/TestSupport.h"
 
 namespace kestrow {
@@ -80,34 +81,6 @@ int refusals() {
     return test::refusedConnections(test::readFile(logFile()), "10");
 }
 
-// A pseudo-terminal standing for the user's, whose screen the test reads.
-class PseudoTerminal {
-  public:
-    PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) {
-        EXPECT_GE(master_, 0);
-        EXPECT_EQ(::grantpt(master_), 0);
-        EXPECT_EQ(::unlockpt(master_), 0);
-        name_ = ::ptsname(master_);
-    }
-    ~PseudoTerminal() { ::close(master_); }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    const fs::path& name() const { return name_; }
-    // Everything shown so far.
-    const std::string& screen() {
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;)
-            shown_.append(buffer, static_cast<std::size_t>(n));
-        return shown_;
-    }
-
-  private:
-    int master_;
-    fs::path name_;
-    std::string shown_;
-};
-
 class HubProcess : public ::testing::Test {
   protected:
     test::KitCleanup cleanup;  // first in, last out: simulators shut down after the hub is gone
@@ -161,7 +134,7 @@ TEST_F(HubProcess, ListsOpensWatchesAndShutsDown) {
 // Started with a terminal for its output, the hub shows the code there, and still
 // not in the log.
 TEST_F(HubProcess, ShowsTheCodeOnItsTerminal) {
-    PseudoTerminal terminal;
+    test::PseudoTerminal terminal;
     test::RunningHub hub(terminal.name());
     ASSERT_TRUE(hub.ready()) << terminal.screen();
     const std::string code = hub.code();

@@ -21,7 +21,8 @@ TEST(Report, TheLogTailIsTheLast150NonEmptyLines) {
                       .developerDir = "/opt/Developer",
                       .summary = "Vision Pro connected"};
     std::string expected =
-        "Kestrow Mac report\nVersion 1.2.3, Debian GNU/Linux 12 (bookworm)\nXcode: /opt/Developer\n"
+        "Kestrow report\nVersion 1.2.3, Debian GNU/Linux 12 (bookworm)\nSimulator kit: "
+        "/opt/Developer\n"
         "Status: Vision Pro connected\nProblems: none\n\n";
     for (int i = 51; i <= 200; ++i) expected += "line " + std::to_string(i) + (i < 200 ? "\n" : "");
     EXPECT_EQ(composeReport(facts, log), expected);
@@ -32,12 +33,13 @@ TEST(Report, ProblemsComeOneALineAndAMissingLogEndsTheReport) {
         .appVersion = "1.2.3",
         .operatingSystem = "Linux",
         .summary = "Needs attention",
-        .problem = "Xcode isn't installed.",
+        .problem = "The simulator kit isn't installed.",
         .simulatorProblems = {"iPad: Streaming stopped (exit 1).", "Watch: boot failed"}};
     EXPECT_EQ(
         composeReport(facts, test::testRoot() / "missing.log"),
-        "Kestrow Mac report\nVersion 1.2.3, Linux\nXcode: not found\nStatus: Needs attention\n"
-        "Problems: Xcode isn't installed.\niPad: Streaming stopped (exit 1).\nWatch: boot "
+        "Kestrow report\nVersion 1.2.3, Linux\nSimulator kit: not found\nStatus: Needs attention\n"
+        "Problems: The simulator kit isn't installed.\niPad: Streaming stopped (exit 1).\nWatch: "
+        "boot "
         "failed\n\n");
 }
 

@@ -22,10 +22,12 @@ fs::path installedFolder(const std::string& name, bool withTool) {
     return folder;
 }
 
-const std::string notInstalled =
-    "Xcode isn't installed. Kestrow shows the simulators that come with it. Get Xcode from the App "
-    "Store, open "
-    "it once, then press Try Again.";
+std::string notInstalled() {
+    return "The simulator kit isn't installed. Kestrow shows the stand-in simulators of the kit "
+           "that comes with it, in " +
+           (places::resourcesDir() / "simkit" / "Developer").string() +
+           ". Install Kestrow again, then press Try Again.";
+}
 
 TEST(SetupCheck, CandidatesComeInOrderAndMissingOnesAreSkipped) {
     const fs::path kit = places::resourcesDir() / "simkit" / "Developer";
@@ -48,10 +50,9 @@ TEST(SetupCheck, TheFirstFolderWithTheToolIsUsedAndProbedAlone) {
     const fs::path third = installedFolder("Third.app", true);
 
     auto problem = checkSetup({"/nowhere", empty, second, third});
-    EXPECT_EQ(problem,
-              "Xcode's simulators don't answer. Open Xcode once to finish setting it up, then "
-              "press Try Again. "
-              "Error: not ready");
+    EXPECT_EQ(problem, "The simulator kit in " + second.string() +
+                           " doesn't answer. Check that its simctl runs, then press Try Again. "
+                           "Error: not ready");
     EXPECT_EQ(developerFolder(), second) << "the probed folder is the one in use";
     EXPECT_EQ(std::getenv("DEVELOPER_DIR"), nullptr) << "this process's environment is left alone";
     EXPECT_EQ(test::xcrunCalls(),
@@ -65,7 +66,7 @@ TEST(SetupCheck, AnAnsweringToolIsNoProblemAndNoToolSaysSo) {
     EXPECT_EQ(checkSetup({good}), std::nullopt);
     EXPECT_EQ(developerFolder(), good);
 
-    EXPECT_EQ(checkSetup({installedFolder("Bad.app", false)}), notInstalled);
+    EXPECT_EQ(checkSetup({installedFolder("Bad.app", false)}), notInstalled());
     EXPECT_EQ(developerFolder(), good) << "left as it was";
 }
 

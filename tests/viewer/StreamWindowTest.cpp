@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -18,12 +22,15 @@
 #include "client/Arguments.h"
 #include "client/Picture.h"
 #include "shared/ControlMessages.h"
+#include "shared/DeviceInputMessages.h"
 #include "shared/Pairing.h"
 #include "streaming/ScreenPicture.h"
 #include "support/TestSupport.h"
 #include "viewer/CalibrationRuler.h"
+#include "viewer/StreamMenus.h"
 #include "viewer/StreamView.h"
 #include "viewer/StreamWindow.h"
+#include "viewer/ViewerSettings.h"
 
 namespace kestrow::viewer {
 namespace {
@@ -108,7 +115,9 @@ TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
     test::TestHost host({.greeting = greeting()});
     auto window = open(host);
     ASSERT_TRUE(drawn(*window));
-    QTest::keyClick(window.get(), Qt::Key_P);
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
+    ASSERT_TRUE(test::waitFor([&] { return !window->notes().empty(); }));
+    EXPECT_EQ(window->notes().back().rfind("Saved ", 0), 0u) << window->notes().back();
     auto file = window->saveScreenshot();
     ASSERT_TRUE(file);
     EXPECT_EQ(file->parent_path(), test::testRoot() / "home" / "Pictures");
@@ -120,8 +129,9 @@ TEST_F(StreamWindowTest, AScreenshotKeepsThePictureAtItsOwnSize) {
 
 // To a window or a widget, as the pointer does.
 template <class Target>
-void mouse(Target& target, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+void mouse(Target& target, QEvent::Type type, QPointF at, Qt::MouseButtons held,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, modifiers);
     QCoreApplication::sendEvent(&target, &event);
 }
 
@@ -215,10 +225,10 @@ TEST_F(StreamWindowTest, KeysPressAndReleaseButtonsAndTurnTheDevice) {
                 QTest::keyClick(window.get(), key, modifiers);
             }
         };
-        click(Qt::Key_H);
-        click(Qt::Key_Up);
-        click(Qt::Key_Left);
-        click(Qt::Key_H, Qt::ControlModifier);  // the desktop's, not the device's
+        click(Qt::Key_H, Qt::AltModifier);
+        click(Qt::Key_Up, Qt::AltModifier);
+        click(Qt::Key_Left, Qt::AltModifier);
+        click(Qt::Key_H);  // typing, which this host does not take
         const std::vector<test::Message> expected = {
             {Kind::button, ButtonMessage{SimButton::home, true}.encode()},
             {Kind::button, ButtonMessage{SimButton::home, false}.encode()},
@@ -363,8 +373,8 @@ TEST_F(StreamWindowTest, AFoldableFeelsGravityTurnAsTheRotationKeysTurnIt) {
     test::TestHost host({.greeting = foldableGreeting()});
     auto window = open(host);
     ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
-    QTest::keyClick(window.get(), Qt::Key_Left);
-    QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);
     const std::vector<test::Message> expected = {
         {Kind::turn, TurnMessage{SimOrientation::landscapeLeft}.encode()},
         {Kind::gravity, GravityMessage{-1, 0, 0}.encode()},
@@ -406,7 +416,7 @@ TEST_F(StreamWindowTest, ALostConnectionShowsItsReasonAndTheWindowReconnects) {
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
     EXPECT_NE(window->ending()->message.find("The other side ended the connection"),
               std::string::npos);
-    QTest::keyClick(window.get(), Qt::Key_R);
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
     EXPECT_FALSE(window->ending());
     EXPECT_TRUE(test::waitFor(
         [&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
@@ -430,6 +440,341 @@ TEST_F(StreamWindowTest, ARefusedCodeAndAVersionMismatchShowTheHeadsetsAdvice) {
             std::string::npos)
             << window->ending()->message;
     }
+}
+
+// A host that takes typing, several fingers, the clipboard and drops.
+const std::vector<std::string> everyFeature = {"keys", "touches", "clipboard", "media"};
+
+test::Message keyOf(bool pressed, std::uint8_t modifiers, const std::string& name) {
+    return {Kind::key, KeyMessage{pressed, modifiers, 0, name}.encode()};
+}
+
+test::Message textOf(const std::string& text) {
+    return {Kind::text, TextMessage{text}.encode()};
+}
+
+// A key pressed in the window: what reaches the host, and the window after it.
+struct KeyStep {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers held;
+    std::vector<test::Message> sent;
+    std::function<bool(StreamWindow&)> then;
+};
+
+// Each step's messages follow the earlier ones exactly: a key that should send
+// nothing and sends something shows at the next step.
+void press(test::TestHost& host, StreamWindow& window, const std::vector<KeyStep>& steps) {
+    std::vector<test::Message> expected;
+    for (const KeyStep& step : steps) {
+        QTest::keyClick(&window, step.key, step.held);
+        expected.insert(expected.end(), step.sent.begin(), step.sent.end());
+        EXPECT_TRUE(test::eventually([&] { return host.input().size() >= expected.size(); }))
+            << step.what;
+        EXPECT_EQ(host.input(), expected) << step.what;
+        if (step.then) {
+            EXPECT_TRUE(test::waitFor([&] { return step.then(window); })) << step.what;
+        }
+    }
+}
+
+TEST_F(StreamWindowTest, BareKeysTypeAndTheWindowsOwnKeysNeedTheModifier) {
+    test::TestHost host({.greeting = greeting(), .features = everyFeature});
+    auto window = open(host, SizeMode::actual);
+    ASSERT_TRUE(drawn(*window));
+    ASSERT_TRUE(window->inUse().keys);
+    auto mode = [](SizeMode wanted) {
+        return [wanted](StreamWindow& w) { return w.view().sizeMode() == wanted; };
+    };
+    auto fullScreen = [](bool wanted) {
+        return [wanted](StreamWindow& w) { return w.isFullScreen() == wanted; };
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, alt = Qt::AltModifier,
+                                ctrl = Qt::ControlModifier;
+    press(
+        host, *window,
+        {
+            {"a bare F types", Qt::Key_F, none, {textOf("f")}, mode(SizeMode::actual)},
+            {"MOD+F fits", Qt::Key_F, alt, {}, mode(SizeMode::fit)},
+            {"MOD+1", Qt::Key_1, alt, {}, mode(SizeMode::actual)},
+            {"Esc is the device's",
+             Qt::Key_Escape,
+             none,
+             {keyOf(true, 0, "Escape"), keyOf(false, 0, "Escape")},
+             fullScreen(false)},
+            {"F11", Qt::Key_F11, none, {}, fullScreen(true)},
+            {"Esc leaves full screen", Qt::Key_Escape, none, {}, fullScreen(false)},
+            {"MOD+Return", Qt::Key_Return, alt, {}, fullScreen(true)},
+            {"MOD+Return again", Qt::Key_Return, alt, {}, fullScreen(false)},
+            {"MOD+T",
+             Qt::Key_T,
+             alt,
+             {},
+             [](StreamWindow& w) { return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }},
+            {"Ctrl+A is Command+A",
+             Qt::Key_A,
+             ctrl,
+             {keyOf(true, 0x08, "a"), keyOf(false, 0x08, "a")},
+             nullptr},
+            {"Backspace",
+             Qt::Key_Backspace,
+             none,
+             {keyOf(true, 0, "Backspace"), keyOf(false, 0, "Backspace")},
+             nullptr},
+            {"MOD+ a key of nobody's", Qt::Key_Z, alt, {}, nullptr},
+            {"Ctrl+W closes", Qt::Key_W, ctrl, {}, [](StreamWindow& w) { return !w.isVisible(); }},
+        });
+}
+
+TEST_F(StreamWindowTest, WithMetaAsTheModifierAltGoesToTheDeviceAsOption) {
+    ASSERT_TRUE(ViewerSettings::standard().setShortcutModifier(ShortcutModifier::meta));
+    test::TestHost host({.greeting = greeting(), .features = everyFeature});
+    auto window = open(host, SizeMode::actual);
+    ASSERT_TRUE(drawn(*window));
+    EXPECT_EQ(window->menus().view().title(), "View") << "no Alt mnemonic";
+    press(host, *window,
+          {
+              {"Alt+F is Option+F",
+               Qt::Key_F,
+               Qt::AltModifier,
+               {keyOf(true, 0x04, "f"), keyOf(false, 0x04, "f")},
+               [](StreamWindow& w) { return w.view().sizeMode() == SizeMode::actual; }},
+              {"MOD+F fits",
+               Qt::Key_F,
+               Qt::MetaModifier,
+               {},
+               [](StreamWindow& w) { return w.view().sizeMode() == SizeMode::fit; }},
+              {"a bare f", Qt::Key_F, Qt::NoModifier, {textOf("f")}, nullptr},
+              {"MOD+W opens the View menu",
+               Qt::Key_W,
+               Qt::MetaModifier,
+               {},
+               [](StreamWindow& w) { return w.menus().view().isVisible(); }},
+          });
+    window->menus().view().hide();
+}
+
+// The modifier chosen in one window's View menu is kept, and another window
+// takes it up once it is active again.
+TEST_F(StreamWindowTest, TheModifierChosenInAMenuHoldsForEveryWindow) {
+    test::TestHost host({.greeting = greeting(), .features = everyFeature});
+    auto chooser = open(host);
+    auto other = open(host, SizeMode::actual);
+    ASSERT_TRUE(drawn(*chooser) && drawn(*other));
+    QMenu* modifiers = nullptr;
+    for (QAction* action : chooser->menus().view().actions())
+        if (action->menu() && action->text() == "Shortcut Modifier") modifiers = action->menu();
+    ASSERT_TRUE(modifiers);
+    for (QAction* action : modifiers->actions())
+        if (action->text() == "Super (Meta)") action->trigger();
+    EXPECT_TRUE(test::waitFor([&] { return chooser->menus().view().title() == "View"; }))
+        << "rebuilt without Alt's mnemonics";
+    EXPECT_EQ(ViewerSettings::standard().shortcutModifier(), ShortcutModifier::meta);
+
+    other->activateWindow();
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == other.get(); }));
+    QTest::keyClick(other.get(), Qt::Key_F, Qt::MetaModifier);
+    EXPECT_EQ(other->view().sizeMode(), SizeMode::fit);
+    EXPECT_EQ(other->menus().file().title(), "File");
+}
+
+// An input method's commit types as a key's text does.
+TEST_F(StreamWindowTest, AnInputMethodsCommitIsTyped) {
+    test::TestHost host({.greeting = greeting(), .features = everyFeature});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    QInputMethodEvent composed;
+    composed.setCommitString("你好");
+    QCoreApplication::sendEvent(&window->view(), &composed);  // as the picture has the focus
+    EXPECT_TRUE(test::eventually([&] { return host.input() == std::vector{textOf("你好")}; }));
+}
+
+std::vector<Contact> contactsOf(const std::vector<test::Message>& messages) {
+    std::vector<Contact> contacts;
+    for (const auto& [kind, payload] : messages) {
+        if (kind != Kind::touches) continue;
+        if (auto touches = TouchesMessage::decode(payload))
+            contacts.insert(contacts.end(), touches->contacts.begin(), touches->contacts.end());
+    }
+    return contacts;
+}
+
+// The pointer is one finger and its mirror through the picture's centre the other,
+// from down to up; without Ctrl the mouse is one finger as before.
+TEST_F(StreamWindowTest, CtrlDragSendsTwoContactsMirroredThroughThePicturesCentre) {
+    test::TestHost host({.greeting = greeting(), .features = everyFeature});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    window->resize(700, 500);
+    StreamView& view = window->view();
+    ASSERT_TRUE(test::waitFor([&] { return view.width() > 600; }));
+    const ViewRect place = view.layout().place(SizeMode::fit);
+    auto at = [&](double x, double y) {
+        return QPointF(place.x + x * place.width, place.y + y * place.height);
+    };
+    const auto ctrl = Qt::ControlModifier;
+    mouse(view, QEvent::MouseButtonPress, at(0.4, 0.45), Qt::LeftButton, ctrl);
+    mouse(view, QEvent::MouseMove, at(0.3, 0.5), Qt::LeftButton, ctrl);
+    mouse(view, QEvent::MouseMove, at(0.2, 0.7), Qt::LeftButton);  // Ctrl let go: still pinching
+    mouse(view, QEvent::MouseButtonRelease, at(0.2, 0.7), Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, at(0.5, 0.5), Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, at(0.5, 0.5), Qt::NoButton);
+
+    ASSERT_TRUE(test::eventually([&] { return touchesOf(host.input()).size() == 2; }));
+    const auto contacts = contactsOf(host.input());
+    struct Expected {
+        std::uint8_t identifier;
+        TouchPhase phase;
+        float x, y;
+    };
+    const std::vector<Expected> expected = {
+        {1, TouchPhase::down, 0.4f, 0.45f}, {2, TouchPhase::down, 0.6f, 0.55f},
+        {1, TouchPhase::moved, 0.3f, 0.5f}, {2, TouchPhase::moved, 0.7f, 0.5f},
+        {1, TouchPhase::moved, 0.2f, 0.7f}, {2, TouchPhase::moved, 0.8f, 0.3f},
+        {1, TouchPhase::up, 0.2f, 0.7f},    {2, TouchPhase::up, 0.8f, 0.3f},
+    };
+    ASSERT_EQ(contacts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(contacts[i].identifier, expected[i].identifier) << i;
+        EXPECT_EQ(contacts[i].phase, expected[i].phase) << i;
+        EXPECT_NEAR(contacts[i].x, expected[i].x, 0.01) << i;
+        EXPECT_NEAR(contacts[i].y, expected[i].y, 0.01) << i;
+    }
+    EXPECT_EQ(touchesOf(host.input())[0].phase, TouchPhase::down) << "then a plain finger";
+}
+
+int timesNoted(const StreamWindow& window, const std::string& text) {
+    return int(std::count(window.notes().begin(), window.notes().end(), text));
+}
+
+// A host that names none of the features: typing sends nothing, a Ctrl+drag is
+// one finger, the clipboard and drops go nowhere, and the window says each once.
+TEST_F(StreamWindowTest, WhatAHostWithoutTheFeaturesCannotTakeIsSaidOnce) {
+    test::TestHost host({.greeting = greeting()});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    ASSERT_FALSE(window->inUse().keys);
+    QTest::keyClicks(window.get(), "ff");
+    StreamView& view = window->view();
+    const ViewRect place = view.layout().place(SizeMode::fit);
+    const QPointF middle(place.x + place.width / 2, place.y + place.height / 2);
+    for (int i = 0; i < 2; ++i) {
+        mouse(view, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::ControlModifier);
+        mouse(view, QEvent::MouseButtonRelease, middle, Qt::NoButton, Qt::ControlModifier);
+    }
+    QMimeData link;
+    link.setText("https://example.com");
+    window->drop(link);
+    window->drop(link);
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(test::eventually([&] { return touchesOf(host.input()).size() == 4; }))
+        << "a finger each time";
+    EXPECT_EQ(host.input().size(), 4u);
+    EXPECT_EQ(
+        timesNoted(*window, "Typing does not reach this simulator: its host does not take keys."),
+        1);
+    EXPECT_EQ(
+        timesNoted(*window,
+                   "Pinching does not reach this simulator: its host takes one finger, so the "
+                   "drag is one finger."),
+        1);
+    EXPECT_EQ(timesNoted(*window,
+                         "Dropped files and links do not reach this simulator: its host "
+                         "does not take them."),
+              1);
+    EXPECT_EQ(window->notes().back(),
+              "The clipboard does not reach this simulator: its host does not take it.");
+}
+
+// A watch as the kit's host greets with it.
+std::vector<test::Message> watchGreeting() {
+    auto messages = greeting();
+    Hello watch{.name = "Apple Watch Series 10 (46mm)",
+                .model = "Apple-Watch-Series-10-46mm",
+                .display = 1,
+                .width = test::recordedStream().width,
+                .height = test::recordedStream().height,
+                .inches = {1.26, 1.5}};
+    messages[0] = {Kind::hello, encodeJSON(watch)};
+    return messages;
+}
+
+std::vector<std::string> itemsOf(QMenu& menu) {
+    std::vector<std::string> items;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) continue;
+        std::string item = action->text().toStdString();
+        if (!action->shortcut().isEmpty())
+            item += "\t" + action->shortcut().toString(QKeySequence::NativeText).toStdString();
+        if (action->isChecked()) item = "✓ " + item;
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The window with one of its menus open over it, as a person sees it.
+void keepMenu(StreamWindow& window, QMenu& menu, const std::string& name) {
+    menu.popup(window.mapToGlobal(QPoint(40, 20)));
+    ASSERT_TRUE(test::waitFor([&] { return menu.isVisible(); }));
+    QCoreApplication::processEvents();
+    QImage shown = window.grab().toImage();
+    QImage picture(std::max(shown.width(), 40 + menu.width()),
+                   std::max(shown.height(), 20 + menu.height()), QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, shown);
+    painter.drawImage(QRectF(window.view().geometry()).translated(0, 0), window.view().grabFrame());
+    painter.drawImage(40, 20, menu.grab().toImage());
+    painter.end();
+    test::keepPicture(picture, name);
+    menu.hide();
+}
+
+// The Device menu fits the device; items show their shortcut and the View menu
+// checks the size mode and the statistics.
+TEST_F(StreamWindowTest, TheMenusFitTheDeviceAndShowShortcutsAndCheckMarks) {
+    {
+        test::TestHost host({.greeting = watchGreeting(), .features = everyFeature});
+        auto window = open(host);
+        ASSERT_TRUE(drawn(*window));
+        EXPECT_EQ(itemsOf(window->menus().device()),
+                  (std::vector<std::string>{"Crown press\tAlt+H", "Side button\tAlt+L"}));
+        keepMenu(*window, window->menus().device(), "watch-device-menu.png");
+    }
+    test::TestHost host({.greeting = foldableGreeting(), .features = everyFeature});
+    auto window = open(host);
+    ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
+    EXPECT_EQ(itemsOf(window->menus().device()),
+              (std::vector<std::string>{
+                  "Home\tAlt+H", "Lock (power button)\tAlt+L", "Volume up\tAlt+Up",
+                  "Volume down\tAlt+Down", "Action button\tAlt+A", "Camera button\tAlt+C",
+                  "Rotate Left\tAlt+Left", "Rotate Right\tAlt+Right", "Hinge Closed (0°)",
+                  "Hinge Half Open (90°)", "Hinge Flat (180°)"}));
+    keepMenu(*window, window->menus().device(), "foldable-device-menu.png");
+    EXPECT_EQ(itemsOf(window->menus().file()),
+              (std::vector<std::string>{"Save Screenshot\tAlt+P", "Reconnect\tAlt+R",
+                                        "Close\tCtrl+W", "Quit\tCtrl+Q"}));
+    EXPECT_EQ(window->menus().file().title(), "Fil&e");
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
+    QTest::keyClick(window.get(), Qt::Key_I, Qt::AltModifier);
+    const auto view = itemsOf(window->menus().view());
+    EXPECT_EQ(
+        std::vector(view.begin(), view.begin() + 7),
+        (std::vector<std::string>{"Fit to Window\tAlt+F", "Actual Pixels\tAlt+1",
+                                  "✓ True Size\tAlt+I", "Calibrate True Size…", "Full Screen\tF11",
+                                  "Always on Top\tAlt+T", "✓ Statistics\tAlt+S"}));
+    keepMenu(*window, window->menus().view(), "view-menu.png");
+    QTest::keyClick(window.get(), Qt::Key_Question, Qt::AltModifier | Qt::ShiftModifier);
+    test::keepPicture(*window, "help-overlay.png");
+
+    // A hinge item asks for its angle.
+    for (QAction* action : window->menus().device().actions())
+        if (action->text() == "Hinge Flat (180°)") action->trigger();
+    EXPECT_TRUE(test::eventually([&] {
+        const auto input = host.input();
+        return !input.empty() &&
+               input.back() == test::Message{Kind::hinge, HingeMessage{180}.encode()};
+    }));
 }
 
 }  // namespace

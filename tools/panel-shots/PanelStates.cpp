@@ -8,9 +8,9 @@ namespace {
 
 const std::string code = "JKMNPQRS";
 const std::string notInstalled =
-    "Xcode isn't installed. Kestrow shows the simulators that come with it. Get Xcode from the App "
-    "Store, "
-    "open it once, then press Try Again.";
+    "The simulator kit isn't installed. Kestrow shows the stand-in simulators of the kit that "
+    "comes with it, in /usr/libexec/kestrow/simkit/Developer. Install Kestrow again, then press "
+    "Try Again.";
 const std::string tooOld =
     "This version of Kestrow can't talk to the one on Vision Pro. Update the older one.";
 const std::string unreachable =
@@ -92,7 +92,7 @@ Panel::Actions SampleActions::actions() {
     return Panel::Actions{
         .tryAgain = [this] { calls.push_back("tryAgain"); },
         .newCode = [this] { calls.push_back("newCode"); },
-        .report = [] { return std::string("Kestrow Mac report"); },
+        .report = [] { return std::string("Kestrow report"); },
         .quit = [this] { calls.push_back("quit"); },
         .openUrl = [this](const std::string& url) { calls.push_back("open " + url); },
         .opensAtLogin = [] { return false; },

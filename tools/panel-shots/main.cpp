@@ -1,6 +1,8 @@
 // kestrow-panel-shots FOLDER: writes a PNG of the hub's panel in each state worth
-// seeing (FOLDER/<state>.png), and of the tray label's two icons on a light and a
-// dark panel (FOLDER/label.png), for reviews and the README. Runs on Qt's offscreen
+// seeing (FOLDER/<state>.png), of the tray label's two icons on a light and a
+// dark panel (FOLDER/label.png), of its menu while a simulator streams
+// (FOLDER/tray-menu.png) and of the question Quit asks then
+// (FOLDER/quit-question.png), for reviews and the README. Runs on Qt's offscreen
 // platform unless QT_QPA_PLATFORM says otherwise (under Xvfb, say).
 
 #include <QApplication>
@@ -12,6 +14,8 @@
 
 #include "PanelStates.h"
 #include "ui/desktop/Icons.h"
+#include "ui/desktop/QuitQuestion.h"
+#include "ui/desktop/TrayLabel.h"
 
 namespace {
 
@@ -29,6 +33,27 @@ QImage labelPicture() {
         painter.drawPixmap(x + size + gap, gap, kestrow::icons::warning().pixmap(size, size));
     }
     return image;
+}
+
+const std::vector<std::string> streaming = {"iPhone 16 Pro", "iPad Air"};
+
+QImage trayMenuPicture() {
+    kestrow::TrayLabel label({.dropDown = [](const QRect&) {},
+                              .showPanel = [] {},
+                              .report = [] { return std::string(); },
+                              .quit = [] {},
+                              .opensAtLogin = [] { return true; },
+                              .setOpensAtLogin = [](bool) { return true; }});
+    label.setFacts(
+        {.code = "JKMNPQRS", .status = {.isReady = true, .headsets = 1, .open = streaming}});
+    label.menu().adjustSize();
+    return label.menu().grab().toImage();
+}
+
+QImage quitQuestionPicture() {
+    kestrow::QuitQuestion question([] {});
+    question.ask(streaming);
+    return question.box().grab().toImage();
 }
 
 }  // namespace
@@ -59,5 +84,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!labelPicture().save(folder.filePath(QStringLiteral("label.png")))) status = 1;
+    if (!trayMenuPicture().save(folder.filePath(QStringLiteral("tray-menu.png")))) status = 1;
+    if (!quitQuestionPicture().save(folder.filePath(QStringLiteral("quit-question.png"))))
+        status = 1;
     return status;
 }

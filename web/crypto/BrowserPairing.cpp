@@ -20,13 +20,13 @@ BrowserPairing::BrowserPairing(std::span<const std::uint8_t, 32> key, std::strin
 std::optional<Bytes> BrowserPairing::start(std::span<const std::uint8_t> offer) {
     const std::optional<ByteView> body =
         pairingBody(offer, PairingMessage::offer, 1 + sidSize, 1 + sidSize);
-    if (!ya_ || !body || (*body)[0] != pairingVersion) {
-        ya_.reset();
-        return std::nullopt;
-    }
-    std::copy(body->begin() + 1, body->end(), sid_.begin());
-    cpace_.emplace(key_.view(), channelBytes(), sid_, std::move(*ya_));
+    std::optional<Secret<32>> key = std::move(key_);
+    key_.reset();
+    std::optional<Scalar> ya = std::move(ya_);
     ya_.reset();
+    if (!ya || !body || (*body)[0] != pairingVersion) return std::nullopt;
+    std::copy(body->begin() + 1, body->end(), sid_.begin());
+    cpace_.emplace(key->view(), channelBytes(), sid_, std::move(*ya));
     Bytes message{static_cast<std::uint8_t>(PairingMessage::start)};
     message.insert(message.end(), cpace_->share().begin(), cpace_->share().end());
     message.insert(message.end(), service_.begin(), service_.end());
@@ -49,10 +49,13 @@ std::optional<BrowserPairing::Finished> BrowserPairing::finish(
     const PairingKeys keys = pairingKeys(*isk, sid_);
     const Bytes transcript = initiatorResponderTranscript(cpace->share(), service, yb, name);
     const Tag own = hmacSha256(keys.confirmBrowser, transcript);
-    Bytes confirm{static_cast<std::uint8_t>(PairingMessage::confirm)};
-    confirm.insert(confirm.end(), own.begin(), own.end());
-    return Finished{std::move(confirm), sameTag(proof, hmacSha256(keys.confirmGateway, transcript)),
-                    SealedChannel(keys.sealBrowserToGateway, keys.sealGatewayToBrowser)};
+    Finished finished{{static_cast<std::uint8_t>(PairingMessage::confirm)},
+                      sameTag(proof, hmacSha256(keys.confirmGateway, transcript)),
+                      std::nullopt};
+    finished.confirm.insert(finished.confirm.end(), own.begin(), own.end());
+    if (finished.gatewayProved)
+        finished.channel.emplace(keys.sealBrowserToGateway, keys.sealGatewayToBrowser);
+    return finished;
 }
 
 }  // namespace kestrow::web

@@ -12,7 +12,7 @@
 
 // The browser's side of the pairing (CPace's initiator A), as the web app runs it:
 // for tests and benchmarks of the gateway. start answers the offer, finish the
-// answer; each once and in that order.
+// answer; each once and in that order, and a step that fails ends the pairing.
 namespace kestrow::web {
 
 class BrowserPairing {
@@ -22,21 +22,22 @@ class BrowserPairing {
     // The same with the scalar given, for known-answer tests.
     BrowserPairing(std::span<const std::uint8_t, 32> key, std::string service, Scalar ya);
 
-    // Message 2; nothing when the offer is not one of this version.
+    // Message 2; nothing when the offer is not one of this version. The key is gone
+    // after the first start, whatever its outcome.
     std::optional<Bytes> start(std::span<const std::uint8_t> offer);
 
     // The confirm to send (always, so that the gateway counts a wrong code), whether
-    // the gateway proved it has the key, and the sealed channel. Nothing when the
-    // answer is not well-formed or its share no group element.
+    // the gateway proved it has the key, and then the sealed channel. Nothing when
+    // the answer is not well-formed or its share no group element.
     struct Finished {
         Bytes confirm;
         bool gatewayProved = false;
-        SealedChannel channel;
+        std::optional<SealedChannel> channel;  // only when the gateway proved the key
     };
     std::optional<Finished> finish(std::span<const std::uint8_t> answer);
 
   private:
-    Secret<32> key_;
+    std::optional<Secret<32>> key_;
     std::string service_;
     std::optional<Scalar> ya_;
     std::optional<Cpace> cpace_;

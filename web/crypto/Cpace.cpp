@@ -18,6 +18,12 @@ std::size_t lengthPrefixSize(std::size_t length) {
     return size;
 }
 
+// The size of value with its length in front. Buffers that take secrets are given
+// their whole size first: growing one would leave unwiped copies behind.
+std::size_t withLengthSize(ByteView value) {
+    return lengthPrefixSize(value.size()) + value.size();
+}
+
 }  // namespace
 
 void appendWithLength(Bytes& out, ByteView value) {
@@ -32,6 +38,8 @@ Bytes generatorString(ByteView prs, ByteView ci, ByteView sid) {
                              lengthPrefixSize(cpaceDsi.size()) + cpaceDsi.size();
     const Bytes padding(used < cpaceHashBlock ? cpaceHashBlock - used : 0);
     Bytes out;
+    out.reserve(withLengthSize(bytesOf(cpaceDsi)) + withLengthSize(prs) + withLengthSize(padding) +
+                withLengthSize(ci) + withLengthSize(sid));
     appendWithLength(out, bytesOf(cpaceDsi));
     appendWithLength(out, prs);
     appendWithLength(out, padding);
@@ -62,6 +70,8 @@ Scalar randomScalar() {
 
 Bytes initiatorResponderTranscript(ByteView ya, ByteView ada, ByteView yb, ByteView adb) {
     Bytes out;
+    out.reserve(withLengthSize(ya) + withLengthSize(ada) + withLengthSize(yb) +
+                withLengthSize(adb));
     appendWithLength(out, ya);
     appendWithLength(out, ada);
     appendWithLength(out, yb);
@@ -105,6 +115,7 @@ std::optional<SessionKey> Cpace::sessionKey(ByteView peerShare, ByteView transcr
     if (!k) return std::nullopt;
     static const std::string isk = std::string(cpaceDsi) + "_ISK";
     Bytes prefix;
+    prefix.reserve(withLengthSize(bytesOf(isk)) + withLengthSize(sid_) + withLengthSize(k->view()));
     appendWithLength(prefix, bytesOf(isk));
     appendWithLength(prefix, sid_);
     appendWithLength(prefix, k->view());

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "web/crypto/ServiceName.h"
+
 namespace kestrow::web {
 namespace {
 
@@ -36,21 +38,24 @@ std::optional<GatewayPairing::Started> GatewayPairing::start(
     std::span<const std::uint8_t> message) {
     const std::optional<ByteView> body = pairingBody(
         message, PairingMessage::start, pointSize + minServiceSize, pointSize + maxServiceSize);
-    if (step_ != Step::offered || !body) {
-        step_ = Step::done;
-        return std::nullopt;
-    }
+    const bool first = step_ == Step::offered;
     step_ = Step::done;
+    const std::optional<Secret<32>> key = std::move(key_);
+    key_.reset();
+    std::optional<Scalar> yb = std::move(yb_);
+    yb_.reset();
+    if (!first || !body || !isServiceName(body->subspan(pointSize))) return std::nullopt;
     const ByteView ya = body->first(pointSize);
     const ByteView service = body->subspan(pointSize);
     const ByteView name = bytesOf(ownName_);
-    const Cpace cpace(key_.view(), channelBytes(), sid_, std::move(*yb_));
-    yb_.reset();
+    const Cpace cpace(key->view(), channelBytes(), sid_, std::move(*yb));
     std::optional<SessionKey> isk = cpace.responderKey(name, ya, service);
     if (!isk) return std::nullopt;
     keys_ = pairingKeys(*isk, sid_);
     const Bytes transcript = initiatorResponderTranscript(ya, service, cpace.share(), name);
-    expectedConfirm_ = hmacSha256(keys_->confirmBrowser, transcript);
+    Tag expected = hmacSha256(keys_->confirmBrowser, transcript);
+    expectedConfirm_ = Secret<32>(expected);
+    wipe(expected);
     const Tag proof = hmacSha256(keys_->confirmGateway, transcript);
     Started started{{static_cast<std::uint8_t>(PairingMessage::answer)},
                     std::string(asText(service))};
@@ -64,8 +69,9 @@ std::optional<GatewayPairing::Started> GatewayPairing::start(
 std::optional<SealedChannel> GatewayPairing::confirm(std::span<const std::uint8_t> message) {
     const std::optional<ByteView> body =
         pairingBody(message, PairingMessage::confirm, sizeof(Tag), sizeof(Tag));
-    const bool right = step_ == Step::answered && body && sameTag(*body, expectedConfirm_);
+    const bool right = step_ == Step::answered && body && sameTag(*body, expectedConfirm_.view());
     step_ = Step::done;
+    expectedConfirm_ = Secret<32>();
     if (!right) {
         keys_.reset();
         return std::nullopt;

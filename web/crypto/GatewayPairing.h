@@ -29,8 +29,9 @@ class GatewayPairing {
     Bytes offer() const;
 
     // Message 3 and the service the browser named (ADa). Nothing when the message is
-    // no well-formed start, its share no group element, or a start came before:
-    // the connection ends.
+    // no well-formed start, its service none a gateway serves (isServiceName), its
+    // share no group element, or a start came before: the connection ends. The key
+    // is gone after the first start, whatever its outcome.
     struct Started {
         Bytes answer;
         std::string service;
@@ -44,12 +45,12 @@ class GatewayPairing {
   private:
     enum class Step { offered, answered, done };
 
-    Secret<32> key_;
+    std::optional<Secret<32>> key_;
     std::string ownName_;
     Sid sid_{};
     std::optional<Scalar> yb_;
     Step step_ = Step::offered;
-    Tag expectedConfirm_{};
+    Secret<32> expectedConfirm_;  // Ta
     std::optional<PairingKeys> keys_;
 };
 

@@ -10,8 +10,7 @@ void PairingThrottle::forget(Clock::time_point now) {
 }
 
 PairingThrottle::Clock::duration PairingThrottle::waitBefore(const std::string& address,
-                                                             Clock::time_point now) {
-    forget(now);
+                                                             Clock::time_point now) const {
     Clock::duration wait{};
     if (failures_.size() >= inAll) wait = failures_.front().at + window - now;
     // The address's fifth newest failure is the oldest of the five that hold it back.
@@ -25,15 +24,19 @@ PairingThrottle::Clock::duration PairingThrottle::waitBefore(const std::string& 
     return wait;
 }
 
-void PairingThrottle::failed(const std::string& address, Clock::time_point now) {
+PairingThrottle::Clock::duration PairingThrottle::admit(const std::string& address,
+                                                        Clock::time_point now) {
     forget(now);
+    const Clock::duration wait = waitBefore(address, now);
+    if (wait > Clock::duration::zero()) return wait;
+    // Admitted: fewer than inAll are held, so the table stays within its bound.
     failures_.push_back({address, now});
-    if (failures_.size() > inAll) failures_.pop_front();
+    return Clock::duration::zero();
 }
 
-void PairingThrottle::withdraw(const std::string& address, Clock::time_point at) {
+void PairingThrottle::succeeded(const std::string& address, Clock::time_point admittedAt) {
     const auto failure = std::find_if(failures_.rbegin(), failures_.rend(), [&](const Failure& f) {
-        return f.at == at && f.address == address;
+        return f.at == admittedAt && f.address == address;
     });
     if (failure != failures_.rend()) failures_.erase(std::next(failure).base());
 }

@@ -20,7 +20,7 @@ DesktopFace::DesktopFace(std::shared_ptr<HubModel> model, LoginItem loginItem, A
           .dropDown = [this](const QRect& icon) { toggleDropDown(icon); },
           .showPanel = [this] { showWindow(); },
           .report = [this] { return model_->report(); },
-          .quit = [this] { actions_.quit(); },
+          .quit = [this] { quitQuestion_.ask(model_->status().open); },
           .opensAtLogin = [this] { return loginItem_.isEnabled(); },
           .setOpensAtLogin =
               [this](bool wanted) {
@@ -32,11 +32,17 @@ DesktopFace::DesktopFace(std::shared_ptr<HubModel> model, LoginItem loginItem, A
                   }
                   return !problem;
               },
-      }) {
+      }),
+      quitQuestion_([this] { actions_.quit(); }),
+      trayWatch_([this](bool available) { trayChanged(available); }, std::move(settings.tray)) {
     dropDown_.setWindowFlags(Qt::Popup);
     modelChanged();
-    if (settings.trayAvailable) label_.icon().show();
-    if (!settings.trayAvailable || !model_->hasPaired()) showWindow();
+    if (hasTray()) {
+        label_.icon().show();
+    } else {
+        log("No system tray is available, so the panel opens as a window.");
+    }
+    if (!hasTray() || !model_->hasPaired()) showWindow();
 }
 
 Panel::Actions DesktopFace::panelActions() {
@@ -44,7 +50,7 @@ Panel::Actions DesktopFace::panelActions() {
         .tryAgain = [this] { model_->start(); },
         .newCode = [this] { model_->newCode(); },
         .report = [this] { return model_->report(); },
-        .quit = [this] { actions_.quit(); },
+        .quit = [this] { quitQuestion_.ask(model_->status().open); },
         .openUrl = [this](const std::string& url) { actions_.openUrl(url); },
         .opensAtLogin = [this] { return loginItem_.isEnabled(); },
         .setOpensAtLogin =
@@ -67,9 +73,20 @@ void DesktopFace::modelChanged() {
 
 void DesktopFace::showWindow() {
     model_->assertMain();
+    trayWatch_.check();
     window_.show();
     window_.raise();
     window_.activateWindow();
+}
+
+void DesktopFace::trayChanged(bool available) {
+    if (!available) {
+        log("The system tray went away; starting kestrow again brings the panel up as a window.");
+        label_.icon().hide();
+        return;
+    }
+    log("A system tray is available now: the hub's icon is in it.");
+    label_.icon().show();
 }
 
 void DesktopFace::toggleDropDown(const QRect& icon) {

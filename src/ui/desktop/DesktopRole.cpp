@@ -10,12 +10,16 @@
 #include <string>
 
 #include "log/Log.h"
+#include "pairing/ProcessGlobals.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "platform/UserTerminal.h"
+#include "platform/WriteAll.h"
 #include "qt/QtMainQueue.h"
 #include "ui/HubRole.h"
 #include "ui/desktop/DesktopFace.h"
 #include "ui/desktop/Icons.h"
+#include "ui/desktop/TerminalNote.h"
 
 namespace kestrow {
 
@@ -43,7 +47,7 @@ void setShowPanel(std::function<void()> show) {
 
 }  // namespace
 
-std::optional<int> runDesktopRole() {
+std::optional<int> runDesktopRole(int terminal) {
     const std::string tried = platforms();
     std::string name = "kestrow", option = "-platform", list = tried + ";" + std::string(noDisplay);
     char* argv[] = {name.data(), option.data(), list.data(), nullptr};
@@ -63,8 +67,6 @@ std::optional<int> runDesktopRole() {
 
     QtMainQueue main;
     std::shared_ptr<HubModel> model = HubModel::create(hubServices(main.poster()));
-    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
-    if (!tray) log("No system tray is available, so the panel opens as a window.");
     auto face = std::make_unique<DesktopFace>(
         model, LoginItem::standard(),
         DesktopFace::Actions{
@@ -74,9 +76,12 @@ std::optional<int> runDesktopRole() {
                     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
                 },
         },
-        DesktopFace::Settings{.trayAvailable = tray});
+        DesktopFace::Settings{});
     model->onChange = [&face] { face->modelChanged(); };
     model->start();
+    if (isTerminal(terminal)) {
+        writeAll(terminal, desktopTerminalNote(face->hasTray(), processGlobals().logFile));
+    }
 
     QSocketNotifier stop(terminationFd(), QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });

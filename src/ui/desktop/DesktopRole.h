@@ -9,8 +9,9 @@ namespace kestrow {
 // SIGTERM; returns the exit status. Returns nothing, having run nothing, when no
 // Qt platform plugin reaches a display (the caller then runs the terminal face).
 // The platforms tried are those of QT_QPA_PLATFORM, else Wayland and X11 as their
-// variables announce them.
-std::optional<int> runDesktopRole();
+// variables announce them. When `terminal` (the hub's output before the log took
+// it) is a terminal, it is told where the face is and that typing there does nothing.
+std::optional<int> runDesktopRole(int terminal);
 
 // Brings the running desktop face's window forward (a second start hands over to
 // this one). Callable from any thread; does nothing when no desktop face runs.

@@ -4,14 +4,26 @@
 #include <QGuiApplication>
 
 #include "ui/HubModel.h"
+#include "ui/ListPhrase.h"
 #include "ui/TerminalFace.h"
 #include "ui/desktop/Icons.h"
 
 namespace kestrow {
 
+namespace {
+
+// A menu item's text shows outside text as it is: "&" would mark a shortcut.
+QString menuText(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
 TrayLabel::TrayLabel(Actions actions) : actions_(std::move(actions)) {
     summary_ = menu_.addAction(QString());
     summary_->setEnabled(false);
+    showing_ = menu_.addAction(QString());
+    showing_->setEnabled(false);
     code_ = menu_.addAction(QString());
     QObject::connect(code_, &QAction::triggered, &menu_, [this] {
         QGuiApplication::clipboard()->setText(QString::fromStdString(codeText_));
@@ -48,8 +60,13 @@ void TrayLabel::setFacts(const PanelFacts& facts) {
     icon_.setIcon(warning_ ? icons::warning() : icons::tray());
     const QString summary =
         QString::fromStdString(HubModel::summaryOf(facts.setupProblem, facts.status));
-    icon_.setToolTip(QStringLiteral("Kestrow \u2014 ") + summary);
+    const std::string showing =
+        facts.status.open.empty() ? "" : "Showing " + listPhrase(facts.status.open);
+    icon_.setToolTip(QStringLiteral("Kestrow \u2014 ") + summary +
+                     (showing.empty() ? QString() : "\n" + QString::fromStdString(showing)));
     summary_->setText(summary);
+    showing_->setText(menuText(showing));
+    showing_->setVisible(!showing.empty());
     codeText_ = facts.code;
     code_->setText(QStringLiteral("Pairing code ") +
                    QString::fromStdString(TerminalFace::grouped(facts.code)));

@@ -12,12 +12,14 @@
 namespace kestrow {
 
 // The hub's icon in the system tray: the app's icon, or the warning triangle
-// while the model has a problem; its tooltip "Kestrow — " and the summary.
+// while the model has a problem; its tooltip "Kestrow — " and the summary, and
+// on a line of its own "Showing " and the streamed simulators while there are any.
 // Activating it asks for the drop-down panel with the icon's geometry (empty
 // where the tray does not tell it). Its context menu, for trays that open menus
-// instead of activating: the summary (disabled), the pairing code (copies it),
-// "Show Panel…", "Copy Report", "Open at Login" (checkable, read afresh each
-// time the menu opens) and "Quit". Used on the GUI thread only.
+// instead of activating: the summary and the streamed simulators (disabled),
+// the pairing code (copies it), "Show Panel…", "Copy Report", "Open at Login"
+// (checkable, read afresh each time the menu opens) and "Quit". Used on the GUI
+// thread only.
 class TrayLabel {
   public:
     struct Actions {
@@ -43,6 +45,7 @@ class TrayLabel {
     QMenu menu_;
     QSystemTrayIcon icon_;
     QAction* summary_;
+    QAction* showing_;
     QAction* code_;
     QAction* opensAtLogin_;
     std::string codeText_;

@@ -67,6 +67,15 @@ TEST(Cpace, LengthPrefixesAreLeb128) {
     }
 }
 
+TEST(Cpace, BuffersThatTakeSecretsNeverGrow) {
+    // A vector that grew would have left a copy of the password or K where it was.
+    const Bytes text = generatorString(draftPrs, draftCi, draftSid);
+    EXPECT_EQ(text.capacity(), text.size());
+    const Bytes transcript =
+        initiatorResponderTranscript(draftYa, toBytes("ADa"), draftYb, Bytes(300, 'b'));
+    EXPECT_EQ(transcript.capacity(), transcript.size());
+}
+
 TEST(Cpace, RandomScalarsDiffer) {
     const Cpace a(draftPrs, draftCi, draftSid);
     const Cpace b(draftPrs, draftCi, draftSid);

@@ -6,6 +6,7 @@
 #include "WebCryptoTestSupport.h"
 #include "web/crypto/BrowserPairing.h"
 #include "web/crypto/GatewayPairing.h"
+#include "web/crypto/ServiceName.h"
 
 namespace kestrow::web {
 namespace {
@@ -16,6 +17,7 @@ using test::vector;
 
 const auto pairingKey = test::key32(vector("PRS"));
 const std::string gatewayName = "kestrow-web 0.1.0";
+const std::string aHost = "host 5B1E2C3D-4F50-6172-8394-A5B6C7D8E9F0";
 
 Bytes seen(const std::optional<Bytes>& bytes) {
     return bytes.value_or(Bytes{});
@@ -45,12 +47,14 @@ TEST(BrowserPairing, ReproducesTheKnownAnswersOnBothSides) {
     EXPECT_EQ(hex(finished->confirm), hex(vector("confirm")));
     auto channel = gateway.confirm(finished->confirm);
     ASSERT_TRUE(channel);
+    ASSERT_TRUE(finished->channel);
+    EXPECT_FALSE(browser.start(gateway.offer())) << "no start after the pairing finished";
 
     const Bytes plaintext = vector("plaintext");
-    EXPECT_EQ(hex(finished->channel.seal(plaintext)), hex(vector("sealedAB")));
+    EXPECT_EQ(hex(finished->channel->seal(plaintext)), hex(vector("sealedAB")));
     EXPECT_EQ(hex(channel->seal(plaintext)), hex(vector("sealedBA")));
     EXPECT_EQ(hex(seen(channel->open(vector("sealedAB")))), hex(plaintext));
-    EXPECT_EQ(hex(seen(finished->channel.open(vector("sealedBA")))), hex(plaintext));
+    EXPECT_EQ(hex(seen(finished->channel->open(vector("sealedBA")))), hex(plaintext));
 }
 
 struct Paired {
@@ -70,8 +74,8 @@ std::optional<Paired> pair(std::span<const std::uint8_t, 32> browserKey, bool* g
     if (!finished) return std::nullopt;
     *gatewayProved = finished->gatewayProved;
     auto channel = gateway.confirm(finished->confirm);
-    if (!channel) return std::nullopt;
-    return Paired{std::move(finished->channel), std::move(*channel)};
+    if (!channel || !finished->channel) return std::nullopt;
+    return Paired{std::move(*finished->channel), std::move(*channel)};
 }
 
 TEST(BrowserPairing, PairsAndSealsBothWays) {
@@ -100,6 +104,7 @@ TEST(BrowserPairing, AWrongKeyIsRefusedOnBothSides) {
     auto finished = browser.finish(started->answer);
     ASSERT_TRUE(finished);
     EXPECT_FALSE(finished->gatewayProved);
+    EXPECT_FALSE(finished->channel) << "no channel to a gateway that did not prove the key";
     // The browser sends its confirm all the same, so that the gateway counts it.
     EXPECT_EQ(finished->confirm.size(), 33u);
     EXPECT_FALSE(gateway.confirm(finished->confirm));
@@ -108,7 +113,7 @@ TEST(BrowserPairing, AWrongKeyIsRefusedOnBothSides) {
 // A gateway that offered, and the start a browser with the same key would send.
 struct Offered {
     GatewayPairing gateway{pairingKey, gatewayName};
-    BrowserPairing browser{pairingKey, "host ABCD"};
+    BrowserPairing browser{pairingKey, aHost};
     Bytes start = browser.start(gateway.offer()).value();
 };
 
@@ -134,10 +139,90 @@ TEST(GatewayPairing, EndsOnAStartOfTheWrongTypeLengthSizeOrShare) {
         // Nothing goes on after it, not even the real start.
         EXPECT_FALSE(offered.gateway.start(offered.start)) << c.what;
     }
-    // The longest service is taken.
-    Offered longest;
-    longest.start.resize(1 + 32 + 200, 'x');
-    EXPECT_TRUE(longest.gateway.start(longest.start));
+}
+
+TEST(GatewayPairing, ServesOnlyTheHubOrAHostOfAUuidShapedUdid) {
+    const std::string udid = aHost.substr(5);
+    const std::pair<std::string, bool> cases[] = {
+        {"hub", true},
+        {aHost, true},
+        {"host 5b1e2c3d-4f50-6172-8394-a5b6c7d8e9f0", true},
+        {"host 5b1E2c3D-4f50-6172-8394-A5b6c7d8E9f0", true},
+        {"Hub", false},
+        {"hub ", false},
+        {" hub", false},
+        {std::string("hub\0", 4), false},
+        {"host hub", false},
+        {"Host " + udid, false},
+        {"host  " + udid, false},
+        {"host\t" + udid, false},
+        {"host" + udid, false},
+        {"host " + udid + " ", false},
+        {"host {" + udid + "}", false},
+        {"host " + udid.substr(0, 35), false},
+        {"host " + udid + "0", false},
+        {"host 5B1E2C3D4F5061728394A5B6C7D8E9F0", false},
+        {"host 5B1E2C3-D4F50-6172-8394-A5B6C7D8E9F0", false},
+        {"host 5B1E2C3G-4F50-6172-8394-A5B6C7D8E9F0", false},
+        {"host " + std::string(200, 'x'), false},
+        // Not UTF-8 at all, or UTF-8 that only looks like a UDID.
+        {"hub\xff", false},
+        {"h\xc3ub", false},
+        {"host \xc0\xaf" + udid.substr(1), false},
+        {"host 5B1E2C3D-4F50-6172-8394-A5B6C7D8E9\xc3\xa9", false},
+        {"host \xef\xbc\x95"
+         "B1E2C3D-4F50-6172-8394-A5B6C7D8E9F0",
+         false},
+    };
+    for (const auto& [service, served] : cases) {
+        EXPECT_EQ(isServiceName(bytesOf(service)), served) << service;
+        // The gateway's start refuses what is not served, and answers what is.
+        Offered offered;
+        Bytes start(offered.start.begin(), offered.start.begin() + 1 + pointSize);
+        start.insert(start.end(), service.begin(), service.end());
+        const auto started = offered.gateway.start(start);
+        EXPECT_EQ(started.has_value(), served) << service;
+        if (started) {
+            EXPECT_EQ(started->service, service);
+        }
+    }
+}
+
+TEST(BrowserPairing, AManInTheMiddleCannotReRouteTheConnection) {
+    // Each change a man in the middle could make on the way; neither side pairs.
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> offer, start, answer;
+    };
+    const auto same = [](Bytes&) {};
+    const Case cases[] = {
+        {"another sid", [](Bytes& m) { m[5] ^= 1; }, same, same},
+        {"another service (ADa)", same,
+         [](Bytes& m) {
+             m.resize(1 + pointSize);
+             const std::string other = "hub";
+             m.insert(m.end(), other.begin(), other.end());
+         },
+         same},
+        {"another host (ADa)", same, [](Bytes& m) { m.back() ^= 1; }, same},
+        {"another gateway name (ADb)", same, same, [](Bytes& m) { m.back() ^= 1; }},
+    };
+    for (const Case& c : cases) {
+        GatewayPairing gateway(pairingKey, gatewayName);
+        BrowserPairing browser(pairingKey, aHost);
+        Bytes offer = gateway.offer();
+        c.offer(offer);
+        Bytes start = browser.start(offer).value();
+        c.start(start);
+        auto started = gateway.start(start);
+        ASSERT_TRUE(started) << c.what;
+        c.answer(started->answer);
+        const auto finished = browser.finish(started->answer);
+        ASSERT_TRUE(finished) << c.what;
+        EXPECT_FALSE(finished->gatewayProved) << c.what;
+        EXPECT_FALSE(finished->channel) << c.what;
+        EXPECT_FALSE(gateway.confirm(finished->confirm)) << c.what;
+    }
 }
 
 TEST(GatewayPairing, RefusesAConfirmOfTheWrongTypeLengthOrOrder) {
@@ -183,6 +268,7 @@ TEST(BrowserPairing, EndsOnAnOfferOrAnswerOfTheWrongForm) {
                              }()}) {
         BrowserPairing browser(pairingKey, "hub");
         EXPECT_FALSE(browser.start(bad)) << hex(bad);
+        EXPECT_FALSE(browser.start(offer)) << hex(bad) << ": no second try";
     }
 
     struct Case {

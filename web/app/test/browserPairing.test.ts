@@ -24,8 +24,10 @@ test('the browser reproduces the known start, confirm and sealed messages', asyn
   const finished = await pairing.finish(vector('answer'));
   assert.equal(finished.gatewayProved, true);
   assert.equal(hex(finished.confirm), hex(vector('confirm')));
-  assert.equal(hex(await finished.channel.seal(vector('plaintext'))), hex(vector('sealedAB')));
-  assert.equal(hex(await finished.channel.open(vector('sealedBA'))), hex(vector('plaintext')));
+  const channel = finished.channel;
+  assert.ok(channel);
+  assert.equal(hex(await channel.seal(vector('plaintext'))), hex(vector('sealedAB')));
+  assert.equal(hex(await channel.open(vector('sealedBA'))), hex(vector('plaintext')));
 });
 
 test("an answer with another proof still gives a confirm, and says the gateway did not prove the key", async () => {
@@ -36,6 +38,48 @@ test("an answer with another proof still gives a confirm, and says the gateway d
   const finished = await pairing.finish(answer);
   assert.equal(finished.gatewayProved, false);
   assert.equal(hex(finished.confirm), hex(vector('confirm')));
+  assert.equal(finished.channel, undefined, 'no channel to a gateway that did not prove the key');
+});
+
+test('a man in the middle who changes the sid, service or gateway name gets no proof, no channel', async () => {
+  const changed = (name: string, change: (copy: Uint8Array) => void) => {
+    const bytes = vector(name).slice();
+    change(bytes);
+    return bytes;
+  };
+  // The answer is the one the gateway gave to the start it saw, with the vector's
+  // sid and service.
+  const cases: [string, string, Uint8Array, Uint8Array][] = [
+    ['another sid', service, changed('offer', (m) => (m[5]! ^= 1)), vector('answer')],
+    ['another service (ADa)', 'hub', vector('offer'), vector('answer')],
+    [
+      'another gateway name (ADb)',
+      service,
+      vector('offer'),
+      changed('answer', (m) => (m[m.length - 1]! ^= 1)),
+    ],
+  ];
+  for (const [what, browserService, offer, answer] of cases) {
+    const pairing = new BrowserPairing(vector('PRS'), browserService, scalarFromBytes(vector('ya')));
+    pairing.start(offer);
+    const finished = await pairing.finish(answer);
+    assert.equal(finished.gatewayProved, false, what);
+    assert.equal(finished.channel, undefined, what);
+    assert.notEqual(hex(finished.confirm), hex(vector('confirm')), `${what}: a confirm refused`);
+  }
+});
+
+test('a pairing starts once: not again after it finished, nor after a start that failed', async () => {
+  const finished = knownPairing();
+  finished.start(vector('offer'));
+  await finished.finish(vector('answer'));
+  assert.throws(() => finished.start(vector('offer')), /has started/);
+  await assert.rejects(finished.finish(vector('answer')), /has not started, or has finished/);
+
+  const failed = knownPairing();
+  assert.throws(() => failed.start(vector('offer').subarray(0, 17)));
+  assert.throws(() => failed.start(vector('offer')), /has started/);
+  await assert.rejects(failed.finish(vector('answer')));
 });
 
 test('an offer or answer of another form ends the pairing', async () => {

@@ -49,3 +49,15 @@ test('a changed, replayed, reordered or dropped message does not open, and nothi
     for (const message of sent) await assert.rejects(gateway.open(message), Error, what);
   }
 });
+
+test('a seal or open reads its buffer when asked, so the caller may reuse it at once', async () => {
+  const { browser, gateway } = await ends();
+  const buffer = vector('plaintext');
+  const sealing = browser.seal(buffer);
+  buffer.fill(0);
+  const sealed = await sealing;
+  assert.equal(hex(sealed), hex(vector('sealedAB')));
+  const opening = gateway.open(sealed);
+  sealed.fill(0);
+  assert.equal(hex(await opening), hex(vector('plaintext')));
+});

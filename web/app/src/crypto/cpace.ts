@@ -91,12 +91,10 @@ export class Cpace {
   // The ISK, this party being the initiator A.
   initiatorKey(ownData: Uint8Array, peerShare: Uint8Array, peerData: Uint8Array): Uint8Array {
     const k = this.sharedPoint(peerShare);
-    const input = concat(
-      lvCat(concat(cpaceDsi, utf8('_ISK')), this.#sid, k),
-      initiatorResponderTranscript(this.share, ownData, peerShare, peerData),
-    );
+    const prefix = lvCat(concat(cpaceDsi, utf8('_ISK')), this.#sid, k);
+    const input = concat(prefix, initiatorResponderTranscript(this.share, ownData, peerShare, peerData));
     const isk = sha512(input);
-    wipe(k, input);
+    wipe(k, prefix, input);
     return isk;
   }
 }

@@ -3,7 +3,8 @@
 // and the big-endian count of the messages sealed in that direction before, no
 // additional data; a message is the ciphertext followed by the 16-byte tag. Once a
 // message does not open, none does. Seals and opens finish in the order they were
-// asked for, whatever WebCrypto's order.
+// asked for, whatever WebCrypto's order. Each reads its message when it is asked
+// for: a caller may reuse its buffer at once.
 
 import { wipe } from './bytes';
 
@@ -49,11 +50,12 @@ export class SealedChannel {
   // The next outgoing message.
   seal(plain: Uint8Array): Promise<Uint8Array> {
     const iv = nonce(this.#sealed++);
+    const data = plain.slice();
     const sealed = this.#lastSeal.then(async () => {
       const message = await globalThis.crypto.subtle.encrypt(
         { name: 'AES-GCM', iv, tagLength: 128 },
         this.#sealKey,
-        plain,
+        data,
       );
       return new Uint8Array(message);
     });
@@ -64,8 +66,9 @@ export class SealedChannel {
   // The next incoming message's plaintext; rejects when it does not open (a changed,
   // replayed or reordered message) and for every message after that.
   open(message: Uint8Array): Promise<Uint8Array> {
+    const data = message.slice();
     const opened = this.#lastOpen.then(async () => {
-      if (this.#failed || message.length < sealTagSize) {
+      if (this.#failed || data.length < sealTagSize) {
         this.#failed = true;
         throw new Error('the message does not open');
       }
@@ -73,7 +76,7 @@ export class SealedChannel {
         const plain = await globalThis.crypto.subtle.decrypt(
           { name: 'AES-GCM', iv: nonce(this.#opened), tagLength: 128 },
           this.#openKey,
-          message,
+          data,
         );
         this.#opened++;
         return new Uint8Array(plain);
