@@ -115,7 +115,7 @@ export class ServiceLink {
             const { confirm, gatewayProved, channel } = await pairing.finish(answer);
             // Always confirmed, so that the gateway counts a wrong code.
             socket.send(confirm);
-            if (!gatewayProved) throw new Refused();
+            if (!gatewayProved || !channel) throw new Refused();
             const version = encodeVersion({ wire: wireVersion, app: KESTROW_APP_VERSION, features });
             socket.send(await channel.seal(concat(Uint8Array.of(Kind.version), version)));
             const first = await inbox.next();
