@@ -100,7 +100,7 @@ test("the page pairs with the code and lists the stand-in simulators", async () 
     assert.deepEqual(first.problems, []);
 });
 
-test("the opened iPhone's picture is the simulator's screen", async () => {
+test("the opened iPhone's picture is the simulator's screen", async (t) => {
     udid = await openStream(first, iPhone);
     const row = await rowOf(first, iPhone);
     assert.equal(await row.evaluate((r) => r.cells[2].textContent), "Booted");
@@ -115,6 +115,7 @@ test("the opened iPhone's picture is the simulator's screen", async () => {
     const canvasWidth = await first.$eval(`section.stream[data-udid="${udid}"] canvas`, (c) => c.width);
     assert.equal(canvasWidth, width - (width % 2), "the video's size is the screen's, rounded down to even");
     assert.ok(psnr >= 30, `${psnr} dB`);
+    t.diagnostic(`PSNR ${psnr.toFixed(1)} dB against the simulator's screenshot`);
 });
 
 test("a second tab watches the simulator while the first drives it, and a click touches the simulator", async () => {
