@@ -24,7 +24,7 @@ std::optional<StreamDecoding::Problem> StreamDecoding::config(ByteView payload) 
 
 StreamDecoding::Result StreamDecoding::frame(ByteView payload) {
     using Clock = std::chrono::steady_clock;
-    statistics_.received(payload.size());
+    statistics_.frameReceived(payload.size());
     if (!decoder_.configured())
         return {nullptr, Problem{"early frame", "a frame before any config"}};
     const auto start = Clock::now();

@@ -82,9 +82,11 @@ void StreamReceiver::message(Kind kind, ByteView payload) {
             hello(payload);
             break;
         case Kind::config:
+            if (handlers_.video) handlers_.video(kind, payload);
             config(payload);
             break;
         case Kind::frame:
+            if (handlers_.video) handlers_.video(kind, payload);
             frame(payload);
             break;
         case Kind::ping:
@@ -153,9 +155,10 @@ void StreamReceiver::skip(const std::string& kind, const std::string& what) {
 void StreamReceiver::statistics() {
     queue_.assertCurrent();
     const auto now = Clock::now();
-    const std::string line = decoding_.statistics().line(now - periodStart_);
+    const StreamStatistics::Period period = decoding_.statistics().take(now - periodStart_);
     periodStart_ = now;
-    if (handlers_.statistics) handlers_.statistics(line);
+    if (handlers_.statistics) handlers_.statistics(StreamStatistics::line(period));
+    if (handlers_.figures) handlers_.figures(period);
 }
 
 void StreamReceiver::sendPing() {

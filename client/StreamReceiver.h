@@ -31,11 +31,15 @@ class StreamReceiver : public std::enable_shared_from_this<StreamReceiver> {
         // What the first skipped message of a kind was ("a frame before any config").
         std::function<void(const std::string&)> problem;
         std::function<void(const std::string&)> statistics;  // a line every period
+        std::function<void(const StreamStatistics::Period&)> figures =
+            nullptr;  // the same period's figures
         // What the host could not carry out (a dropped file it refused).
         std::function<void(const std::string&)> refused = nullptr;
         std::function<void(const std::string&)> clipboard = nullptr;  // the simulator's pasteboard
         std::function<void()> confirmed;                              // after confirm()
         std::function<void(const Ending&)> ended;  // once, unless the owner closed it
+        // Every config and frame as it arrives, before it is decoded (a recording).
+        std::function<void(Kind, ByteView)> video = nullptr;
     };
     struct Settings {
         std::chrono::milliseconds pingPeriod{1000};

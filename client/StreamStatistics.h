@@ -18,16 +18,35 @@ namespace kestrow::client {
 // "skipped" counts messages that could not be used.
 class StreamStatistics {
   public:
+    // The figures of one period, as a panel shows them.
+    struct Period {
+        double seconds = 0;
+        int framesReceived = 0;
+        int framesDecoded = 0;
+        std::size_t bytes = 0;
+        int skipped = 0;
+        Spread decode;
+        Spread glassToGlass;  // to the decoded picture
+        std::optional<double> roundTrip;
+    };
+
     void received(std::size_t bytes) { bytes_ += bytes; }
+    void frameReceived(std::size_t bytes) {
+        ++received_;
+        bytes_ += bytes;
+    }
     void decoded(double decodeMilliseconds, std::optional<double> latencyMilliseconds);
     void skipped() { ++skipped_; }
     void roundTrip(double milliseconds) { roundTrip_ = milliseconds; }
 
-    // The line for a period of that length; starts the next period. The round trip
-    // carries over: it is the latest one measured.
-    std::string line(std::chrono::duration<double> period);
+    // The figures of a period of that length; starts the next period. The round
+    // trip carries over: it is the latest one measured.
+    Period take(std::chrono::duration<double> period);
+    static std::string line(const Period& period);
+    std::string line(std::chrono::duration<double> period) { return line(take(period)); }
 
   private:
+    int received_ = 0;
     int frames_ = 0;
     std::size_t bytes_ = 0;
     int skipped_ = 0;

@@ -5,6 +5,8 @@
 # this file adds the desktop integration, the documents and the Debian package.
 include(GNUInstallDirs)
 install(TARGETS kestrow RUNTIME DESTINATION bin)
+# The browser gateway the hub starts, beside it.
+install(TARGETS kestrow-web RUNTIME DESTINATION bin)
 install(FILES data/kestrow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 set(kestrow_icons data/icons/kestrow.svg)
 if(TARGET kestrow-viewer)

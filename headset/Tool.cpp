@@ -39,6 +39,7 @@ constexpr std::string_view usageText =
     "  watch UDID                 stream that simulator: print its hello, decode the video,\n"
     "                             print statistics, send the commands typed on standard input\n"
     "      --png FILE             keep FILE showing the latest picture (PNG)\n"
+    "      --record FILE          record the video into FILE as it arrives (.mkv, or .mp4)\n"
     "      --every N              write only every Nth picture\n"
     "      --frames N             stop after N pictures\n"
     "      --for SECONDS          stop after watching this long\n"

@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "client/Arguments.h"
+#include "client/RecordingFile.h"
+#include "client/StreamRecorder.h"
 
 namespace kestrow::headset {
 
@@ -12,6 +14,12 @@ WatchOptions WatchOptions::take(std::vector<std::string>& words) {
     if (auto png = client::takeOption(words, "png")) {
         if (png->empty()) throw client::UsageError("--png needs a file name");
         options.png = *png;
+    }
+    if (auto record = client::takeOption(words, "record")) {
+        if (record->empty()) throw client::UsageError("--record needs a file name");
+        options.record = client::StreamRecorder::named(*record);
+        if (!client::RecordingFile::isContainer(*options.record))
+            throw client::UsageError("--record writes a .mkv or .mp4 file, not " + *record);
     }
     if (auto every = client::takeOption(words, "every")) {
         if (!options.png) throw client::UsageError("--every needs --png");

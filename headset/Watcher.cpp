@@ -45,6 +45,12 @@ void Watcher::start() {
         .ended = weakly(
             self, [](Watcher& watcher, const client::Ending& ending) { watcher.ended(ending); }),
     };
+    if (options_.record) {
+        recorder_ = std::make_unique<client::StreamRecorder>(*options_.record);
+        handlers.video = weakly(self, [](Watcher& watcher, Kind kind, ByteView payload) {
+            watcher.recorded(kind, payload);
+        });
+    }
     stream_ = std::make_shared<client::StreamReceiver>(
         queue_, setup_,
         client::StreamReceiver::Settings{
@@ -112,6 +118,41 @@ void Watcher::shown(std::shared_ptr<const client::Picture> picture) {
         latestWritten_ = true;
     }
     if (options_.frames && pictures_ >= *options_.frames) wrapUp(exitStatus::done);
+}
+
+void Watcher::recorded(Kind kind, ByteView payload) {
+    queue_.assertCurrent();
+    if (kind == Kind::config) {
+        recorder_->config(payload);
+        return;
+    }
+    const auto news = recorder_->frame(payload, client::StreamRecorder::Clock::now());
+    if (news.started) {
+        say(*news.started == recorder_->file()
+                ? "Recording " + news.started->string()
+                : "The picture changed: recording goes on in " + news.started->string());
+    }
+    if (news.failure) {
+        warn(*news.failure);
+        wrapUp(exitStatus::localFailure);
+    }
+}
+
+void Watcher::finishRecording() {
+    const auto summary = recorder_->finish(client::StreamRecorder::Clock::now());
+    if (summary.files.empty()) {
+        // A file that could not be made has said so already.
+        if (summary.failure) return;
+        warn("No key frame came: nothing was recorded to " + recorder_->file().string() + ".");
+        if (status_ == exitStatus::done) status_ = exitStatus::localFailure;
+        return;
+    }
+    std::string files;
+    for (const auto& file : summary.files) files += (files.empty() ? "" : ", ") + file.string();
+    char figures[64];
+    std::snprintf(figures, sizeof figures, ": %ld frames, %.2f s", summary.frames,
+                  std::chrono::duration<double>(summary.duration).count());
+    say("Recorded " + files + figures);
 }
 
 void Watcher::hinge(float degrees) {
@@ -216,6 +257,7 @@ void Watcher::wrapUp(int status) {
         warn("No picture came: " + file.string() + " was not written.");
         if (status_ == exitStatus::done) status_ = exitStatus::localFailure;
     }
+    if (recorder_) finishRecording();
     durationTimer_.cancel();
     confirmTimer_.cancel();
     if (sender_) sender_->stop();

@@ -10,6 +10,7 @@
 
 #include "client/PictureWriter.h"
 #include "client/StreamReceiver.h"
+#include "client/StreamRecorder.h"
 #include "headset/InputSender.h"
 #include "headset/WatchOptions.h"
 #include "platform/LineReader.h"
@@ -18,8 +19,8 @@ namespace kestrow::headset {
 
 // `watch`: what a headset does with a streaming host. It prints the hello, plays
 // the video, measures it (a statistics line every period), pings with the last
-// round trip, writes pictures when asked, and sends the input commands typed on
-// standard input, one per line. Messages it cannot use are reported once each
+// round trip, writes pictures when asked, records the video with --record, and sends the input
+// commands typed on standard input, one per line. Messages it cannot use are reported once each
 // kind, skipped and counted, and watching goes on. Everything runs on the queue.
 class Watcher : public std::enable_shared_from_this<Watcher> {
   public:
@@ -43,6 +44,8 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
     void hello(const Hello& hello);
     void hinge(float degrees);
     void shown(std::shared_ptr<const client::Picture> picture);
+    void recorded(Kind kind, ByteView payload);
+    void finishRecording();
 
     void typed(const std::string& line);
     void quitWhenTaken();
@@ -59,6 +62,7 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
     std::shared_ptr<InputSender> sender_;
     std::shared_ptr<client::PictureWriter> writer_;
     std::unique_ptr<LineReader> input_;
+    std::unique_ptr<client::StreamRecorder> recorder_;
     std::shared_ptr<const client::Picture> latest_;
     bool latestWritten_ = false;
     bool pictureFailed_ = false;

@@ -89,6 +89,7 @@ void DeviceListModel::deploymentOutcomes(const HubState& state, Update& update) 
 
 void DeviceListModel::clear() {
     state_.reset();
+    order_.clear();
     requests_.clear();
     deployment_.reset();
     rows_.clear();
@@ -102,7 +103,13 @@ void DeviceListModel::refreshRows() {
     rows_.clear();
     if (!state_) return;
     const std::optional<Build>& build = state_->build;
-    for (const SimDevice& device : state_->devices) {
+    std::erase_if(order_, [this](const std::string& id) { return !device(id); });
+    for (const SimDevice& listed : state_->devices) {
+        if (std::find(order_.begin(), order_.end(), listed.id) == order_.end())
+            order_.push_back(listed.id);
+    }
+    for (const std::string& id : order_) {
+        const SimDevice& device = *this->device(id);
         Row row;
         row.id = device.id;
         row.name = printable(device.name);

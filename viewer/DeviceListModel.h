@@ -16,7 +16,9 @@ namespace kestrow::viewer {
 // a widget: a row per simulator of the latest hub state, the build it offers, and
 // the requests the user made from it followed through the states that come after
 // (SimulatorProgress, DeploymentProgress). A request goes out only from a row whose
-// button is enabled; the hub would ignore the others. Lives on the GUI thread.
+// button is enabled; the hub would ignore the others. Each simulator keeps its row
+// whatever order the hub lists them in: a new one comes at the end, a gone one's
+// row goes. Lives on the GUI thread.
 class DeviceListModel {
   public:
     struct Row {
@@ -77,6 +79,7 @@ class DeviceListModel {
     std::string deployedName_;
     std::string deployedTo_;  // the id of the deployment's target
     std::vector<Row> rows_;
+    std::vector<std::string> order_;  // the ids as first listed
 };
 
 }  // namespace kestrow::viewer

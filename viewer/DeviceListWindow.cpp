@@ -3,16 +3,24 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iostream>
 
+#include "client/Arguments.h"
 #include "client/Discovery.h"
 #include "shared/Pairing.h"
+#include "viewer/EndingWording.h"
 #include "viewer/Remark.h"
+#include "viewer/StreamEndPanel.h"
 #include "viewer/StreamWindow.h"
+#include "viewer/ViewerIcon.h"
+#include "viewer/WindowPlacement.h"
 
 namespace kestrow::viewer {
 
@@ -30,7 +38,30 @@ QString text(const std::string& utf8) {
 
 DeviceListWindow::DeviceListWindow(DeviceListOptions options) : options_(std::move(options)) {
     setWindowTitle("Kestrow Viewer");
+    setWindowIcon(viewerIcon());
     auto* layout = new QVBoxLayout(this);
+    auto* hubRow = new QHBoxLayout;
+    hubRow->addWidget(new QLabel("Hub:", this));
+    address_ = new QLineEdit(this);
+    address_->setObjectName("address");
+    address_->setPlaceholderText("host:port, when discovery does not find the hub");
+    if (options_.hub.to) {
+        address_->setText(
+            text(options_.hub.to->host + ":" + std::to_string(options_.hub.to->port)));
+    }
+    connect(address_, &QLineEdit::returnPressed, this, [this] { connectToAddress(); });
+    hubRow->addWidget(address_, 1);
+    auto* connectButton = new QPushButton("Connect", this);
+    connectButton->setObjectName("connect");
+    connect(connectButton, &QPushButton::clicked, this, [this] { connectToAddress(); });
+    hubRow->addWidget(connectButton);
+    layout->addLayout(hubRow);
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, [this] {
+        reconnect();
+        status_->setText("Reconnecting…");
+    });
     auto* top = new QHBoxLayout;
     status_ = new QLabel(this);
     status_->setWordWrap(true);
@@ -53,7 +84,8 @@ DeviceListWindow::DeviceListWindow(DeviceListOptions options) : options_(std::mo
     build_ = new QLabel(this);
     build_->setTextFormat(Qt::PlainText);
     layout->addWidget(build_);
-    resize(900, 320);
+    resize(screen() ? clampedSize({900, 320}, screen()->availableGeometry().size())
+                    : QSize(900, 320));
     reconnect();
 }
 
@@ -68,6 +100,7 @@ void DeviceListWindow::reconnect() {
         if (auto key = options_.askForKey()) options_.tls = Pairing::tls(*key);
     }
     hub_.stop();
+    retry_->stop();
     ending_.reset();
     model_.clear();
     reconnect_->hide();
@@ -98,6 +131,7 @@ void DeviceListWindow::state(const HubState& state) {
     main_.assertCurrent();
     if (ending_) return;
     status_->clear();
+    backoff_.reset();
     DeviceListModel::Update update = model_.take(state);
     for (std::string& text : update.notes) note(std::move(text));
     for (const std::string& id : update.streaming) watch(id);
@@ -109,9 +143,40 @@ void DeviceListWindow::ended(const client::Ending& ending) {
     ending_ = ending;
     std::cerr << ending.message << std::endl;
     model_.clear();
-    status_->setText(text(ending.message));
+    std::string shown = windowWording(ending, "");
+    // A hub that went away, or is not there yet, may come back; the others wait for the user
+    // (another code, another hub).
+    using Cause = client::Ending::Cause;
+    if (ending.cause == Cause::ended || ending.cause == Cause::notFound) {
+        retry_->start(backoff_.next());
+        shown += "\nReconnecting…";
+    }
+    status_->setText(text(shown));
     reconnect_->show();
     refresh();
+}
+
+void DeviceListWindow::connectToAddress() {
+    main_.assertCurrent();
+    const std::string typed = address_->text().trimmed().toStdString();
+    if (typed.empty()) {
+        options_.hub.to.reset();  // back to discovery
+    } else {
+        try {
+            options_.hub.to = client::endpointArgument(typed);
+        } catch (const client::UsageError&) {
+            status_->setText(text("\"" + typed +
+                                  "\" is not a hub's address: give host:port, such as "
+                                  "127.0.0.1:50120."));
+            return;
+        }
+    }
+    backoff_.reset();
+    reconnect();
+}
+
+QString DeviceListWindow::status() const {
+    return status_->text();
 }
 
 void DeviceListWindow::open(const std::string& id) {
@@ -124,11 +189,41 @@ void DeviceListWindow::open(const std::string& id) {
     refresh();
 }
 
+void DeviceListWindow::reopen(const std::string& id) {
+    main_.assertCurrent();
+    const DeviceListModel::Row* row = model_.row(id);
+    if (row && row->canOpen) {
+        open(id);
+        return;
+    }
+    // The window says why nothing happens, where its user pressed.
+    if (StreamWindow* window = stream(id)) {
+        window->endPanel().showEnding(
+            !model_.listed() ? "The device list has lost its hub: Reopen works once it is back."
+            : row            ? row->name + " is busy: Reopen works once it is free."
+                             : "The hub no longer lists this simulator.");
+    }
+}
+
 void DeviceListWindow::shutDown(const std::string& id) {
     main_.assertCurrent();
     if (!model_.shutDown(id)) return;
     request(Kind::shutdown, id);
+    closeStream(id);
     refresh();
+}
+
+void DeviceListWindow::closeStream(const std::string& id) {
+    auto found = streams_.find(id);
+    if (found == streams_.end()) return;
+    found->second->hide();
+    // The window may be the one asking, from its own menu: it goes once that is done,
+    // unless it was opened again meanwhile.
+    QTimer::singleShot(0, this, [this, id, gone = found->second.get()] {
+        auto still = streams_.find(id);
+        if (still != streams_.end() && still->second.get() == gone && !gone->isVisible())
+            streams_.erase(still);
+    });
 }
 
 void DeviceListWindow::request(Kind kind, const std::string& id) {
@@ -151,10 +246,14 @@ void DeviceListWindow::watch(const std::string& id) {
     auto& window = streams_[id];
     if (!window) {
         client::Target target{.name = id, .to = std::nullopt, .lookFor = options_.streamLookFor};
-        window = std::make_unique<StreamWindow>(StreamWindowOptions{.target = std::move(target),
-                                                                    .tls = options_.tls,
-                                                                    .mode = options_.mode,
-                                                                    .printFps = options_.printFps});
+        window = std::make_unique<StreamWindow>(
+            StreamWindowOptions{.target = std::move(target),
+                                .tls = options_.tls,
+                                .mode = options_.mode,
+                                .printFps = options_.printFps,
+                                .reopen = [this, id] { reopen(id); },
+                                .shutDown = [this, id] { shutDown(id); }});
+        placeBeside(*window);
     } else if (window->ending() || !window->isVisible()) {
         window->reconnect();
     }
@@ -162,6 +261,15 @@ void DeviceListWindow::watch(const std::string& id) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void DeviceListWindow::placeBeside(StreamWindow& window) const {
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    // A window not yet shown has no frame: it will get one like the list's.
+    const QSize frame = window.size() + (frameGeometry().size() - size());
+    const QRect available = screen->availableGeometry();
+    window.move(besideOf(frameGeometry(), clampedSize(frame, available.size()), available));
 }
 
 void DeviceListWindow::note(std::string text) {

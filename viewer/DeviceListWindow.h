@@ -14,11 +14,14 @@
 #include "qt/QtMainQueue.h"
 #include "viewer/DeviceListModel.h"
 #include "viewer/QueuedClient.h"
+#include "viewer/ReconnectBackoff.h"
 #include "viewer/ViewGeometry.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace kestrow::viewer {
 
@@ -41,7 +44,11 @@ struct DeviceListOptions {
 // and problem as each hub state arrives, the offered build, and per row the
 // buttons Open (a stream window once the hub shows it booted), Shut Down and
 // Deploy. What the requests came to, and a lost connection with a Reconnect
-// button, are shown above the list. The window and its stream windows live on the
+// button, are shown above the list; a lost hub is tried again by itself, after
+// waits that grow ("Reconnecting…"). An address field takes a hub's host:port
+// that discovery does not find. Stream windows open beside the list, on its screen;
+// one whose simulator was shut down from here closes, and its Reopen asks the hub to
+// open the simulator again. The window and its stream windows live on the
 // GUI thread; the hub client on a queue of its own ("hub"), whose news comes back
 // through the window's main queue.
 class DeviceListWindow : public QWidget {
@@ -56,6 +63,9 @@ class DeviceListWindow : public QWidget {
     const std::optional<client::Ending>& ending() const { return ending_; }
     // Outcomes and problems shown, the newest last.
     const std::deque<std::string>& notes() const { return notes_; }
+    // What shows above the list: the connection's state, or the notes.
+    QString status() const;
+    QLineEdit& address() { return *address_; }
     // The stream window of a simulator opened from here, if any.
     StreamWindow* stream(const std::string& id) const;
     // A row's button: "open", "shutdown" or "deploy" (the widget's object name is that, ":", the
@@ -65,7 +75,11 @@ class DeviceListWindow : public QWidget {
   private:
     void state(const HubState& state);
     void ended(const client::Ending& ending);
+    void connectToAddress();
+    void placeBeside(StreamWindow& window) const;
+    void closeStream(const std::string& id);  // once its simulator is shut down from here
     void open(const std::string& id);
+    void reopen(const std::string& id);  // a stream window's Reopen
     void shutDown(const std::string& id);
     void request(Kind kind, const std::string& id);  // to the hub
     void deploy(const std::string& id);
@@ -81,6 +95,9 @@ class DeviceListWindow : public QWidget {
                                          main_.poster()};  // after main_, whose poster it takes
     QLabel* status_ = nullptr;                             // children
     QPushButton* reconnect_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QTimer* retry_ = nullptr;
+    ReconnectBackoff backoff_;
     QTableWidget* table_ = nullptr;
     QLabel* build_ = nullptr;
     std::optional<client::Ending> ending_;

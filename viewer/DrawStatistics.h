@@ -17,12 +17,20 @@ namespace kestrow::viewer {
 // one replaced before they were drawn. On the window's thread.
 class DrawStatistics {
   public:
+    struct Period {
+        double seconds = 0;
+        client::Spread draw;          // each drawn picture's draw time
+        client::Spread glassToGlass;  // to the screen
+        int replaced = 0;
+    };
+
     void replaced() { ++replaced_; }
     void drawn(double milliseconds) { draw_.add(milliseconds); }
     void onScreen(std::optional<double> glassToGlassMilliseconds);
 
-    // The line for a period of that length; starts the next period.
-    std::string line(std::chrono::duration<double> period);
+    // The figures of a period of that length; starts the next period.
+    Period take(std::chrono::duration<double> period);
+    static std::string line(const Period& period);
 
   private:
     client::Spread draw_;

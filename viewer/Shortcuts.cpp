@@ -7,7 +7,7 @@ namespace kestrow::viewer {
 namespace {
 
 // No shortcut takes E, D or W: they open the File, Device and View menus with MOD.
-const std::array<Shortcut, 24> table = {{
+const std::array<Shortcut, 25> table = {{
     {Qt::Key_H, Chord::modifier, "H", "Home", SimButton::home, Fits::phones},
     {Qt::Key_H, Chord::modifier, "H", "Crown press", SimButton::crown, Fits::watches},
     {Qt::Key_L, Chord::modifier, "L", "Lock (power button)", SimButton::power, Fits::phones},
@@ -28,7 +28,8 @@ const std::array<Shortcut, 24> table = {{
     {Qt::Key_T, Chord::modifier, "T", "Always on top on or off", WindowCommand::alwaysOnTop},
     {Qt::Key_S, Chord::modifier, "S", "Statistics on or off", WindowCommand::statistics},
     {Qt::Key_P, Chord::modifier, "P", "Screenshot to a PNG file", WindowCommand::screenshot},
-    {Qt::Key_R, Chord::modifier, "R", "Reconnect", WindowCommand::reconnect},
+    {Qt::Key_R, Chord::modifier, "R", "Record the stream on or off", WindowCommand::record},
+    {Qt::Key_N, Chord::modifier, "N", "Reconnect", WindowCommand::reconnect},
     {Qt::Key_V, Chord::modifier, "V", "Send the clipboard to the device",
      WindowCommand::sendClipboard},
     {Qt::Key_Question, Chord::modifier, "?", "This help on or off", WindowCommand::help},

@@ -22,6 +22,7 @@ enum class WindowCommand {
     help,
     statistics,
     screenshot,
+    record,  // on or off
     reconnect,
     fullScreen,
     leaveFullScreen,  // only while in full screen; the device's Escape otherwise

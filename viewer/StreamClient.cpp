@@ -1,5 +1,7 @@
 #include "viewer/StreamClient.h"
 
+#include <iostream>
+
 #include "shared/Features.h"
 
 namespace kestrow::viewer {
@@ -46,7 +48,11 @@ StreamClient::StreamClient(SerialQueue& queue, client::SessionSetup setup, Setti
 StreamClient::StreamClient(SerialQueue& queue, client::SessionSetup setup, Settings settings,
                            Handlers handlers,
                            std::shared_ptr<std::weak_ptr<client::StreamReceiver>> made)
-    : receiver_(std::make_shared<client::StreamReceiver>(
+    : recording_(std::make_shared<StreamRecording>(
+          queue, setup,
+          StreamRecording::Handlers{.started = std::move(handlers.recordingStarted),
+                                    .stopped = std::move(handlers.recorded)})),
+      receiver_(std::make_shared<client::StreamReceiver>(
           queue, std::move(setup), settings,
           client::StreamReceiver::Handlers{
               .ready =
@@ -55,11 +61,20 @@ StreamClient::StreamClient(SerialQueue& queue, client::SessionSetup setup, Setti
               .picture = std::move(handlers.picture),
               .hinge = std::move(handlers.hinge),
               .problem = skippedNote(std::move(handlers.problem)),
-              .statistics = std::move(handlers.statistics),
+              .statistics = nullptr,
+              .figures = std::move(handlers.statistics),
               .refused = std::move(handlers.refused),
               .clipboard = std::move(handlers.clipboard),
               .confirmed = nullptr,
-              .ended = std::move(handlers.ended)})) {
+              // A recording ends with its stream, not a minute later when it is stopped.
+              .ended =
+                  [recording = recording_,
+                   ended = std::move(handlers.ended)](const client::Ending& ending) {
+                      recording->stop();
+                      if (ended) ended(ending);
+                  },
+              .video = [recording = recording_](
+                           Kind kind, ByteView payload) { recording->video(kind, payload); }})) {
     *made = receiver_;
 }
 
@@ -71,8 +86,18 @@ void StreamClient::send(Kind kind, const Bytes& payload) {
     receiver_->send(kind, payload);
 }
 
+void StreamClient::record(const std::filesystem::path& file) {
+    recording_->start(file);
+}
+
+void StreamClient::stopRecording() {
+    recording_->stop();
+}
+
 void StreamClient::close() {
     receiver_->close();
+    if (auto summary = recording_->finish())
+        std::cerr << StreamRecording::told(*summary) << std::endl;
 }
 
 }  // namespace kestrow::viewer

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/StreamReceiver.h"
+#include "viewer/StreamRecording.h"
 
 namespace kestrow::viewer {
 
@@ -31,11 +33,13 @@ class StreamClient {
         std::function<void(std::shared_ptr<const Picture>)> picture;
         std::function<void(const std::string&)> problem;  // "Skipped a frame before any config."
         std::function<void(float)> hinge;
-        std::function<void(const std::string&)> statistics;
+        std::function<void(const client::StreamStatistics::Period&)> statistics;
         std::function<void(const client::Ending&)> ended;  // once, unless the owner closed it
         std::function<void(const FeaturesInUse&)> features = nullptr;  // just before ready
         std::function<void(const std::string&)> refused = nullptr;     // what the host did not do
         std::function<void(const std::string&)> clipboard = nullptr;   // the device's pasteboard
+        std::function<void(const std::filesystem::path&)> recordingStarted = nullptr;
+        std::function<void(const StreamRecording::Summary&)> recorded = nullptr;
     };
 
     // What the viewer names in its version: it is a viewer, and types, pinches,
@@ -47,13 +51,20 @@ class StreamClient {
 
     void start();
     void send(Kind kind, const Bytes& payload);
-    // Ends the connection; `ended` is not called.
+    // Records the stream into the file from its next key frame (see StreamRecording)
+    // until stopped or the stream ends; the file that began and the summary come
+    // through the handlers.
+    void record(const std::filesystem::path& file);
+    void stopRecording();
+    // Ends the connection; `ended` is not called. A recording still running is
+    // finished, and where it is goes to standard error.
     void close();
 
   private:
     StreamClient(SerialQueue& queue, client::SessionSetup setup, Settings settings,
                  Handlers handlers, std::shared_ptr<std::weak_ptr<client::StreamReceiver>> made);
 
+    std::shared_ptr<StreamRecording> recording_;
     std::shared_ptr<client::StreamReceiver> receiver_;
 };
 

@@ -76,7 +76,11 @@ QAction* StreamMenus::toggle(QMenu& menu, const QString& text, bool on,
 
 void StreamMenus::buildFile() {
     add(*file_, "Save Screenshot", WindowCommand::screenshot);
+    record_ = add(*file_, "Record", WindowCommand::record);
+    record_->setCheckable(true);
     add(*file_, "Reconnect", WindowCommand::reconnect);
+    if (handlers_.shutDown)
+        file_->addAction("Shut Down Simulator", [this] { handlers_.shutDown(); });
     file_->addSeparator();
     add(*file_, "Close", WindowCommand::close);
     add(*file_, "Quit", WindowCommand::quit);
@@ -154,6 +158,7 @@ void StreamMenus::mark(const MenuMarks& marks) {
     statistics_->setChecked(marks.statistics);
     fullScreen_->setChecked(marks.fullScreen);
     onTop_->setChecked(marks.onTop);
+    record_->setChecked(marks.recording);
 }
 
 bool StreamMenus::open(int key) {

@@ -19,6 +19,7 @@ struct MenuHandlers {
     std::function<void()> calibrate;
     std::function<void(int degrees)> hinge;
     std::function<void(ShortcutModifier)> modifierChosen;  // after it is kept
+    std::function<void()> shutDown = nullptr;  // only for a simulator a device list opened
 };
 
 // What the menus' check marks show.
@@ -27,16 +28,19 @@ struct MenuMarks {
     bool statistics = false;
     bool fullScreen = false;
     bool onTop = false;
+    bool recording = false;
 };
 
 // A stream window's File, Device and View menus. Each item shows its shortcut
-// (the window's own keys carry it out: the items' shortcuts only show); the
-// Device menu has the buttons of the device's kind, rotations except on a watch
-// and the hinge's angles on a foldable; View has the size modes (one checked),
-// full screen, always on top, statistics, both directions of the clipboard and
-// the shortcut modifier, the last three kept in the settings. The menus open
-// with MOD and their underlined letter (E, D, W), which no shortcut takes: Qt's
-// own mnemonics when MOD is Alt, the window's keys when it is Meta, so Alt then
+// (the window's own keys carry it out: the items' shortcuts only show); File's
+// Record is checked while the stream is recorded, and File has Shut Down
+// Simulator where the window was given a way to; the Device menu has the
+// buttons of the device's kind, rotations except on a watch and the hinge's
+// angles on a foldable; View has the size modes (one checked), full screen,
+// always on top, statistics, both directions of the clipboard and the shortcut
+// modifier, the last three kept in the settings. The menus open with MOD and
+// their underlined letter (E, D, W), which no shortcut takes: Qt's own
+// mnemonics when MOD is Alt, the window's keys when it is Meta, so Alt then
 // reaches the device. Lives on the GUI thread with its window.
 class StreamMenus {
   public:
@@ -73,6 +77,7 @@ class StreamMenus {
     QAction* statistics_ = nullptr;
     QAction* fullScreen_ = nullptr;
     QAction* onTop_ = nullptr;
+    QAction* record_ = nullptr;
 };
 
 }  // namespace kestrow::viewer

@@ -10,6 +10,7 @@
 #include <QVector4D>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -31,8 +32,9 @@ constexpr const char* vertexShader =
 
 constexpr std::array<GLfloat, 8> corners = {-1, -1, 1, -1, -1, 1, 1, 1};
 
-// A wheel's notch (15 degrees) turns the crown by one.
+// A wheel's notch (15 degrees) turns the crown by one, or pans this far.
 constexpr double wheelNotch = 120;
+constexpr double panPerNotch = 60;
 
 }  // namespace
 
@@ -49,7 +51,12 @@ StreamView::~StreamView() {
 }
 
 void StreamView::show(std::shared_ptr<const Picture> picture) {
+    const PixelSize size{picture->width(), picture->height()};
     if (waiting_.put(std::move(picture))) statistics_.replaced();
+    if (!(size == laidOutPicture_)) {
+        laidOutPicture_ = size;
+        relaidOut();
+    }
     update();
     // update() waits for the platform's next update time (5 ms on X11): a picture
     // is drawn as soon as the events before it are handled. The late request then
@@ -59,11 +66,44 @@ void StreamView::show(std::shared_ptr<const Picture> picture) {
 
 void StreamView::setInchesWide(std::optional<double> inches) {
     inchesWide_ = inches;
-    update();
+    relaidOut();
 }
 
 void StreamView::setSizeMode(SizeMode mode) {
     mode_ = mode;
+    relaidOut();
+}
+
+void StreamView::expectPicture(PixelSize size) {
+    expected_ = size;
+    relaidOut();
+}
+
+void StreamView::setPan(double x, double y) {
+    if (x == panX_ && y == panY_) return;
+    panX_ = x;
+    panY_ = y;
+    relaidOut();
+}
+
+void StreamView::relaidOut() {
+    update();
+    if (layoutChanged_) layoutChanged_();
+}
+
+void StreamView::resizeGL(int, int) {
+    relaidOut();
+}
+
+void StreamView::setNotes(std::vector<NotesOverlay::Shown> notes) {
+    if (notes == notes_) return;
+    notes_ = std::move(notes);
+    update();
+}
+
+void StreamView::setPanel(std::optional<std::vector<PanelRow>> rows) {
+    if (!rows && !panel_) return;  // a shown panel redraws for its graph
+    panel_ = std::move(rows);
     update();
 }
 
@@ -75,7 +115,7 @@ void StreamView::setText(std::vector<std::string> lines) {
 
 void StreamView::setCalibration(const MonitorCalibration* calibration) {
     calibration_ = calibration;
-    update();
+    relaidOut();
 }
 
 std::optional<std::string> StreamView::monitor() const {
@@ -99,10 +139,12 @@ ViewLayout StreamView::layout() const {
             measured ? measured : plausibleDensity(screen->physicalDotsPerInchX());
     }
     const auto& picture = waiting_.waiting() ? waiting_.waiting() : shown_;
-    if (picture) {
-        layout.pictureWidth = picture->width();
-        layout.pictureHeight = picture->height();
-    }
+    const PixelSize size = picture ? PixelSize{picture->width(), picture->height()} : expected_;
+    layout.pictureWidth = size.width;
+    layout.pictureHeight = size.height;
+    const PixelSize room = layout.overhang(mode_);
+    layout.panX = std::clamp(panX_, 0.0, double(room.width));
+    layout.panY = std::clamp(panY_, 0.0, double(room.height));
     return layout;
 }
 
@@ -139,6 +181,7 @@ void StreamView::paintGL() {
                 .count());
     }
     drawText(*this);
+    drawBadge(*this);
 }
 
 PixelSize StreamView::framePixels() const {
@@ -186,26 +229,27 @@ void StreamView::drawPicture() {
 }
 
 void StreamView::drawText(QPaintDevice& device) {
-    std::vector<std::string> lines = text_;
-    if (auto why = problem()) lines.push_back(*why);
-    if (lines.empty()) return;
+    OverlayContent content{.panel = std::nullopt, .lines = text_, .notes = notes_};
+    if (auto why = problem()) content.lines.push_back(*why);
+    if (panel_) {
+        content.panel = PanelContent{*panel_, graph_.samples(std::chrono::steady_clock::now())};
+    }
+    if (!content.panel && content.lines.empty() && content.notes.empty()) {
+        overlayBoxes_.clear();
+        return;
+    }
     QPainter painter(&device);
     QFont font = painter.font();
     font.setPointSizeF(10);
     painter.setFont(font);
-    const int lineHeight = painter.fontMetrics().height();
-    int widest = 0;
-    for (const auto& line : lines)
-        widest =
-            std::max(widest, painter.fontMetrics().horizontalAdvance(QString::fromStdString(line)));
-    painter.fillRect(QRect(4, 4, widest + 12, lineHeight * int(lines.size()) + 8),
-                     QColor(0, 0, 0, 170));
-    painter.setPen(Qt::white);
-    int y = 8 + painter.fontMetrics().ascent();
-    for (const auto& line : lines) {
-        painter.drawText(10, y, QString::fromStdString(line));
-        y += lineHeight;
-    }
+    overlayBoxes_ = paintOverlay(painter, QSize(width(), height()), content);
+}
+
+// Over the text: a long line never hides it.
+void StreamView::drawBadge(QPaintDevice& device) {
+    if (!badge_ || !badge_->shown()) return;
+    QPainter painter(&device);
+    badge_->paint(painter, QSize(width(), height()));
 }
 
 void StreamView::swapped() {
@@ -213,6 +257,7 @@ void StreamView::swapped() {
     swapPending_ = false;
     const auto latency = latency_.of(*shown_);
     statistics_.onScreen(latency);
+    if (latency) graph_.add(*latency, std::chrono::steady_clock::now());
     // Flushed line by line: a benchmark reads it while the viewer runs, and ends it.
     if (latency && latencyLog_.is_open()) latencyLog_ << *latency << std::endl;
 }
@@ -231,6 +276,7 @@ QImage StreamView::grabFrame() {
     QOpenGLPaintDevice device(size.width, size.height);
     device.setDevicePixelRatio(devicePixelRatio());
     drawText(device);
+    drawBadge(device);
     QImage image = frame.toImage();
     frame.release();
     doneCurrent();
@@ -259,6 +305,17 @@ void StreamView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void StreamView::wheelEvent(QWheelEvent* event) {
+    const PixelSize room = layout().overhang(mode_);
+    if (room.width > 0 || room.height > 0) {
+        // Shift turns a vertical wheel sideways, as in every scrolled view.
+        QPoint turned = event->angleDelta();
+        if (event->modifiers() & Qt::ShiftModifier) turned = {turned.y(), turned.x()};
+        const ViewLayout now = layout();
+        setPan(
+            std::clamp(now.panX - turned.x() / wheelNotch * panPerNotch, 0.0, double(room.width)),
+            std::clamp(now.panY - turned.y() / wheelNotch * panPerNotch, 0.0, double(room.height)));
+        return;
+    }
     const double notches = event->angleDelta().y() / wheelNotch;
     if (notches != 0) send_(Kind::crown, CrownMessage{float(notches)}.encode());
 }

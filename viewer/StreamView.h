@@ -18,9 +18,12 @@
 #include "shared/ControlMessages.h"
 #include "shared/Kind.h"
 #include "viewer/DrawStatistics.h"
+#include "viewer/LatencyGraph.h"
 #include "viewer/MonitorCalibration.h"
+#include "viewer/OverlayPainting.h"
 #include "viewer/PictureSlot.h"
 #include "viewer/PictureTextures.h"
+#include "viewer/RecordingBadge.h"
 #include "viewer/ViewGeometry.h"
 
 namespace kestrow::client {
@@ -33,8 +36,11 @@ namespace kestrow::viewer {
 // the latest picture is kept: one that a newer one replaces before it is drawn is
 // skipped (and counted). The planes go up as three textures of the size the
 // picture is drawn at (see PictureTextures), and a shader converts them to RGB;
-// nothing is redrawn until a picture, the window or the text changes. Text lines
-// (statistics, help, messages) are drawn over the picture. A window of its own,
+// nothing is redrawn until a picture, the window or the text changes. The
+// statistics panel, text lines (status, help) and notes are drawn over the
+// picture, wrapped to the window's width. A picture larger than the window
+// (1:1, true size) shows from its top left, moved by a pan: the wheel pans it,
+// where it would otherwise turn the crown. A window of its own,
 // drawn straight into its framebuffer: a widget's would be copied into its
 // window's once more for every picture, which costs a software renderer more
 // than drawing the picture. A stream window embeds it in a container widget;
@@ -53,7 +59,25 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     void setInchesWide(std::optional<double> inches);
     void setSizeMode(SizeMode mode);
     SizeMode sizeMode() const { return mode_; }
+    // The size the hello announces, which the layout takes until a picture comes.
+    void expectPicture(PixelSize size);
     void setText(std::vector<std::string> lines);
+    void setNotes(std::vector<NotesOverlay::Shown> notes);
+    // The statistics panel's figures; nothing hides it.
+    void setPanel(std::optional<std::vector<PanelRow>> rows);
+    const std::optional<std::vector<PanelRow>>& panel() const { return panel_; }
+    // Where the overlay's boxes were drawn last (logical pixels): the panel's, the
+    // lines', the notes'.
+    const std::vector<QRect>& overlayBoxes() const { return overlayBoxes_; }
+
+    // Scrolls a picture larger than the view (logical pixels from its left and top
+    // edges; kept within its overhang).
+    void setPan(double x, double y);
+    // Called whenever the layout may have changed: the view's size, the picture's,
+    // the size mode, the pan.
+    void onLayout(std::function<void()> changed) { layoutChanged_ = std::move(changed); }
+    // Drawn over the picture while it is shown (a recording); the owner keeps it.
+    void setBadge(const RecordingBadge* badge) { badge_ = badge; }
 
     // The densities measured with the ruler, which win over the monitors' own.
     void setCalibration(const MonitorCalibration* calibration);
@@ -84,6 +108,7 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
 
   protected:
     void initializeGL() override;
+    void resizeGL(int width, int height) override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -95,6 +120,8 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     PixelSize framePixels() const;
     void drawPicture();
     void drawText(QPaintDevice& device);
+    void relaidOut();
+    void drawBadge(QPaintDevice& device);
     void swapped();
     void touch(TouchPhase phase, QPointF at);
 
@@ -105,6 +132,16 @@ class StreamView : public QOpenGLWindow, protected QOpenGLFunctions {
     std::optional<double> inchesWide_;
     SizeMode mode_ = SizeMode::fit;
     std::vector<std::string> text_;
+    std::vector<NotesOverlay::Shown> notes_;
+    std::optional<std::vector<PanelRow>> panel_;
+    std::vector<QRect> overlayBoxes_;
+    LatencyGraph graph_;  // the glass to glass of the pictures shown lately, for the panel
+    double panX_ = 0;
+    double panY_ = 0;
+    std::function<void()> layoutChanged_;
+    PixelSize laidOutPicture_;  // the picture size the layout was last told of
+    PixelSize expected_;        // from the hello
+    const RecordingBadge* badge_ = nullptr;
     bool touching_ = false;
     DrawStatistics statistics_;
     std::ofstream latencyLog_;

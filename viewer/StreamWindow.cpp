@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -22,16 +23,24 @@
 #include "shared/ControlMessages.h"
 #include "viewer/CalibrationRuler.h"
 #include "viewer/DropTarget.h"
+#include "viewer/EndingWording.h"
 #include "viewer/Gravity.h"
+#include "viewer/HingeRow.h"
+#include "viewer/PannedView.h"
 #include "viewer/PinchGesture.h"
 #include "viewer/Remark.h"
+#include "viewer/StatisticsPanel.h"
+#include "viewer/StreamEndPanel.h"
 #include "viewer/StreamView.h"
+#include "viewer/ViewerIcon.h"
+#include "viewer/WindowPlacement.h"
 
 namespace kestrow::viewer {
 
 namespace {
 
-constexpr std::size_t streamNotesKept = 4;
+// How often a fading note is redrawn.
+constexpr std::chrono::milliseconds fadeStep{50};
 
 std::string targetText(const client::Target& target) {
     if (target.to) return target.to->host + ":" + std::to_string(target.to->port);
@@ -49,32 +58,50 @@ StreamWindow::StreamWindow(StreamWindowOptions options) : options_(std::move(opt
     if (options_.latencyLog) view_->logLatencies(*options_.latencyLog);
     // The keys that reach the view while it has the focus are the window's (see eventFilter).
     view_->installEventFilter(this);
-    viewBox_ = QWidget::createWindowContainer(view_, this);  // which owns the view
-    viewBox_->setMinimumSize(120, 120);
-    viewBox_->setFocusPolicy(Qt::StrongFocus);
+    setWindowIcon(viewerIcon());
+    panned_ = new PannedView(view_, this);
+    panned_->container().setMinimumSize(120, 120);
+    panned_->container().setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(viewBox_);
-    // Degrees, 0 closed to 180 flat; only a foldable's host reports an angle.
-    hinge_ = new QSlider(Qt::Horizontal, this);
-    hinge_->setRange(0, 180);
-    hinge_->setToolTip("Hinge angle");
-    hinge_->setFocusPolicy(Qt::NoFocus);
-    hinge_->hide();
+    layout->setSpacing(0);
+    layout->addWidget(panned_, 1);
+    // Only a foldable's host reports an angle.
+    hingeRow_ = new HingeRow(this);
+    hingeRow_->hide();
     // Actions are the user's (drags, clicks, wheel); the host's reports set the value
     // without one, and are not sent back.
-    connect(hinge_, &QSlider::actionTriggered, this, [this](int) {
-        hingeWanted_ = hinge_->sliderPosition();
+    connect(&hinge(), &QSlider::actionTriggered, this, [this](int) {
+        hingeWanted_ = hinge().sliderPosition();
         sendHinge();
     });
-    connect(hinge_, &QSlider::sliderReleased, this, [this] {
+    connect(&hinge(), &QSlider::sliderReleased, this, [this] {
         if (std::exchange(sizeOwed_, false)) fitHello();
     });
-    layout->addWidget(hinge_);
+    layout->addWidget(hingeRow_);
+    endPanel_ = new StreamEndPanel(this, options_.reopen ? "Reopen" : "Reconnect", [this] {
+        if (options_.reopen) {
+            options_.reopen();
+        } else {
+            reconnect();
+        }
+    });
+    layout->addWidget(endPanel_);
+    fading_ = new QTimer(this);
+    fading_->setSingleShot(true);
+    connect(fading_, &QTimer::timeout, this, [this] { refreshText(); });
+    recording_ = std::make_unique<RecordingControl>(
+        *view_, [this](std::function<void(StreamClient&)> work) { stream_.post(std::move(work)); },
+        [this](std::string text) { note(std::move(text)); });
     buildMenu();
     setAcceptDrops(true);
     setAttribute(Qt::WA_InputMethodEnabled);  // an input method's commits type too
-    resize(400, 800);
+    resize(screen() ? clampedSize({400, 800}, screen()->availableGeometry().size())
+                    : QSize(400, 800));
+    // On another screen the window keeps its size where that screen has room for it.
+    winId();
+    connect(windowHandle(), &QWindow::screenChanged, this,
+            [this] { resizeView(panned_->container().size()); });
     reconnect();
 }
 
@@ -99,7 +126,10 @@ void StreamWindow::buildMenu() {
                          [this](ShortcutModifier modifier) {
                              keyboard_.setShortcutModifier(modifier);
                              refreshText();
-                         }});
+                         },
+                     .shutDown = options_.shutDown
+                                     ? std::function<void()>([this] { shutDownSimulator(); })
+                                     : nullptr});
 }
 
 void StreamWindow::markMenus() {
@@ -107,7 +137,8 @@ void StreamWindow::markMenus() {
     menus_->mark({.mode = view_->sizeMode(),
                   .statistics = showStatistics_,
                   .fullScreen = isFullScreen(),
-                  .onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint)});
+                  .onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                  .recording = recording_->running()});
 }
 
 void StreamWindow::reconnect() {
@@ -120,7 +151,9 @@ void StreamWindow::reconnect() {
     hingeWanted_.reset();
     hingeAwaited_ = false;
     view_->newStream();
+    recording_->dropped();
     ending_.reset();
+    endPanel_->hide();
     status_ = "Connecting to " + targetText(options_.target) + "…";
     refreshText();
     // Each handler brings its news to the GUI thread; news of an earlier connection,
@@ -148,8 +181,10 @@ void StreamWindow::reconnect() {
             .problem =
                 onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
             .hinge = onGui([](StreamWindow& window, float degrees) { window.showHinge(degrees); }),
-            .statistics = onGui(
-                [](StreamWindow& window, const std::string& line) { window.statistics(line); }),
+            .statistics =
+                onGui([](StreamWindow& window, const client::StreamStatistics::Period& period) {
+                    window.statistics(period);
+                }),
             .ended = onGui(
                 [](StreamWindow& window, const client::Ending& ending) { window.ended(ending); }),
             .features = onGui(
@@ -158,6 +193,12 @@ void StreamWindow::reconnect() {
                 onGui([](StreamWindow& window, const std::string& what) { window.problem(what); }),
             .clipboard = onGui([](StreamWindow& window, const std::string& text) {
                 window.clipboard_.fromDevice(text, window.settings_.takesClipboard());
+            }),
+            .recordingStarted = onGui([](StreamWindow& window, const std::filesystem::path& file) {
+                window.recording_->started(file);
+            }),
+            .recorded = onGui([](StreamWindow& window, const StreamRecording::Summary& summary) {
+                window.recording_->stopped(summary);
             }),
         };
         client::SessionSetup setup{.discovery = client::Discovery::standard(queue),
@@ -179,13 +220,30 @@ void StreamWindow::send(Kind kind, Bytes payload) {
 
 void StreamWindow::setSizeMode(SizeMode mode) {
     view_->setSizeMode(mode);
-    if (auto wanted = view_->layout().wantedWindow(mode)) {
-        // The window's other parts (the menu) keep their room.
-        const QSize extra = size() - viewBox_->size();
-        resize(int(std::ceil(wanted->width)) + extra.width(),
-               int(std::ceil(wanted->height)) + extra.height());
-    }
+    if (auto wanted = view_->layout().wantedWindow(mode))
+        resizeView(QSize(int(std::ceil(wanted->width)), int(std::ceil(wanted->height))));
     refreshText();
+}
+
+void StreamWindow::resizeView(QSize view) {
+    // The window's other parts (the menu, the hinge) keep their room, and so do the
+    // frame's title bar and borders on the screen.
+    const QSize extra = size() - panned_->container().size();
+    const QSize frame = frameGeometry().size() - size();
+    const QScreen* screen = this->screen();
+    QSize wanted = view + extra;
+    if (screen) wanted = clampedSize(wanted, screen->availableGeometry().size() - frame);
+    resize(wanted);
+    keepOnScreen();
+}
+
+void StreamWindow::keepOnScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen || !isVisible()) return;
+    const QRect frame(frameGeometry().topLeft(),
+                      frameGeometry().size() - geometry().size() + size());
+    const QPoint at = keptInside(frame, screen->availableGeometry());
+    if (at != frame.topLeft()) move(at);
 }
 
 void StreamWindow::showHello(const Hello& hello) {
@@ -194,13 +252,14 @@ void StreamWindow::showHello(const Hello& hello) {
     hello_ = hello;
     setWindowTitle(QString::fromStdString(hello.name));
     if (!foldable_) setKind(deviceKindOf(hello));
+    view_->expectPicture({int(hello.width), int(hello.height)});
     view_->setInchesWide(hello.inches.size() == 2 && hello.inches[0] > 0
                              ? std::optional(hello.inches[0])
                              : std::nullopt);
     if (!sizeChanged) return;
     // Resized under the held hinge slider, the window would put another angle under
     // the hand, and that one the other screen back: its size follows on release.
-    if (hinge_->isSliderDown()) {
+    if (hinge().isSliderDown()) {
         sizeOwed_ = true;
         return;
     }
@@ -212,13 +271,16 @@ void StreamWindow::fitHello() {
         setSizeMode(view_->sizeMode());
         return;
     }
-    // Fit: a window of the picture's shape, at most most of the screen's height.
+    // Fit: a window of the picture's shape, at most most of the screen's available area.
     const QScreen* screen = this->screen();
-    const double room = screen ? screen->availableGeometry().height() * 0.8 : 800;
-    const double scale = std::min(1.0, room / double(hello_->height));
-    const QSize extra = size() - viewBox_->size();
-    resize(int(hello_->width * scale) + extra.width(),
-           int(hello_->height * scale) + extra.height());
+    const QSize room = screen ? screen->availableGeometry().size() * 0.8 : QSize(800, 800);
+    const double scale = std::min(
+        {1.0, room.height() / double(hello_->height), room.width() / double(hello_->width)});
+    resizeView(QSize(int(hello_->width * scale), int(hello_->height * scale)));
+}
+
+QSlider& StreamWindow::hinge() {
+    return hingeRow_->slider();
 }
 
 void StreamWindow::setKind(DeviceKind kind) {
@@ -231,9 +293,9 @@ void StreamWindow::setKind(DeviceKind kind) {
 void StreamWindow::showHinge(float degrees) {
     foldable_ = true;
     setKind(DeviceKind::foldable);
-    hinge_->show();
-    if (!hinge_->isSliderDown())
-        hinge_->setValue(int(std::lround(degrees)));  // the user's hand wins
+    hingeRow_->show();
+    if (!hinge().isSliderDown())
+        hinge().setValue(int(std::lround(degrees)));  // the user's hand wins
     hingeAnswered();
 }
 
@@ -255,41 +317,50 @@ void StreamWindow::problem(const std::string& what) {
 }
 
 void StreamWindow::note(std::string text) {
-    notes_.push_back(std::move(text));
-    if (notes_.size() > streamNotesKept) notes_.pop_front();
+    notes_.add(std::move(text), std::chrono::steady_clock::now());
     refreshText();
 }
 
-void StreamWindow::statistics(const std::string& streamLine) {
+void StreamWindow::statistics(const client::StreamStatistics::Period& stream) {
     const auto now = std::chrono::steady_clock::now();
-    streamLine_ = streamLine;
-    drawLine_ = view_->statistics().line(now - periodStart_);
+    streamFigures_ = stream;
+    drawFigures_ = view_->statistics().take(now - periodStart_);
     periodStart_ = now;
-    if (options_.printFps) std::cout << streamLine_ << "; " << drawLine_ << std::endl;
+    if (options_.printFps) {
+        std::cout << client::StreamStatistics::line(stream) << "; "
+                  << DrawStatistics::line(*drawFigures_) << std::endl;
+    }
     if (showStatistics_) refreshText();
 }
 
 void StreamWindow::ended(const client::Ending& ending) {
     ending_ = ending;
     std::cerr << ending.message << std::endl;
-    status_ = ending.message + " Press " + std::string(labelOf(settings_.shortcutModifier())) +
-              "+R to reconnect.";
+    const std::string name = hello_ ? hello_->name : options_.target.name;
+    endPanel_->showEnding(windowWording(ending, name));
+    status_.clear();
     refreshText();
+}
+
+void StreamWindow::shutDownSimulator() {
+    main_.assertCurrent();
+    if (!options_.shutDown) return;
+    options_.shutDown();
 }
 
 void StreamWindow::refreshText() {
     std::vector<std::string> lines;
     if (!status_.empty()) lines.push_back(status_);
-    lines.insert(lines.end(), notes_.begin(), notes_.end());
     if (view_->sizeMode() == SizeMode::physical && !view_->layout().calibrated()) {
         lines.push_back(
             "True size: uncalibrated (this monitor does not report its size: View > Calibrate True "
             "Size…)");
     }
-    if (showStatistics_ && !streamLine_.empty()) {
-        lines.push_back(streamLine_);
-        lines.push_back(drawLine_);
-    }
+    std::optional<PixelSize> resolution;
+    if (hello_) resolution = PixelSize{int(hello_->width), int(hello_->height)};
+    view_->setPanel(showStatistics_
+                        ? std::optional(statisticsRows(streamFigures_, drawFigures_, resolution))
+                        : std::nullopt);
     if (showHelp_) {
         lines.push_back("Mouse: finger   Ctrl+drag: pinch   Wheel: crown");
         lines.push_back("Other keys type; drop photos, videos, links");
@@ -301,6 +372,15 @@ void StreamWindow::refreshText() {
     }
     view_->setText(std::move(lines));
     markMenus();
+    const auto now = std::chrono::steady_clock::now();
+    view_->setNotes(notes_.shown(now));
+    // Redrawn as a note fades, and idle until one starts to.
+    if (const auto next = notes_.nextChange(now)) {
+        fading_->start(
+            std::max(fadeStep, std::chrono::ceil<std::chrono::milliseconds>(*next - now)));
+    } else {
+        fading_->stop();
+    }
 }
 
 std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
@@ -323,6 +403,12 @@ std::optional<std::filesystem::path> StreamWindow::saveScreenshot() {
     }
     note("Saved " + file.toStdString());
     return std::filesystem::path(file.toStdString());
+}
+
+void StreamWindow::toggleRecording() {
+    main_.assertCurrent();
+    recording_->toggle(hello_ ? hello_->name : options_.target.name);
+    markMenus();
 }
 
 CalibrationRuler* StreamWindow::calibrate() {
@@ -364,6 +450,9 @@ void StreamWindow::perform(WindowCommand command) {
             break;
         case WindowCommand::screenshot:
             saveScreenshot();
+            break;
+        case WindowCommand::record:
+            toggleRecording();
             break;
         case WindowCommand::reconnect:
             reconnect();
@@ -415,7 +504,8 @@ void StreamWindow::connected(const FeaturesInUse& inUse) {
 }
 
 void StreamWindow::sayOnce(bool& said, std::string text) {
-    if (!status_.empty()) return;  // not connected: nothing reaches the device anyway
+    // Not connected, or no longer: nothing reaches the device anyway.
+    if (!status_.empty() || ending_) return;
     if (!std::exchange(said, true)) note(std::move(text));
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QSlider>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,9 +19,12 @@
 #include "shared/SimOrientation.h"
 #include "viewer/ClipboardSync.h"
 #include "viewer/DeviceKind.h"
+#include "viewer/DrawStatistics.h"
 #include "viewer/KeyboardInput.h"
 #include "viewer/MonitorCalibration.h"
+#include "viewer/NotesOverlay.h"
 #include "viewer/QueuedClient.h"
+#include "viewer/RecordingControl.h"
 #include "viewer/Shortcuts.h"
 #include "viewer/StreamClient.h"
 #include "viewer/StreamMenus.h"
@@ -31,6 +36,9 @@ class QMimeData;
 namespace kestrow::viewer {
 
 class CalibrationRuler;
+class HingeRow;
+class PannedView;
+class StreamEndPanel;
 class StreamView;
 
 struct StreamWindowOptions {
@@ -40,6 +48,11 @@ struct StreamWindowOptions {
     bool printFps = false;  // the statistics lines on standard output too
     std::optional<std::filesystem::path> latencyLog = {};  // each shown picture's glass to glass
     StreamClient::Settings settings = {};
+    // Given by a device list: asks its hub to open the simulator again (Reopen), and
+    // to shut it down (the window then closes). Without them the window's own
+    // stream just connects again.
+    std::function<void()> reopen = nullptr;
+    std::function<void()> shutDown = nullptr;
 };
 
 // One opened simulator in a window: its picture, titled with its name, following
@@ -51,9 +64,14 @@ struct StreamWindowOptions {
 // statistics and help; Ctrl+drag pinches (PinchGesture), MOD+V sends the clipboard
 // and the device's comes back (ClipboardSync), and dropped pictures, videos and
 // links go to the device (DropTarget). What the host does not take is said once.
-// A lost connection shows its reason and MOD+R reconnects. The window lives
-// on the GUI thread; its stream client lives on a queue of its own ("stream"), and what the client
-// reports comes back through the window's main queue.
+// MOD+R records the stream (RecordingControl). A lost connection shows its reason
+// with a Reopen button; MOD+N reconnects. The window is never larger than its
+// screen's available area: a larger picture (1:1, true size) is panned with
+// scroll bars and the wheel; at a rotation or on another screen it keeps its
+// top-left corner, moved only as far as it takes to stay on the screen. The
+// window lives on the GUI thread; its stream client lives on a queue of its own
+// ("stream"), and what the client reports comes back through the window's main
+// queue.
 class StreamWindow : public QWidget {
   public:
     explicit StreamWindow(StreamWindowOptions options);
@@ -69,18 +87,28 @@ class StreamWindow : public QWidget {
     void act(const KeyMeaning& meaning);
     // Sends what a drop holds that the device takes, and says what it did.
     void drop(const QMimeData& data);
+    // Asks the device list's hub to shut the simulator down, and closes; only in a
+    // window a device list opened.
+    void shutDownSimulator();
     // Opens the ruler that measures the monitor's density (the window's child, gone
     // when closed); saved, the density is kept for the monitor and True Size uses it.
     CalibrationRuler* calibrate();
+    // File → Record: starts recording the stream into the videos folder, or stops it.
+    void toggleRecording();
+    const RecordingControl& recording() const { return *recording_; }
 
     StreamView& view() { return *view_; }
     // The foldable's hinge: shown once the host reports an angle.
-    QSlider& hinge() { return *hinge_; }
+    QSlider& hinge();
+    HingeRow& hingeRow() { return *hingeRow_; }
+    PannedView& panned() { return *panned_; }
+    // Shown once the stream ended: why, and Reopen.
+    StreamEndPanel& endPanel() { return *endPanel_; }
     const std::optional<Hello>& hello() const { return hello_; }
     // The connection's end, when it has ended.
     const std::optional<client::Ending>& ending() const { return ending_; }
     // Problems and outcomes shown, the newest last.
-    const std::deque<std::string>& notes() const { return notes_; }
+    std::deque<std::string> notes() const { return notes_.texts(); }
     StreamMenus& menus() { return *menus_; }
     // The features of the current connection that change what the window does.
     const FeaturesInUse& inUse() const { return inUse_; }
@@ -108,6 +136,10 @@ class StreamWindow : public QWidget {
     void setSizeMode(SizeMode mode);
     void showHello(const Hello& hello);
     void fitHello();  // the window to the latest hello's picture
+    // The window's size for a view of that size, within its screen's available area,
+    // and its frame kept on the screen.
+    void resizeView(QSize view);
+    void keepOnScreen();
     // The angle wanted, unless one sent is still unanswered: a picture, or the
     // host's report of its angle, answers it.
     void sendHinge();
@@ -115,7 +147,7 @@ class StreamWindow : public QWidget {
     void showHinge(float degrees);
     void setKind(DeviceKind kind);  // the Device menu and the help follow it
     void problem(const std::string& what);
-    void statistics(const std::string& streamLine);
+    void statistics(const client::StreamStatistics::Period& stream);
     void ended(const client::Ending& ending);
     void note(std::string text);
     void refreshText();
@@ -128,10 +160,13 @@ class StreamWindow : public QWidget {
     QtMainQueue main_;
     QueuedClient<StreamClient> stream_{"stream",
                                        main_.poster()};  // after main_, whose poster it takes
-    StreamView* view_ = nullptr;                         // in viewBox_
-    QWidget* viewBox_ = nullptr;                         // a child
-    QSlider* hinge_ = nullptr;                           // a child
-    std::unique_ptr<StreamMenus> menus_;                 // on the window's menu bar
+    StreamView* view_ = nullptr;                         // in panned_
+    PannedView* panned_ = nullptr;                       // children
+    HingeRow* hingeRow_ = nullptr;
+    StreamEndPanel* endPanel_ = nullptr;
+    QTimer* fading_ = nullptr;                     // redraws the notes when one fades
+    std::unique_ptr<StreamMenus> menus_;           // on the window's menu bar
+    std::unique_ptr<RecordingControl> recording_;  // draws on view_
     std::optional<Hello> hello_;
     std::optional<client::Ending> ending_;
     SimOrientation orientation_ = SimOrientation::portrait;
@@ -149,9 +184,9 @@ class StreamWindow : public QWidget {
     bool pinchSaid_ = false;   // that the host takes one finger only
     bool dropSaid_ = false;    // that the host takes no files and links
     std::string status_;
-    std::deque<std::string> notes_;  // problems and outcomes, the newest last
-    std::string streamLine_;
-    std::string drawLine_;
+    NotesOverlay notes_;
+    std::optional<client::StreamStatistics::Period> streamFigures_;
+    std::optional<DrawStatistics::Period> drawFigures_;
     std::chrono::steady_clock::time_point periodStart_;
     bool showStatistics_ = false;
     bool showHelp_ = false;

@@ -9,8 +9,10 @@ namespace {
 
 constexpr double standardPerInch = 96;
 
-ViewRect centred(double windowWidth, double windowHeight, double width, double height) {
-    return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+// Centred along a side the window is longer than; else from the edge, scrolled.
+double along(double window, double picture, double pan) {
+    if (picture <= window) return (window - picture) / 2;
+    return -std::clamp(pan, 0.0, picture - window);
 }
 
 }  // namespace
@@ -32,24 +34,36 @@ std::optional<ViewRect> ViewLayout::wantedWindow(SizeMode mode) const {
     return ViewRect{0, 0, picture.width, picture.height};
 }
 
+PixelSize ViewLayout::overhang(SizeMode mode) const {
+    const ViewRect picture = place(mode);
+    const auto beyond = [](double window, double length) {
+        return int(std::ceil(std::max(0.0, length - window)));
+    };
+    return {beyond(windowWidth, picture.width), beyond(windowHeight, picture.height)};
+}
+
 ViewRect ViewLayout::place(SizeMode mode) const {
+    const auto placed = [this](double width, double height) {
+        return ViewRect{along(windowWidth, width, panX), along(windowHeight, height, panY), width,
+                        height};
+    };
     if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return {};
     const double width = pictureWidth;
     const double height = pictureHeight;
     switch (mode) {
         case SizeMode::fit: {
             const double scale = std::min(windowWidth / width, windowHeight / height);
-            return centred(windowWidth, windowHeight, width * scale, height * scale);
+            return placed(width * scale, height * scale);
         }
         case SizeMode::actual: {
             const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
-            return centred(windowWidth, windowHeight, width / ratio, height / ratio);
+            return placed(width / ratio, height / ratio);
         }
         case SizeMode::physical: {
             if (!inchesWide || !(*inchesWide > 0)) return place(SizeMode::fit);
             const double perInch = calibrated() ? *logicalPerInch : standardPerInch;
             const double shownWidth = *inchesWide * perInch;
-            return centred(windowWidth, windowHeight, shownWidth, shownWidth * height / width);
+            return placed(shownWidth, shownWidth * height / width);
         }
     }
     return {};

@@ -67,10 +67,18 @@ struct ViewLayout {
     std::optional<double> inchesWide;  // the device's screen, from its hello
     std::optional<double>
         logicalPerInch;  // the monitor's logical pixels per physical inch, when it says
+    // How far a picture larger than the window is scrolled, from its left and top
+    // edges; kept within its overhang.
+    double panX = 0;
+    double panY = 0;
 
-    // The size mode's picture, centred in the window (it may be larger than the
-    // window and then overhangs it evenly). Empty without a picture or a window.
+    // The size mode's picture, centred in the window where it is smaller; where it is
+    // larger, from its edge scrolled by the pan. Empty without a picture or a window.
     ViewRect place(SizeMode mode) const;
+
+    // How much of the mode's picture the window cannot show, across and down: the
+    // room the pan has.
+    PixelSize overhang(SizeMode mode) const;
 
     // Where the picture of `mode` would like its window, in logical pixels: the
     // picture's own size for the fixed modes, nothing for fit.

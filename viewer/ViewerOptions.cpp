@@ -33,7 +33,7 @@ std::string_view ViewerOptions::usage() {
            "  --to HOST:PORT   connect to the hub (or, with a UDID, the streaming host) at that "
            "address\n"
            "                   instead of looking it up\n"
-           "  --code CODE      the pairing code Kestrow shows on the Mac (or KESTROW_CODE; "
+           "  --code CODE      the pairing code Kestrow shows on this computer (or KESTROW_CODE; "
            "without\n"
            "                   either, the viewer asks once)\n"
            "  --size MODE      fit (to the window), 1:1 (a picture pixel per screen pixel) or "

@@ -17,6 +17,7 @@ extern "C" {
 #include "shared/Wire.h"
 #include "viewer/DeviceListWindow.h"
 #include "viewer/StreamWindow.h"
+#include "viewer/ViewerIcon.h"
 #include "viewer/ViewerOptions.h"
 #include "viewer/ViewerSettings.h"
 
@@ -34,9 +35,14 @@ std::optional<PreSharedKey> askForKey(std::string problem) {
         bool given = false;
         const QString code = QInputDialog::getText(
             nullptr, "Kestrow Viewer",
-            QString::fromStdString(problem + "The pairing code Kestrow shows on the Mac:"),
+            QString::fromStdString(problem + "The pairing code Kestrow shows on this computer:"),
             QLineEdit::Password, {}, &given);
         if (!given) return std::nullopt;
+        // The client's own words for an empty code are a terminal's (--code, KESTROW_CODE).
+        if (code.trimmed().isEmpty()) {
+            problem = "No code was given.\n\n";
+            continue;
+        }
         try {
             return client::pairingKey(code.toStdString(), nullptr);
         } catch (const client::UsageError& error) {
@@ -82,6 +88,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("kestrow-viewer");
     if (options.shortcutModifier)
         viewer::ViewerSettings::standard().setShortcutModifier(*options.shortcutModifier);
+    QApplication::setWindowIcon(viewer::viewerIcon());
 
     auto key = pairingKey(options);
     if (!key) return usageStatus;

@@ -153,10 +153,12 @@ class Outputs final : public EncodedSink {
     std::vector<std::pair<std::optional<Bytes>, Bytes>> outputs_;
 };
 
-RecordedStream record() {
+}  // namespace
+
+RecordedStream recordStream(int width, int height) {
     RecordedStream stream;
-    stream.width = 384;  // wide enough for a readable frame stamp
-    stream.height = 640;
+    stream.width = width;
+    stream.height = height;
     stream.first = stampedScreen(stream.width, stream.height, 0);
     stream.second = stampedScreen(stream.width, stream.height, 3);
     auto queue = std::make_shared<SerialQueue>("host");
@@ -179,10 +181,24 @@ RecordedStream record() {
     return stream;
 }
 
-}  // namespace
+std::vector<EncodedFrame> encodedStream(int width, int height, int count) {
+    auto queue = std::make_shared<SerialQueue>("host");
+    auto outputs = std::make_shared<Outputs>();
+    auto encoder = Encoder::create(width, height, queue, outputs);
+    std::vector<EncodedFrame> frames;
+    for (int number = 0; number < count; ++number) {
+        auto screen = stampedScreen(width, height, number);
+        queue->post([encoder, screen, key = number == 0] { encoder->encode(screen, key); });
+        auto [config, frame] = outputs->next();
+        frames.push_back({std::move(config), std::move(frame)});
+    }
+    EXPECT_TRUE(count == 0 || frames.front().config);
+    queue->sync([&] { encoder.reset(); });
+    return frames;
+}
 
 const RecordedStream& recordedStream() {
-    static const RecordedStream stream = record();
+    static const RecordedStream stream = recordStream(384, 640);  // a readable frame stamp
     return stream;
 }
 

@@ -91,6 +91,16 @@ struct RecordedStream {
     Bytes secondKey;
 };
 const RecordedStream& recordedStream();
+// The same pictures at another size, encoded anew.
+RecordedStream recordStream(int width, int height);
+
+// A stream of the project's Encoder: `count` pictures of a moving square, the first
+// a key frame with its config, the rest delta frames.
+struct EncodedFrame {
+    std::optional<Bytes> config;
+    Bytes frame;
+};
+std::vector<EncodedFrame> encodedStream(int width, int height, int count);
 Bytes helloPayload(const RecordedStream& stream);
 
 // A PNG file's pixels, blue, green, red.

@@ -344,6 +344,8 @@ TEST(HeadsetTool, EveryWayARunEndsHasItsMessageAndExitStatus) {
     otherKey.fill(7);
     const auto unwritable = test::testRoot() / "missing" / "screen.png";
     const auto shot = test::testRoot() / "shot.png";
+    const auto unrecordable = test::testRoot() / "missing" / "clip.mkv";
+    const auto recording = test::testRoot() / "clip.mkv";
     struct Case {
         TestHost::Options host;
         std::vector<std::string> arguments;  // after "--to <the host>" unless they say where to go
@@ -398,6 +400,15 @@ TEST(HeadsetTool, EveryWayARunEndsHasItsMessageAndExitStatus) {
          6,
          "No picture came: " + shot.string() + " was not written.",
          "png " + shot.string() + "\nquit\n"},
+        {{.greeting = greeting(stream)},
+         {"watch", "--record", unrecordable.string()},
+         6,
+         "Could not create the recording " + unrecordable.string() + ": No such file or directory"},
+        {{.greeting = {message(Kind::hello, test::helloPayload(stream))}},
+         {"watch", "--record", recording.string()},
+         6,
+         "No key frame came: nothing was recorded to " + recording.string() + ".",
+         "quit\n"},
         // A host that never confirms: the command is still waiting when Ctrl-C comes.
         {{.rawVersion = "2 0.9"}, {"tap", "0.5", "0.5"}, 130, "", "", true},
     };
@@ -423,6 +434,9 @@ TEST(HeadsetTool, EveryWayARunEndsHasItsMessageAndExitStatus) {
         if (!c.message.empty()) {
             EXPECT_EQ(test::occurrences(run.output, c.message), 1) << run.output;
         }
+        EXPECT_EQ(test::occurrences(run.output, "No key frame came"),
+                  c.message.starts_with("No key frame came") ? 1 : 0)
+            << run.output;
     }
     EXPECT_FALSE(std::filesystem::exists(shot));
 }
@@ -497,6 +511,8 @@ TEST(HeadsetTool, ACommandLineThatCannotBeCarriedOutExitsWithStatusTwo) {
         {{"--code", test::typedCode, "tap", "0.5", "0.5"}, "tap needs a simulator"},
         {{"watch", udid, "--to", "localhost"}, "--to needs HOST:PORT"},
         {{"watch", udid, "--every", "2"}, "--every needs --png"},
+        {{"watch", udid, "--record", "clip.avi"},
+         "--record writes a .mkv or .mp4 file, not clip.avi"},
         {{"watch", udid, "--frames", "0"}, "--frames must be a whole number from 1"},
         {{"watch", udid, "--colour"}, "--colour is not an option of watch"},
         {{"fly"}, "\"fly\" is no command"},

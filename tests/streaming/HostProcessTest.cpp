@@ -38,6 +38,7 @@
 #include "simkit/tools/RuntimeClient.h"
 #include "streaming/ScreenPicture.h"
 #include "support/CloseReasons.h"
+#include "support/ProbedVideo.h"
 #include "support/TestSupport.h"
 
 namespace kestrow::test {
@@ -284,6 +285,46 @@ TEST(HostProcess, TwoHeadsetToolsWatchOneSimulatorAtOnce) {
         EXPECT_TRUE(png.starts_with("\x89PNG")) << name;
     }
     EXPECT_THAT(stream.logged(), Not(HasSubstr("Replaced by a newer connection")));
+    stream.child.closeInput();
+    EXPECT_EQ(stream.child.wait(10s), 0);
+}
+
+// A headset tool records what it watches: from the key frame its arrival brings,
+// each frame timed as it came, the file ending when watching does. A drag keeps
+// the screen changing meanwhile.
+TEST(HostProcess, TheHeadsetToolRecordsTheStreamItWatches) {
+    BootedDevice phone("iPhone 16 Pro");
+    StreamingProcess stream(phone.udid());
+    ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
+    const fs::path file = testRoot() / "watched.mkv";
+    const fs::path log = testRoot() / "record.log";
+    Child watch(
+        {.arguments = {(buildDir() / "bin" / "kestrow-headset").string(), "--code",
+                       readFile(places::configHome() / "kestrow" / "pairing-code"), "watch",
+                       phone.udid(), "--record", file.string(), "--for", "2", "--stats", "0"},
+         .environment = {"KESTROW_ANNOUNCER=local"},
+         .pipeInput = true,
+         .output = log});
+    auto shows = [&](const std::string& text) {
+        return eventually([&] { return readFile(log).find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(shows("Recording " + file.string() + "\n")) << readFile(log);
+    const auto started = std::chrono::steady_clock::now();
+    watch.write("drag 0.2 0.2 0.8 0.8 --ms 1500\n");
+    ASSERT_TRUE(shows("Recorded " + file.string() + ": ")) << readFile(log);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    watch.closeInput();
+    EXPECT_EQ(watch.wait(30s), 0) << readFile(log);
+
+    auto video = probeVideo(file);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_EQ(std::pair(video->width, video->height), std::pair(1178, 2556));
+    EXPECT_TRUE(video->startsWithKey);
+    EXPECT_GT(video->frames, 10) << "the drag's pictures";
+    EXPECT_NEAR(video->duration, wall, 0.02 * wall) << readFile(log);
+    EXPECT_THAT(readFile(log), HasSubstr(" frames, ")) << readFile(log);
     stream.child.closeInput();
     EXPECT_EQ(stream.child.wait(10s), 0);
 }

@@ -48,6 +48,9 @@ class HermeticListener : public ::testing::EmptyTestEventListener {
         dir("KESTROW_SIMKIT_HOME", "simkit");
         // Services are announced in the runtime folder, never by multicast.
         ::setenv("KESTROW_ANNOUNCER", "local", 1);
+        // A hub a test starts runs its browser gateway on a port of the system's
+        // choosing, so tests never meet on the default one or a user's gateway.
+        ::setenv("KESTROW_WEB_PORT", "0", 1);
         // The stand-in devices' clock stands still: a screen changes only when a test changes it.
         ::setenv("KESTROW_SIMKIT_CLOCK", "09:41", 1);
         for (const char* name : {"KESTROW_HUB", "KESTROW_NAME", "KESTROW_XCRUN", "KESTROW_ENCODER",

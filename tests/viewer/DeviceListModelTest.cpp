@@ -178,5 +178,28 @@ TEST(DeviceListModel, ADeployGoesToOneSimulatorAndItsOutcomesAreNotes) {
     EXPECT_TRUE(model.row("c")->canDeploy);
 }
 
+// The hub lists its simulators in an order of its own (booted ones first, say):
+// under the pointer, a row stays the simulator it was.
+TEST(DeviceListModel, RowsKeepTheirPlacesWhileStatesChange) {
+    DeviceListModel model;
+    auto ids = [&] {
+        std::vector<std::string> listed;
+        for (const auto& row : model.rows()) listed.push_back(row.id);
+        return listed;
+    };
+    model.take(with({device("a", "iOS 18.0", "Shutdown"), device("b", "iOS 18.0", "Shutdown"),
+                     device("c", "iOS 18.0", "Shutdown")}));
+    model.take(with({device("b", "iOS 18.0", "Booted"), device("a", "iOS 18.0", "Shutdown"),
+                     device("c", "iOS 18.0", "Shutdown")}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(model.row("b")->state, "Booted");
+    model.take(with({device("d", "iOS 18.0", "Shutdown"), device("c", "iOS 18.0", "Booted"),
+                     device("b", "iOS 18.0", "Booted")}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b", "c", "d"})) << "gone removed, new at the end";
+    model.clear();
+    model.take(with({device("d", "iOS 18.0", "Shutdown"), device("a", "iOS 18.0", "Shutdown")}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"d", "a"})) << "another hub's own order";
+}
+
 }  // namespace
 }  // namespace kestrow::viewer

@@ -37,6 +37,8 @@ TEST(Shortcuts, TheWindowsKeysNeedTheShortcutModifierAndEveryOtherKeyIsTheDevice
         {Qt::Key_F11, none, ShortcutModifier::alt, phone, WindowCommand::fullScreen},
         {Qt::Key_Escape, none, ShortcutModifier::alt, phone, WindowCommand::leaveFullScreen},
         {Qt::Key_V, alt, ShortcutModifier::alt, phone, WindowCommand::sendClipboard},
+        {Qt::Key_R, alt, ShortcutModifier::alt, watch, WindowCommand::record},
+        {Qt::Key_N, meta, ShortcutModifier::meta, phone, WindowCommand::reconnect},
         {Qt::Key_W, ctrl, ShortcutModifier::alt, phone, WindowCommand::close},
         {Qt::Key_Q, ctrl, ShortcutModifier::meta, phone, WindowCommand::quit},
         {Qt::Key_W, alt, ShortcutModifier::alt, phone, std::nullopt},  // the View menu's

@@ -45,7 +45,7 @@ struct MainSide {
     int pictures = 0;
     int replaced = 0;
     int drawn = 0;
-    std::vector<std::string> statistics;
+    std::vector<client::StreamStatistics::Period> statistics;
     std::vector<client::Ending> endings;
 
     void connect(const test::TestHost& host) {
@@ -62,8 +62,9 @@ struct MainSide {
                 }),
                 .problem = nullptr,
                 .hinge = nullptr,
-                .statistics =
-                    stream.onMain([this](const std::string& line) { statistics.push_back(line); }),
+                .statistics = stream.onMain([this](const client::StreamStatistics::Period& period) {
+                    statistics.push_back(period);
+                }),
                 .ended = stream.onMain(
                     [this](const client::Ending& ending) { endings.push_back(ending); }),
             };
@@ -106,11 +107,19 @@ TEST(StreamHandOver, PicturesDecodedOnTheStreamQueueAreDrawnOrCountedAsReplaced)
     EXPECT_EQ(side.hellos[0].name, "iPhone 16 Pro");
     EXPECT_FALSE(side.slot.waiting());
     EXPECT_EQ(side.drawn + side.replaced, sent);
-    const std::string line = side.drawing.line(1s);
+    const std::string line = DrawStatistics::line(side.drawing.take(1s));
     EXPECT_EQ(line.find("replaced " + std::to_string(side.replaced)) != std::string::npos,
               side.replaced > 0)
         << line;
-    EXPECT_NE(side.statistics.back().find("frames"), std::string::npos) << side.statistics.back();
+    int received = 0;
+    int decoded = 0;
+    for (const auto& period : side.statistics) {
+        received += period.framesReceived;
+        decoded += period.framesDecoded;
+    }
+    EXPECT_GT(decoded, 0);
+    EXPECT_LE(decoded, received);
+    EXPECT_LE(received, sent);
 
     // The main side's input crosses the other way.
     const Bytes touch = TouchMessage{TouchPhase::down, 0.25f, 0.75f}.encode();

@@ -19,13 +19,10 @@
 #include <fstream>
 
 #include "KeptPicture.h"
+#include "PhoneStream.h"
 #include "QtApp.h"
 #include "SimkitFixture.h"
-#include "StreamingProcess.h"
-#include "ViewerDisplay.h"
-#include "client/Arguments.h"
 #include "client/Picture.h"
-#include "shared/Pairing.h"
 #include "simkit/devices/PhotoLibrary.h"
 #include "simkit/tools/RuntimeClient.h"
 #include "viewer/StreamView.h"
@@ -43,38 +40,11 @@ std::string withoutNewline(std::string text) {
 }
 
 bool noted(const StreamWindow& window, const std::string& text) {
-    return std::find(window.notes().begin(), window.notes().end(), text) != window.notes().end();
+    const auto notes = window.notes();
+    return std::find(notes.begin(), notes.end(), text) != notes.end();
 }
 
-class StreamWindowDeviceTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(test::onVirtualDisplay()) << "Xvfb did not start";
-        ASSERT_TRUE(stream.logs("Ready to stream")) << stream.logged();
-        port = test::portOf(phone.udid());
-        ASSERT_NE(port, 0);
-    }
-
-    std::unique_ptr<StreamWindow> open() {
-        client::Target target;
-        target.to = client::endpointArgument("127.0.0.1:" + std::to_string(port));
-        auto window = std::make_unique<StreamWindow>(StreamWindowOptions{
-            .target = std::move(target), .tls = Pairing::tls(test::pairingKey())});
-        window->show();
-        EXPECT_TRUE(test::waitFor([&] { return window->view().current() != nullptr; }, 60s))
-            << stream.logged();
-        return window;
-    }
-
-    void TearDown() override {
-        stream.child.closeInput();
-        EXPECT_EQ(stream.child.wait(10s), 0);
-    }
-
-    test::BootedDevice phone{"iPhone 16 Pro"};
-    test::StreamingProcess stream{phone.udid()};
-    std::uint16_t port = 0;
-};
+class StreamWindowDeviceTest : public test::PhoneStreamTest {};
 
 // Keys and an input method type into the device's text app; MOD+F fits and types
 // nothing. The device's pasteboard reaches the desktop's clipboard when it
@@ -172,7 +142,8 @@ TEST_F(StreamWindowDeviceTest, ADroppedPictureGoesToThePhotosAndALinkOpens) {
     })) << "the device shows the URL";
     EXPECT_TRUE(test::waitFor(
         [&] {
-            return std::any_of(window->notes().begin(), window->notes().end(), [](const auto& n) {
+            const auto notes = window->notes();
+            return std::any_of(notes.begin(), notes.end(), [](const auto& n) {
                 return n.starts_with("The simulator did not take notes.png: ");
             });
         },

@@ -5,6 +5,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -17,6 +20,7 @@
 #include "HeadsetTestSupport.h"
 #include "KeptPicture.h"
 #include "QtApp.h"
+#include "ShownMenu.h"
 #include "ShownPicture.h"
 #include "ViewerDisplay.h"
 #include "client/Arguments.h"
@@ -27,15 +31,21 @@
 #include "streaming/ScreenPicture.h"
 #include "support/TestSupport.h"
 #include "viewer/CalibrationRuler.h"
+#include "viewer/HingeRow.h"
+#include "viewer/PannedView.h"
+#include "viewer/StreamEndPanel.h"
 #include "viewer/StreamMenus.h"
 #include "viewer/StreamView.h"
 #include "viewer/StreamWindow.h"
+#include "viewer/ViewerIcon.h"
 #include "viewer/ViewerSettings.h"
 
 namespace kestrow::viewer {
 namespace {
 
 using namespace std::chrono_literals;
+using test::itemsOf;
+using test::keepMenu;
 using test::keepPicture;
 
 std::vector<test::Message> greeting() {
@@ -254,7 +264,11 @@ TEST_F(StreamWindowTest, AFoldablesHingeShowsASliderThatSendsTheAngle) {
     auto window = open(host);
     ASSERT_TRUE(test::waitFor([&] { return window->hinge().isVisible(); }, 30s));
     EXPECT_EQ(window->hinge().value(), 90);
+    EXPECT_EQ(window->hingeRow().angleText(), "90°");
+    EXPECT_NE(window->hinge().tickPosition(), QSlider::NoTicks);
+    EXPECT_EQ(window->hinge().tickInterval(), 90) << "ticks at 0, 90 and 180";
     window->hinge().setSliderPosition(120);  // as a drag does
+    EXPECT_EQ(window->hingeRow().angleText(), "120°");
     EXPECT_TRUE(test::eventually([&] {
         const auto input = host.input();
         return !input.empty() &&
@@ -410,17 +424,37 @@ TEST_F(StreamWindowTest, MessagesItCannotUseAreReportedOnceAndTheStreamGoesOn) {
     EXPECT_FALSE(window->ending());
 }
 
+int timesNoted(const StreamWindow& window, const std::string& text) {
+    const auto notes = window.notes();
+    return int(std::count(notes.begin(), notes.end(), text));
+}
+
 TEST_F(StreamWindowTest, ALostConnectionShowsItsReasonAndTheWindowReconnects) {
     test::TestHost host({.greeting = greeting(), .endAfterGreeting = true});
     auto window = open(host);
     ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
     EXPECT_NE(window->ending()->message.find("The other side ended the connection"),
               std::string::npos);
-    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+    StreamEndPanel& end = window->endPanel();
+    ASSERT_TRUE(end.isVisible());
+    EXPECT_EQ(end.why().toStdString(), window->ending()->message);
+    EXPECT_EQ(end.button().text(), "Reconnect") << "a window of its own has no hub to reopen it";
+    keepPicture(*window, "stream-ended.png");
+    QTest::keyClicks(window.get(), "ff");
+    EXPECT_EQ(
+        timesNoted(*window, "Typing does not reach this simulator: its host does not take keys."),
+        0)
+        << "nothing reaches an ended stream: no note says why";
+    QTest::mouseClick(&end.button(), Qt::LeftButton);
     EXPECT_FALSE(window->ending());
-    EXPECT_TRUE(test::waitFor(
+    EXPECT_FALSE(end.isVisible());
+    ASSERT_TRUE(test::waitFor(
         [&] { return host.closes().size() == 2 && window->ending().has_value(); }, 30s))
         << "greeted a second time";
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_FALSE(window->ending()) << "MOD+N reconnects too";
+    EXPECT_TRUE(test::waitFor(
+        [&] { return host.closes().size() == 3 && window->ending().has_value(); }, 30s));
 }
 
 TEST_F(StreamWindowTest, ARefusedCodeAndAVersionMismatchShowTheHeadsetsAdvice) {
@@ -430,6 +464,9 @@ TEST_F(StreamWindowTest, ARefusedCodeAndAVersionMismatchShowTheHeadsetsAdvice) {
         ASSERT_TRUE(test::waitFor([&] { return window->ending().has_value(); }, 30s));
         EXPECT_EQ(window->ending()->message,
                   client::endingFor(std::string(Wire::refusedCode), std::nullopt).message);
+        const std::string shown = window->endPanel().why().toStdString();
+        EXPECT_EQ(shown.find("--code"), std::string::npos) << "a terminal's advice: " << shown;
+        EXPECT_NE(shown.find("this computer"), std::string::npos) << shown;
     }
     {
         test::TestHost host({.rawVersion = "3 9.9.9"});
@@ -643,10 +680,6 @@ TEST_F(StreamWindowTest, CtrlDragSendsTwoContactsMirroredThroughThePicturesCentr
     EXPECT_EQ(touchesOf(host.input())[0].phase, TouchPhase::down) << "then a plain finger";
 }
 
-int timesNoted(const StreamWindow& window, const std::string& text) {
-    return int(std::count(window.notes().begin(), window.notes().end(), text));
-}
-
 // A host that names none of the features: typing sends nothing, a Ctrl+drag is
 // one finger, the clipboard and drops go nowhere, and the window says each once.
 TEST_F(StreamWindowTest, WhatAHostWithoutTheFeaturesCannotTakeIsSaidOnce) {
@@ -699,37 +732,6 @@ std::vector<test::Message> watchGreeting() {
     return messages;
 }
 
-std::vector<std::string> itemsOf(QMenu& menu) {
-    std::vector<std::string> items;
-    for (QAction* action : menu.actions()) {
-        if (action->isSeparator()) continue;
-        std::string item = action->text().toStdString();
-        if (!action->shortcut().isEmpty())
-            item += "\t" + action->shortcut().toString(QKeySequence::NativeText).toStdString();
-        if (action->isChecked()) item = "✓ " + item;
-        items.push_back(item);
-    }
-    return items;
-}
-
-// The window with one of its menus open over it, as a person sees it.
-void keepMenu(StreamWindow& window, QMenu& menu, const std::string& name) {
-    menu.popup(window.mapToGlobal(QPoint(40, 20)));
-    ASSERT_TRUE(test::waitFor([&] { return menu.isVisible(); }));
-    QCoreApplication::processEvents();
-    QImage shown = window.grab().toImage();
-    QImage picture(std::max(shown.width(), 40 + menu.width()),
-                   std::max(shown.height(), 20 + menu.height()), QImage::Format_RGB32);
-    picture.fill(Qt::darkGray);
-    QPainter painter(&picture);
-    painter.drawImage(0, 0, shown);
-    painter.drawImage(QRectF(window.view().geometry()).translated(0, 0), window.view().grabFrame());
-    painter.drawImage(40, 20, menu.grab().toImage());
-    painter.end();
-    test::keepPicture(picture, name);
-    menu.hide();
-}
-
 // The Device menu fits the device; items show their shortcut and the View menu
 // checks the size mode and the statistics.
 TEST_F(StreamWindowTest, TheMenusFitTheDeviceAndShowShortcutsAndCheckMarks) {
@@ -752,8 +754,8 @@ TEST_F(StreamWindowTest, TheMenusFitTheDeviceAndShowShortcutsAndCheckMarks) {
                   "Hinge Half Open (90°)", "Hinge Flat (180°)"}));
     keepMenu(*window, window->menus().device(), "foldable-device-menu.png");
     EXPECT_EQ(itemsOf(window->menus().file()),
-              (std::vector<std::string>{"Save Screenshot\tAlt+P", "Reconnect\tAlt+R",
-                                        "Close\tCtrl+W", "Quit\tCtrl+Q"}));
+              (std::vector<std::string>{"Save Screenshot\tAlt+P", "Record\tAlt+R",
+                                        "Reconnect\tAlt+N", "Close\tCtrl+W", "Quit\tCtrl+Q"}));
     EXPECT_EQ(window->menus().file().title(), "Fil&e");
     QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
     QTest::keyClick(window.get(), Qt::Key_I, Qt::AltModifier);
@@ -775,6 +777,183 @@ TEST_F(StreamWindowTest, TheMenusFitTheDeviceAndShowShortcutsAndCheckMarks) {
         return !input.empty() &&
                input.back() == test::Message{Kind::hinge, HingeMessage{180}.encode()};
     }));
+}
+
+// A host that turns its screen as asked: a hello of the turned size.
+std::vector<test::Message> turning(const test::Message& message) {
+    if (message.first != Kind::turn) return {};
+    const auto turn = TurnMessage::decode(message.second);
+    if (!turn) return {};
+    const auto& stream = test::recordedStream();
+    const bool sideways = turn->orientation == SimOrientation::landscapeLeft ||
+                          turn->orientation == SimOrientation::landscapeRight;
+    const Hello hello{.name = "iPhone 16 Pro",
+                      .model = "iPhone-16-Pro",
+                      .display = 1,
+                      .width = sideways ? stream.height : stream.width,
+                      .height = sideways ? stream.width : stream.height,
+                      .inches = {2.78, 5.81}};
+    return {{Kind::hello, encodeJSON(hello)}};
+}
+
+TEST_F(StreamWindowTest, ARotationKeepsTheWindowsTopLeftCornerWhereTheScreenHasRoom) {
+    test::TestHost host({.greeting = greeting(), .answer = turning});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    const QRect available = window->screen()->availableGeometry();
+    auto turnAt = [&](QPoint at, bool toLandscape) {
+        window->move(at);
+        EXPECT_TRUE(test::waitFor([&] { return window->pos() == at; }));
+        window->perform(WindowCommand::rotateLeft);
+        return test::waitFor([&] { return (window->width() > window->height()) == toLandscape; },
+                             30s);
+    };
+    // Turned sideways near the right edge, the window grows past it: it moves left as
+    // far as it takes, its top edge kept.
+    const QPoint nearTheEdge(available.right() - 450, available.top() + 100);
+    ASSERT_TRUE(turnAt(nearTheEdge, true));
+    EXPECT_TRUE(test::waitFor([&] { return available.contains(window->frameGeometry()); }))
+        << window->frameGeometry().x() << " + " << window->frameGeometry().width();
+    EXPECT_EQ(window->frameGeometry().right(), available.right());
+    EXPECT_EQ(window->y(), nearTheEdge.y());
+    // Turned upright where it has room: its top-left corner stays.
+    const QPoint roomy(available.left() + 200, available.top() + 50);
+    ASSERT_TRUE(turnAt(roomy, false));
+    QTest::qWait(100);
+    EXPECT_EQ(window->pos(), roomy);
+}
+
+TEST_F(StreamWindowTest, LongNotesWrapToTheWindowsWidthAndTheIconIsTheViewers) {
+    test::TestHost host({.greeting = {{Kind::config, toBytes("no parameter sets")},
+                                      {Kind::hello, test::helloPayload(test::recordedStream())},
+                                      {Kind::config, test::recordedStream().config},
+                                      {Kind::frame, test::recordedStream().firstKey}}});
+    auto window = open(host);
+    ASSERT_TRUE(drawn(*window));
+    window->resize(200, 500);
+    StreamView& view = window->view();
+    ASSERT_TRUE(test::waitFor([&] { return view.width() <= 200; }));
+    ASSERT_FALSE(view.grabFrame().isNull());
+    ASSERT_FALSE(view.overlayBoxes().empty());
+    const QRect notes = view.overlayBoxes().back();
+    EXPECT_LE(notes.right(), view.width()) << "within the window";
+    EXPECT_GE(notes.height(), 2 * QFontMetrics(QFont()).height())
+        << "\"Skipped a config without both parameter sets.\" takes two lines or more";
+    EXPECT_GT(notes.y(), view.height() / 2) << "at the bottom, off the status";
+    keepPicture(*window, "long-note-wrapped.png");
+
+    EXPECT_FALSE(window->windowIcon().pixmap(64, 64).isNull());
+    const QImage icon = viewerIcon().pixmap(128, 128).toImage();
+    ASSERT_FALSE(icon.isNull()) << "the viewer's icon loads";
+    test::keepPicture(icon, "viewer-icon.png");
+}
+
+TEST_F(StreamWindowTest, TheStatisticsPanelLabelsEachFigureAndDashesWhatIsNotKnown) {
+    test::TestHost host({.greeting = greeting()});
+    auto window = open(host);
+    window->perform(WindowCommand::statistics);
+    auto value = [&](const std::string& label) -> std::string {
+        const auto& rows = window->view().panel();
+        if (!rows) return "no panel";
+        for (const auto& row : *rows) {
+            if (row.label == label) return row.value;
+        }
+        return "no row";
+    };
+    EXPECT_EQ(value("Received"), "—") << "before the first period";
+    EXPECT_EQ(value("Round trip"), "—");
+    ASSERT_TRUE(drawn(*window));
+    const auto& stream = test::recordedStream();
+    EXPECT_TRUE(test::waitFor([&] { return value("Round trip") != "—"; }, 30s))
+        << "pings every 50 ms";
+    EXPECT_EQ(value("Resolution"),
+              std::to_string(stream.width) + " × " + std::to_string(stream.height));
+    for (const char* known : {"Received", "Decoded", "Drawn", "Bit rate", "Skipped"})
+        EXPECT_NE(value(known), "—") << known;
+    ASSERT_FALSE(window->view().grabFrame().isNull());
+    ASSERT_FALSE(window->view().overlayBoxes().empty());
+    const QRect panel = window->view().overlayBoxes().front();
+    EXPECT_LE(panel.right(), window->view().width());
+    keepPicture(*window, "statistics-panel.png");
+    window->perform(WindowCommand::statistics);
+    EXPECT_FALSE(window->view().panel()) << "toggled off";
+}
+
+// A tablet's stream at half its size, larger than the small screen at 1:1, and 12
+// inches wide: wider than it at any density a monitor plausibly reports.
+std::vector<test::Message> tabletGreeting() {
+    static const test::RecordedStream stream = test::recordStream(1032, 1376);
+    const Hello hello{.name = "iPad Pro 13-inch (M4)",
+                      .model = "iPad16,5",
+                      .display = 1,
+                      .width = stream.width,
+                      .height = stream.height,
+                      .inches = {12, 16}};
+    return {{Kind::hello, encodeJSON(hello)},
+            {Kind::config, stream.config},
+            {Kind::frame, stream.firstKey}};
+}
+
+// Runs on an 800 × 600 display of its own (see the next test).
+TEST_F(StreamWindowTest, OnASmallScreenOneToOneAndTrueSizeFitAndPanWithTheWheel) {
+    if (!std::getenv("KESTROW_VIEWER_DISPLAY")) GTEST_SKIP() << "the small screen's run";
+    for (const SizeMode mode : {SizeMode::actual, SizeMode::physical}) {
+        test::TestHost host({.greeting = tabletGreeting()});
+        auto window = open(host, mode);
+        ASSERT_TRUE(drawn(*window)) << int(mode);
+        const QRect available = window->screen()->availableGeometry();
+        ASSERT_LE(available.width(), 800);
+        StreamView& view = window->view();
+        PannedView& panned = window->panned();
+        ASSERT_TRUE(test::waitFor([&] {
+            return panned.down().isVisible() && panned.across().isVisible();
+        })) << "scroll bars for a picture larger than the window, mode "
+            << int(mode) << ": " << view.layout().overhang(mode).width << " × "
+            << view.layout().overhang(mode).height << " beyond a view of " << view.width() << " × "
+            << view.height() << " in a window of " << window->width() << " × " << window->height();
+        EXPECT_TRUE(available.contains(window->frameGeometry())) << int(mode);
+        const ViewLayout layout = view.layout();
+        const ViewRect picture = layout.place(mode);
+        EXPECT_GT(picture.width, layout.windowWidth);
+        EXPECT_GT(picture.height, layout.windowHeight);
+        EXPECT_EQ(picture.x, 0) << "the top left shows first";
+        EXPECT_EQ(panned.down().maximum(), layout.overhang(mode).height);
+
+        // Two notches down, then one sideways with Shift: the picture moves, the bars follow.
+        auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), QPoint(),
+                              QPoint(0, -120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                              false);
+            QCoreApplication::sendEvent(&view, &event);
+        };
+        wheel(2, Qt::NoModifier);
+        EXPECT_GT(view.layout().panY, 0) << int(mode);
+        EXPECT_EQ(panned.down().value(), int(view.layout().panY));
+        EXPECT_EQ(view.layout().place(mode).y, -view.layout().panY);
+        wheel(1, Qt::ShiftModifier);
+        EXPECT_GT(view.layout().panX, 0) << int(mode);
+        EXPECT_EQ(panned.across().value(), int(view.layout().panX));
+        panned.down().setValue(panned.down().maximum());  // a drag of the bar to its end
+        EXPECT_EQ(view.layout().panY, panned.down().maximum());
+        keepPicture(*window, mode == SizeMode::actual ? "small-screen-1to1.png"
+                                                      : "small-screen-true-size.png");
+        QTest::qWait(100);
+        for (const auto& [kind, payload] : host.input())
+            EXPECT_NE(kind, Kind::crown) << "a pan turns no crown";
+    }
+}
+
+TEST_F(StreamWindowTest, ASmallScreenRunsOnADisplayOfItsOwn) {
+    if (std::getenv("KESTROW_VIEWER_DISPLAY")) GTEST_SKIP() << "this is the small screen's run";
+    const auto output = test::testRoot() / "small-screen.out";
+    test::Child small({.arguments = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                     "--gtest_filter=StreamWindowTest."
+                                     "OnASmallScreenOneToOneAndTrueSizeFitAndPanWithTheWheel"},
+                       .environment = {"KESTROW_VIEWER_DISPLAY=800x600"},
+                       .output = output});
+    EXPECT_EQ(small.wait(120s), 0) << test::readFile(output);
+    EXPECT_NE(test::readFile(output).find("[  PASSED  ] 1 test"), std::string::npos)
+        << test::readFile(output);
 }
 
 }  // namespace

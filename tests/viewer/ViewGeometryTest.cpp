@@ -26,6 +26,12 @@ ViewLayout phoneLayout(double width, double height, double ratio = 1,
             .logicalPerInch = perInch};
 }
 
+ViewLayout panned(ViewLayout layout, double x, double y) {
+    layout.panX = x;
+    layout.panY = y;
+    return layout;
+}
+
 TEST(ViewGeometry, PlacesThePictureForEachSizeMode) {
     const Placing cases[] = {
         {"fit, bars left and right", phoneLayout(800, 800), SizeMode::fit, {200, 0, 400, 800}},
@@ -37,10 +43,26 @@ TEST(ViewGeometry, PlacesThePictureForEachSizeMode) {
          phoneLayout(600, 1000, 2),
          SizeMode::actual,
          {50, 0, 500, 1000}},
-        {"1:1 overhangs a small window evenly",
+        {"1:1 in a smaller window shows its top left",
          phoneLayout(500, 1000),
          SizeMode::actual,
-         {-250, -500, 1000, 2000}},
+         {0, 0, 1000, 2000}},
+        {"1:1 panned",
+         panned(phoneLayout(500, 1000), 100, 300),
+         SizeMode::actual,
+         {-100, -300, 1000, 2000}},
+        {"a pan stops at the far edges",
+         panned(phoneLayout(500, 1000), 9999, -5),
+         SizeMode::actual,
+         {-500, 0, 1000, 2000}},
+        {"centred along the side the window is longer",
+         panned(phoneLayout(1200, 1000), 50, 50),
+         SizeMode::actual,
+         {100, -50, 1000, 2000}},
+        {"fit never pans",
+         panned(phoneLayout(800, 800), 50, 50),
+         SizeMode::fit,
+         {200, 0, 400, 800}},
         {"true size from inches and density",
          phoneLayout(400, 600, 1, 100),
          SizeMode::physical,
@@ -57,6 +79,15 @@ TEST(ViewGeometry, PlacesThePictureForEachSizeMode) {
     for (const auto& [name, layout, mode, expected] : cases) {
         EXPECT_EQ(layout.place(mode), expected) << name;
     }
+}
+
+// The scroll bars' ranges: what of the picture the window cannot show.
+TEST(ViewGeometry, TheOverhangIsWhatTheWindowCannotShow) {
+    EXPECT_EQ(phoneLayout(500, 1000).overhang(SizeMode::actual), (PixelSize{500, 1000}));
+    EXPECT_EQ(phoneLayout(1200, 1500).overhang(SizeMode::actual), (PixelSize{0, 500}));
+    EXPECT_EQ(phoneLayout(1200, 2200).overhang(SizeMode::actual), (PixelSize{0, 0}));
+    EXPECT_EQ(phoneLayout(200, 200).overhang(SizeMode::fit), (PixelSize{0, 0}));
+    EXPECT_EQ(phoneLayout(100, 300, 1, 100).overhang(SizeMode::physical), (PixelSize{150, 200}));
 }
 
 // Before a picture is drawn only the bars are cleared: together with the picture
@@ -153,7 +184,7 @@ TEST(ViewGeometry, MapsWindowPointsToFractionsOfThePicture) {
         {{200, 0, 400, 800}, 300, 200, 0.25, 0.25, true},    // inside
         {{200, 0, 400, 800}, 100, 400, -0.25, 0.5, false},   // on the left bar
         {{0, 100, 400, 800}, 200, 950, 0.5, 1.0625, false},  // on the lower bar
-        {{-250, -500, 1000, 2000}, 0, 0, 0.25, 0.25, true},  // an overhanging picture
+        {{-250, -500, 1000, 2000}, 0, 0, 0.25, 0.25, true},  // a panned picture
     };
     for (const auto& [picture, x, y, fractionX, fractionY, inside] : cases) {
         auto fraction = fractionAt(picture, x, y);
@@ -169,8 +200,8 @@ TEST(ViewGeometry, APointMapsToTheSameFractionAtEveryPixelRatio) {
     // Mouse positions and the placed picture are both in logical pixels: a ratio of
     // 2 halves both, and the fraction under the pointer stays.
     for (double ratio : {1.0, 1.5, 2.0}) {
-        const ViewRect picture = phoneLayout(600, 1000, ratio).place(SizeMode::actual);
-        auto centre = fractionAt(picture, 300, 500);
+        const ViewRect picture = phoneLayout(1200, 2200, ratio).place(SizeMode::actual);
+        auto centre = fractionAt(picture, 600, 1100);
         ASSERT_TRUE(centre);
         EXPECT_DOUBLE_EQ(centre->x, 0.5) << ratio;
         EXPECT_DOUBLE_EQ(centre->y, 0.5) << ratio;

@@ -1,0 +1,5 @@
+#include "web/gateway/GatewayProgram.h"
+
+int main() {
+    return kestrow::web::runGateway();
+}
