@@ -10,9 +10,12 @@
 // kestrow-headset prints the mean of each second; its median here is the median of
 // those means. Goal: the browser's median within 1.5 × the native one.
 //
-// Measured on the 2-core build machine (test build, no GPU, load average 3.5 to 5):
-//   browser 7.9 ms (60 pictures/s), kestrow-headset 8.0 ms: 0.99   (10 s)
-//   browser 10.0 ms (60 pictures/s), kestrow-headset 8.0 ms: 1.24  (20 s)
+// Measured on the 2-core build machine (test build, no GPU, load average 1 to 5), four runs,
+// the browser always at 60 pictures/s:
+//   browser 7.9 ms, kestrow-headset 8.0 ms: 0.99    (10 s)
+//   browser 10.0 ms, kestrow-headset 8.0 ms: 1.24   (20 s)
+//   browser 12.6 ms, kestrow-headset 7.0 ms: 1.79   (10 s; above the goal)
+//   browser 8.4 ms, kestrow-headset 8.0 ms: 1.05    (20 s)
 // With the stamp read through a canvas (drawImage and getImageData of its corner on the
 // page's thread) instead of from the decoded picture's luma: browser 14.0 ms at 48
 // pictures/s beside 7.0 ms, 2.0: the read-back held up the decoder's next outputs.
