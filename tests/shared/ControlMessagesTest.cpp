@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenVectors.h"
 #include "shared/ControlMessages.h"
 #include "support/Hex.h"
 
@@ -13,11 +14,12 @@ namespace {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
+using test::goldenVectors;
 using test::hex;
 using test::unhex;
 
-// Each message against the bytes the protocol document lays out, worked out by
-// hand from its tables: big-endian numbers, floats as IEEE 754 single bit patterns.
+// Each message against the bytes the protocol document lays out (the shared
+// golden vectors): encoded to them, and decoded from them to itself.
 template <typename Message>
 void expectGolden(const Message& message, std::string_view bytes) {
     EXPECT_EQ(hex(message.encode()), bytes);
@@ -31,27 +33,39 @@ void expectGolden(const Message& message, std::string_view bytes) {
 }
 
 TEST(ControlMessages, EncodeToTheDocumentedBytes) {
-    expectGolden(TouchMessage{TouchPhase::down, 0.25f, 0.75f}, "003e8000003f400000");
-    expectGolden(TouchMessage{TouchPhase::moved, 1.0f, 0.0f}, "013f80000000000000");
-    expectGolden(TouchMessage{TouchPhase::up, -0.5f, 2.0f}, "02bf00000040000000");
-    expectGolden(ButtonMessage{SimButton::home, true}, "0001");
-    expectGolden(ButtonMessage{SimButton::volumeUp, true}, "0201");
-    expectGolden(ButtonMessage{SimButton::side, false}, "0700");
-    expectGolden(PingMessage{10'000'000'000, std::nullopt}, "00000002540be400");
-    expectGolden(PingMessage{0x0102030405060708, 2.5f}, "010203040506070840200000");
-    expectGolden(HingeMessage{90.0f}, "42b40000");
-    expectGolden(HingeMessage{0.0f}, "00000000");
-    expectGolden(CrownMessage{-1.5f}, "bfc00000");
-    expectGolden(TurnMessage{SimOrientation::portrait}, "706f727472616974");
-    expectGolden(TurnMessage{SimOrientation::landscapeLeft}, "6c616e6473636170654c656674");
-    expectGolden(GravityMessage{0.0f, -1.0f, 0.5f}, "00000000bf8000003f000000");
-    expectGolden(OpenMessage{"ABC-1"}, "4142432d31");
-    expectGolden(ShutdownMessage{""}, "");
-    expectGolden(VersionMessage{2, "0.1.0", {}}, "3220302e312e30");
-    expectGolden(VersionMessage{2, "0.2.0", {"viewers"}}, "3220302e322e302076696577657273");
-    expectGolden(VersionMessage{2, "0.2.0", {"viewers", "typing"}},
-                 "3220302e322e302076696577657273"
-                 "2c747970696e67");
+    for (const auto& v : goldenVectors("touch"))
+        expectGolden(TouchMessage{static_cast<TouchPhase>(v.at("phase").get<int>()),
+                                  v.at("x").get<float>(), v.at("y").get<float>()},
+                     v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("button"))
+        expectGolden(ButtonMessage{static_cast<SimButton>(v.at("button").get<int>()),
+                                   v.at("pressed").get<bool>()},
+                     v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("ping")) {
+        std::optional<float> roundTrip;
+        if (!v.at("roundTrip").is_null()) roundTrip = v.at("roundTrip").get<float>();
+        expectGolden(PingMessage{std::stoull(v.at("sent").get<std::string>()), roundTrip},
+                     v.at("bytes").get<std::string>());
+    }
+    for (const auto& v : goldenVectors("hinge"))
+        expectGolden(HingeMessage{v.at("angle").get<float>()}, v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("crown"))
+        expectGolden(CrownMessage{v.at("amount").get<float>()}, v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("turn"))
+        expectGolden(TurnMessage{*simOrientationFromText(v.at("orientation").get<std::string>())},
+                     v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("gravity"))
+        expectGolden(
+            GravityMessage{v.at("x").get<float>(), v.at("y").get<float>(), v.at("z").get<float>()},
+            v.at("bytes").get<std::string>());
+    for (const char* kind : {"open", "shutdown"})
+        for (const auto& v : goldenVectors(kind))
+            expectGolden(SimulatorMessage{v.at("id").get<std::string>()},
+                         v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("version"))
+        expectGolden(VersionMessage{v.at("wire").get<long long>(), v.at("app").get<std::string>(),
+                                    v.at("features").get<std::vector<std::string>>()},
+                     v.at("bytes").get<std::string>());
 }
 
 TEST(ControlMessages, EncodeAndDecodeAgreeAtTheEdges) {

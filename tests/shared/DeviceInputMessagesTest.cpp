@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenVectors.h"
 #include "shared/DeviceInputMessages.h"
 #include "shared/KeyNames.h"
 #include "support/Hex.h"
@@ -11,10 +12,11 @@
 namespace kestrow {
 namespace {
 
+using test::goldenVectors;
 using test::hex;
 using test::unhex;
 
-// Each message against the bytes docs/protocol.md lays out, worked out by hand.
+// Each message against the bytes docs/protocol.md lays out (the shared golden vectors).
 template <typename Message>
 void expectDocumented(const Message& message, std::string_view bytes) {
     EXPECT_EQ(hex(message.encode()), bytes);
@@ -24,18 +26,32 @@ void expectDocumented(const Message& message, std::string_view bytes) {
 }
 
 TEST(DeviceInputMessages, EncodeToTheDocumentedBytes) {
-    expectDocumented(TextMessage{"Hi \u2713"}, "486920e29c93");
-    expectDocumented(KeyMessage{true, 0x08, 0x04, ""}, "01080004");
-    expectDocumented(KeyMessage{false, 0x00, 0x28, "Return"}, "00000152657475726e");
-    expectDocumented(
-        TouchesMessage{{{1, TouchPhase::down, 0.25f, 0.75f}, {2, TouchPhase::moved, 1.0f, 0.0f}}},
-        "02"
-        "01003e8000003f400000"
-        "02013f80000000000000");
-    expectDocumented(ClipboardMessage{""}, "");
-    expectDocumented(ClipboardMessage{"ab"}, "6162");
-    expectDocumented(MediaMessage{"a.png", {0x89, 0x50}}, "0005612e706e678950");
-    expectDocumented(UrlMessage{"https://x"}, "68747470733a2f2f78");
+    for (const auto& v : goldenVectors("text"))
+        expectDocumented(TextMessage{v.at("text").get<std::string>()},
+                         v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("key"))
+        expectDocumented(
+            KeyMessage{v.at("pressed").get<bool>(), v.at("modifiers").get<std::uint8_t>(),
+                       v.at("usage").get<std::uint8_t>(), v.at("name").get<std::string>()},
+            v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("touches")) {
+        TouchesMessage touches;
+        for (const auto& c : v.at("contacts"))
+            touches.contacts.push_back({c.at("id").get<std::uint8_t>(),
+                                        static_cast<TouchPhase>(c.at("phase").get<int>()),
+                                        c.at("x").get<float>(), c.at("y").get<float>()});
+        expectDocumented(touches, v.at("bytes").get<std::string>());
+    }
+    for (const auto& v : goldenVectors("clipboard"))
+        expectDocumented(ClipboardMessage{v.at("text").get<std::string>()},
+                         v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("media"))
+        expectDocumented(
+            MediaMessage{v.at("name").get<std::string>(), unhex(v.at("file").get<std::string>())},
+            v.at("bytes").get<std::string>());
+    for (const auto& v : goldenVectors("url"))
+        expectDocumented(UrlMessage{v.at("url").get<std::string>()},
+                         v.at("bytes").get<std::string>());
 }
 
 Bytes filled(std::size_t size, std::uint8_t byte) {

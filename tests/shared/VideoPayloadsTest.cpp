@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "GoldenVectors.h"
 #include "shared/VideoPayloads.h"
 #include "support/Hex.h"
 
 namespace kestrow {
 namespace {
 
+using test::goldenVectors;
 using test::hex;
+using test::unhex;
 
 const Bytes sequence = {0x67, 0x42, 0xC0, 0x1E};
 const Bytes picture = {0x68, 0xCE, 0x3C, 0x80};
@@ -25,25 +28,29 @@ struct Refused {
     Bytes payload;
 };
 
-// The layouts the protocol document gives: each unit after its 4-byte big-endian length.
+// The layouts the protocol document gives (the shared golden vectors): each unit
+// after its 4-byte big-endian length.
 TEST(VideoPayloads, EncodeToTheDocumentedBytes) {
-    const ConfigMessage config{sequence, picture};
-    EXPECT_EQ(hex(config.encode()), "000000046742c01e0000000468ce3c80");
-    EXPECT_EQ(ConfigMessage::decode(config.encode()), config);
-    EXPECT_EQ(hex(config.decoderRecord()), "0142c01effe100046742c01e01000468ce3c80");
-
-    const Bytes slice = {0x65, 0x88, 0x84};
-    const Bytes second = {0x41, 0x9A};
-    const Bytes payload = FrameMessage{{slice, second}}.encode();
-    EXPECT_EQ(hex(payload),
-              "00000003658884"
-              "00000002419a");
-    auto frame = FrameMessage::decode(payload);
-    ASSERT_TRUE(frame);
-    ASSERT_EQ(frame->units.size(), 2u);
-    EXPECT_EQ(hex(frame->units[0]), "658884");
-    EXPECT_EQ(hex(frame->units[1]), "419a");
-    EXPECT_EQ(nalType(frame->units[0]), 5);
+    for (const auto& v : goldenVectors("config")) {
+        const ConfigMessage config{unhex(v.at("sequence").get<std::string>()),
+                                   unhex(v.at("picture").get<std::string>())};
+        EXPECT_EQ(hex(config.encode()), v.at("bytes").get<std::string>());
+        EXPECT_EQ(ConfigMessage::decode(unhex(v.at("bytes").get<std::string>())), config);
+        EXPECT_EQ(hex(config.decoderRecord()), v.at("decoderRecord").get<std::string>());
+    }
+    for (const auto& v : goldenVectors("frame")) {
+        std::vector<Bytes> units;
+        for (const auto& unit : v.at("units")) units.push_back(unhex(unit.get<std::string>()));
+        const std::vector<ByteView> views(units.begin(), units.end());
+        const Bytes payload = unhex(v.at("bytes").get<std::string>());
+        EXPECT_EQ(hex(FrameMessage{views}.encode()), v.at("bytes").get<std::string>());
+        auto frame = FrameMessage::decode(payload);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->units.size(), units.size());
+        for (std::size_t i = 0; i < units.size(); ++i)
+            EXPECT_EQ(hex(frame->units[i]), hex(units[i]));
+    }
+    EXPECT_EQ(nalType(Bytes{0x65, 0x88}), 5);
     EXPECT_EQ(nalType(Bytes{}), 0);
 }
 
