@@ -5,17 +5,20 @@
 // gateway and kestrow-headset watching it at the same time. Each measures from the
 // stand-in's frame stamp (its drawing time on the machine's monotonic clock) to the
 // decoded picture. The page cannot read that clock: it notes the wall-clock time its
-// decoder gave the picture (performance.timeOrigin + now()), and this script, on the
-// same machine, turns wall clock into monotonic time by one offset it measures.
+// decoder gave the picture (performance.timeOrigin + now()), and this script turns the
+// page's clock into monotonic time by one offset it reads from the page.
 // kestrow-headset prints the mean of each second; its median here is the median of
 // those means. Goal: the browser's median within 1.5 × the native one.
 //
-// Measured on the 2-core build machine (test build, no GPU, load average 1 to 5), four runs,
-// the browser always at 60 pictures/s:
-//   browser 7.9 ms, kestrow-headset 8.0 ms: 0.99    (10 s)
-//   browser 10.0 ms, kestrow-headset 8.0 ms: 1.24   (20 s)
-//   browser 12.6 ms, kestrow-headset 7.0 ms: 1.79   (10 s; above the goal)
-//   browser 8.4 ms, kestrow-headset 8.0 ms: 1.05    (20 s)
+// Measured on the 15-core build machine (release build, no GPU, load average 1 to 2), the
+// browser always at 60 pictures/s, kestrow-headset at 7.0 ms in every run: the browser's
+// median is 6.2 to 8.2 ms in some runs (ratio 1.0 to 1.4) and 11.4 to 16.5 ms in others
+// (1.6 to 2.4); of nine runs, three met the goal. The two levels hold for a whole run:
+// the page draws each newest picture at its full size in an animation frame on its main
+// thread, and the stream's messages and decoded pictures that come while it draws wait
+// for it, so the stream's phase against the page's frames decides. With the drawing left
+// out (a measurement only), three runs of three gave 6.2 to 6.9 ms (ratio 0.99 to 1.07).
+// Drawing a smaller picture (the canvas at its shown size) made it no better.
 // With the stamp read through a canvas (drawImage and getImageData of its corner on the
 // page's thread) instead of from the decoded picture's luma: browser 14.0 ms at 48
 // pictures/s beside 7.0 ms, 2.0: the read-back held up the decoder's next outputs.
@@ -41,18 +44,21 @@ function median(values) {
     return sorted.length === 0 ? NaN : sorted[Math.floor(sorted.length / 2)];
 }
 
-// Wall clock minus monotonic clock in ms (process.hrtime is CLOCK_MONOTONIC on Linux),
-// from the closest of several readings.
-function wallMinusMonotonic() {
+// The page's clock (performance.timeOrigin + now()) minus the monotonic clock in ms
+// (process.hrtime is CLOCK_MONOTONIC on Linux, the clock of the frame stamp), read from
+// the page itself between two readings here; the closest of many pairs, whose spread
+// bounds the error. The page's time origin is its own reading of the wall clock, made
+// when it loaded: this process's wall clock can differ from it by milliseconds.
+async function pageMinusMonotonic(page) {
     let best;
-    for (let i = 0; i < 50; ++i) {
+    for (let i = 0; i < 100; ++i) {
         const before = process.hrtime.bigint();
-        const wall = performance.timeOrigin + performance.now();
+        const pageTime = await page.evaluate(() => performance.timeOrigin + performance.now());
         const after = process.hrtime.bigint();
-        const spread = Number(after - before);
-        if (!best || spread < best.spread) best = { spread, offset: wall - Number(before + after) / 2e6 };
+        const spread = Number(after - before) / 1e6;
+        if (!best || spread < best.spread) best = { spread, offset: pageTime - Number(before + after) / 2e6 };
     }
-    return best.offset;
+    return best;
 }
 
 // kestrow-headset's statistics lines, one a second: their glass-to-glass means.
@@ -95,14 +101,14 @@ try {
     await page.evaluate(() => (window.stamps = []));
     await sleep(seconds * 1000);
     const stamps = await page.evaluate(() => window.stamps);
-    const offset = wallMinusMonotonic();
+    const clock = await pageMinusMonotonic(page);
     const seen = new Set();
     const browserLatencies = [];
     for (const stamp of stamps) {
         // A still screen sent again tells only how long it has been still.
         if (seen.has(stamp.frame)) continue;
         seen.add(stamp.frame);
-        browserLatencies.push(stamp.decodedAt - offset - stamp.microseconds / 1000);
+        browserLatencies.push(stamp.decodedAt - clock.offset - stamp.microseconds / 1000);
     }
     const headset = await native;
     if (headset.means.length === 0) throw new Error(`kestrow-headset measured nothing:\n${headset.output}`);
@@ -111,6 +117,7 @@ try {
     const nativeMedian = median(headset.means);
     console.log(`Glass to glass, ${iPhone} with the scrolling app, ${seconds} s, to the decoded picture`);
     console.log(`  browser (Chromium, WebCodecs)   median ${browserMedian.toFixed(1)} ms over ${browserLatencies.length} pictures (${(browserLatencies.length / seconds).toFixed(1)}/s)`);
+    console.log(`  (the page's clock read to within ${(clock.spread / 2).toFixed(2)} ms)`);
     console.log(`  kestrow-headset                 median ${nativeMedian.toFixed(1)} ms of ${headset.means.length} one-second means`);
     const ratio = browserMedian / nativeMedian;
     console.log(`  browser / native: ${ratio.toFixed(2)} (goal: at most 1.5): ${ratio <= 1.5 ? "PASS" : "FAIL"}`);
