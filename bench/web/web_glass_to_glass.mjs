@@ -10,14 +10,16 @@
 // kestrow-headset prints the mean of each second; its median here is the median of
 // those means. Goal: the browser's median within 1.5 × the native one.
 //
-// Measured on the 15-core build machine (release build, no GPU, load average 1 to 2), the
-// browser always at 60 pictures/s, kestrow-headset at 7.0 ms in every run: the browser's
-// median is 6.2 to 8.2 ms in some runs (ratio 1.0 to 1.4) and 11.4 to 16.5 ms in others
-// (1.6 to 2.4); of nine runs, three met the goal. The two levels hold for a whole run:
-// the page draws each newest picture at its full size in an animation frame on its main
-// thread, and the stream's messages and decoded pictures that come while it draws wait
-// for it, so the stream's phase against the page's frames decides. With the drawing left
-// out (a measurement only), three runs of three gave 6.2 to 6.9 ms (ratio 0.99 to 1.07).
+// Measured on the 15-core build machine (release build, no GPU, load average 2 to 3), the
+// page drawing in its worker (drawWorker.js): four runs of four met the goal, the browser
+// at 60 pictures/s with medians of 8.2, 7.8, 7.1 and 7.8 ms beside kestrow-headset's 8.0,
+// 7.0, 7.0 and 7.0 ms (ratios 1.02, 1.12, 1.01, 1.11).
+// Before, with the page drawing on its main thread (load average 1 to 2, kestrow-headset
+// at 7.0 ms in every run), the browser's median was 6.2 to 8.2 ms in some runs (ratio 1.0
+// to 1.4) and 11.4 to 16.5 ms in others (1.6 to 2.4); of nine runs, three met the goal:
+// the stream's messages and decoded pictures that came while the page drew waited for
+// it, so the stream's phase against the page's frames decided. With the drawing left out
+// (a measurement only), three runs of three gave 6.2 to 6.9 ms (ratio 0.99 to 1.07).
 // Drawing a smaller picture (the canvas at its shown size) made it no better.
 // With the stamp read through a canvas (drawImage and getImageData of its corner on the
 // page's thread) instead of from the decoded picture's luma: browser 14.0 ms at 48

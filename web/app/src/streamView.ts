@@ -8,6 +8,7 @@ import { button, element } from "./dom.js";
 import { readStamp, stampArea } from "./frameStamp.js";
 import { typed } from "./keyboardInput.js";
 import { Feature, Kind } from "./kinds.js";
+import { PictureDrawing } from "./pictureDrawing.js";
 import { PointerContacts } from "./pointerInput.js";
 import type { Position, Sent } from "./pointerInput.js";
 import { decodeHello, hasPlausibleSize } from "./records.js";
@@ -44,14 +45,12 @@ export class StreamView {
     private readonly sizeChoice = element("select", { ariaLabel: "Size" });
     // Shown once the host reports a hinge angle: the device is a foldable.
     private readonly hinge = element("input", { type: "range", min: "0", max: "180", ariaLabel: "Hinge", hidden: true });
-    private readonly context = this.canvas.getContext("2d", { alpha: false })!;
+    private readonly drawing = new PictureDrawing(this.canvas);
     private readonly statistics = new StreamStatistics();
     private readonly roundTrip = new RoundTrip();
     private readonly decoding: VideoDecoding;
     private link: ServiceLink | undefined;
     private hello: Hello | undefined;
-    private newest: VideoFrame | undefined;
-    private drawing = 0;
     private contacts = new PointerContacts(false);
     private orientation: SimOrientation = "portrait";
     private timers: number[] = [];
@@ -126,8 +125,7 @@ export class StreamView {
         this.closed = true;
         this.link?.close();
         this.decoding.close();
-        this.newest?.close();
-        this.newest = undefined;
+        this.drawing.close();
         this.timers.forEach((timer) => window.clearInterval(timer));
         this.root.remove();
         this.onClose(this);
@@ -166,8 +164,8 @@ export class StreamView {
         const hello = decodeHello(payload);
         if (!hello || !hasPlausibleSize(hello)) return this.statistics.skipped();
         this.hello = hello;
-        this.canvas.width = hello.width;
-        this.canvas.height = hello.height;
+        this.drawing.resize(hello.width, hello.height);
+        this.canvas.style.aspectRatio = `${hello.width} / ${hello.height}`;
         const [wide, high] = hello.inches;
         const inches = wide && high ? `, ${wide.toFixed(2)} × ${high.toFixed(2)} in` : "";
         this.info.textContent = `${hello.model || hello.name}: ${hello.width} × ${hello.height} pixels${inches}`;
@@ -178,18 +176,7 @@ export class StreamView {
         const decodedAt = performance.timeOrigin + performance.now();
         this.statistics.decoded(decodeMilliseconds);
         void this.readStampOf(picture.clone(), decodedAt);
-        this.newest?.close();
-        this.newest = picture;
-        this.drawing ||= requestAnimationFrame(() => this.draw());
-    }
-
-    private draw() {
-        this.drawing = 0;
-        const picture = this.newest;
-        if (!picture) return;
-        this.newest = undefined;
-        this.context.drawImage(picture, 0, 0, this.canvas.width, this.canvas.height);
-        picture.close();
+        this.drawing.draw(picture);
     }
 
     // The stand-in's frame stamp, read from the picture's luma as a headset reads it,
@@ -298,6 +285,12 @@ export class StreamView {
             },
             { passive: false },
         );
+        // The shown picture, for whoever checks its pixels (the end-to-end test): the
+        // canvas's own are the drawing worker's.
+        canvas.addEventListener("kestrow-read-picture", async () => {
+            const picture = await this.drawing.shown();
+            canvas.dispatchEvent(new CustomEvent("kestrow-picture", { detail: picture }));
+        });
         canvas.addEventListener("paste", (event) => {
             const text = event.clipboardData?.getData("text/plain") ?? "";
             if (!this.link?.uses(Feature.keys) || text === "") return;

@@ -29,12 +29,26 @@ after(async () => {
     scratch?.remove();
 });
 
+// The stream's picture as the page's drawing worker last drew it, an ImageBitmap in the
+// page: the canvas element itself holds no pixels the page can read.
+function shownPicture(page) {
+    return page.evaluateHandle((id) => {
+        const canvas = document.querySelector(`section.stream[data-udid="${id}"] canvas`);
+        return new Promise((resolve) => {
+            canvas.addEventListener("kestrow-picture", (event) => resolve(event.detail), { once: true });
+            canvas.dispatchEvent(new Event("kestrow-read-picture"));
+        });
+    }, udid);
+}
+
 // The device's screenshot, in the page's pixels: PSNR of the canvas against it (RGB,
 // 8 bits, the frame stamp's corner left out: it changes with every picture).
-function psnrInPage(page, png) {
-    return page.evaluate(async (base64, id) => {
-        const canvas = document.querySelector(`section.stream[data-udid="${id}"] canvas`);
-        const shown = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+async function psnrInPage(page, png) {
+    return page.evaluate(async (picture, base64) => {
+        const canvas = { width: picture.width, height: picture.height };
+        const reading = new OffscreenCanvas(canvas.width, canvas.height).getContext("2d");
+        reading.drawImage(picture, 0, 0);
+        const shown = reading.getImageData(0, 0, canvas.width, canvas.height).data;
         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
         const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
         const scratchCanvas = new OffscreenCanvas(canvas.width, canvas.height);
@@ -56,8 +70,13 @@ function psnrInPage(page, png) {
                 count += 3;
             }
         const mse = sum / count;
-        return { psnr: mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse), width: image.width, height: image.height };
-    }, png.toString("base64"), udid);
+        return {
+            psnr: mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse),
+            width: image.width,
+            height: image.height,
+            shownWidth: canvas.width,
+        };
+    }, await shownPicture(page), png.toString("base64"));
 }
 
 function screenshot(name) {
@@ -106,14 +125,13 @@ test("the opened iPhone's picture is the simulator's screen", async (t) => {
     assert.equal(await row.evaluate((r) => r.cells[2].textContent), "Booted");
     // The kit's clock stands still: once streamed, the screen stays as the screenshot shows it.
     const png = screenshot("screen");
-    const { psnr, width } = await until("a picture like the screenshot", async () => {
+    const { psnr, width, shownWidth } = await until("a picture like the screenshot", async () => {
         const measured = await psnrInPage(first, png);
         return measured.psnr >= 30 && measured;
     }, 20).catch(async (error) => {
         throw new Error(`${error.message}; last PSNR ${(await psnrInPage(first, png)).psnr.toFixed(1)} dB`);
     });
-    const canvasWidth = await first.$eval(`section.stream[data-udid="${udid}"] canvas`, (c) => c.width);
-    assert.equal(canvasWidth, width - (width % 2), "the video's size is the screen's, rounded down to even");
+    assert.equal(shownWidth, width - (width % 2), "the video's size is the screen's, rounded down to even");
     assert.ok(psnr >= 30, `${psnr} dB`);
     t.diagnostic(`PSNR ${psnr.toFixed(1)} dB against the simulator's screenshot`);
 });
@@ -122,7 +140,13 @@ test("a second tab watches the simulator while the first drives it, and a click 
     const second = await pairedPage(browser, hub);
     await waitForList(second);
     assert.equal(await openStream(second, iPhone), udid);
-    const pictureOf = (page) => page.$eval(`section.stream[data-udid="${udid}"] canvas`, (canvas) => canvas.toDataURL());
+    const pictureOf = async (page) =>
+        (await shownPicture(page)).evaluate((picture) => {
+            const canvas = document.createElement("canvas");
+            [canvas.width, canvas.height] = [picture.width, picture.height];
+            canvas.getContext("2d").drawImage(picture, 0, 0);
+            return canvas.toDataURL();
+        });
     const watched = await pictureOf(second);
     // A tab in the background draws nothing (the browser runs no animation frames there):
     // the first drives in front, then the second shows what it did once in front.
