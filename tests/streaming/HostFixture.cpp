@@ -181,7 +181,10 @@ void FakeConnection::holdSends(bool hold) {
     holding_ = hold;
     if (hold) return;
     for (auto& [spare, handler] : std::exchange(held_, {})) {
-        queue_->post([handler = std::move(handler), spare = std::move(spare)]() mutable {
+        ++completing_;
+        queue_->post([self = shared_from_this(), handler = std::move(handler),
+                      spare = std::move(spare)]() mutable {
+            --self->completing_;
             handler(std::move(spare), std::nullopt);
         });
     }

@@ -127,6 +127,8 @@ class FakeConnection final : public Connection,
     void peerEnds();
     // Sends stay unfinished (the network is behind) until released.
     void holdSends(bool hold);
+    // Sends handed over whose completion has not run yet.
+    std::size_t unfinishedSends() const { return held_.size() + completing_; }
 
     // Messages from the host after the version, oldest first.
     std::vector<std::pair<Kind, Bytes>> messages;
@@ -143,6 +145,7 @@ class FakeConnection final : public Connection,
     std::optional<std::pair<std::size_t, ReceiveHandler>> reading_;
     bool holding_ = false;
     std::vector<std::pair<Bytes, SendHandler>> held_;
+    std::size_t completing_ = 0;  // completions posted, not yet run
 };
 
 // A Host for a fake simulator and encoder, started, with its service in the

@@ -146,6 +146,8 @@ TEST(HostViewers, AStalledViewerRecoversAtAKeyFrameWhileTheOthersFramesKeepComin
     EXPECT_EQ(rig.sync([&] { return rig.host->pipeline().statistics().skippedByNetwork; }), 1);
     EXPECT_EQ(keyframeRequests(rig), 3);
     rig.sync([&] { stalled->holdSends(false); });
+    ASSERT_TRUE(
+        eventually([&] { return rig.sync([&] { return stalled->unfinishedSends(); }) == 0; }));
     rig.sync([&] { rig.bridge->update(); });
     ASSERT_TRUE(eventually([&] { return framesOf(rig, stalled) == 7u; }));
 
