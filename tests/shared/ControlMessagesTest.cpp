@@ -14,23 +14,10 @@ namespace {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
+using test::expectGolden;
 using test::goldenVectors;
 using test::hex;
 using test::unhex;
-
-// Each message against the bytes the protocol document lays out (the shared
-// golden vectors): encoded to them, and decoded from them to itself.
-template <typename Message>
-void expectGolden(const Message& message, std::string_view bytes) {
-    EXPECT_EQ(hex(message.encode()), bytes);
-    auto decoded = Message::decode(unhex(bytes));
-    if constexpr (requires { decoded.has_value(); }) {
-        ASSERT_TRUE(decoded) << bytes;
-        EXPECT_EQ(*decoded, message) << bytes;
-    } else {
-        EXPECT_EQ(decoded, message) << bytes;
-    }
-}
 
 TEST(ControlMessages, EncodeToTheDocumentedBytes) {
     for (const auto& v : goldenVectors("touch"))

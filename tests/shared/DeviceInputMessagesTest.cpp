@@ -12,46 +12,36 @@
 namespace kestrow {
 namespace {
 
+using test::expectGolden;
 using test::goldenVectors;
 using test::hex;
 using test::unhex;
 
-// Each message against the bytes docs/protocol.md lays out (the shared golden vectors).
-template <typename Message>
-void expectDocumented(const Message& message, std::string_view bytes) {
-    EXPECT_EQ(hex(message.encode()), bytes);
-    auto decoded = Message::decode(unhex(bytes));
-    ASSERT_TRUE(decoded) << bytes;
-    EXPECT_EQ(*decoded, message) << bytes;
-}
-
 TEST(DeviceInputMessages, EncodeToTheDocumentedBytes) {
     for (const auto& v : goldenVectors("text"))
-        expectDocumented(TextMessage{v.at("text").get<std::string>()},
-                         v.at("bytes").get<std::string>());
+        expectGolden(TextMessage{v.at("text").get<std::string>()},
+                     v.at("bytes").get<std::string>());
     for (const auto& v : goldenVectors("key"))
-        expectDocumented(
-            KeyMessage{v.at("pressed").get<bool>(), v.at("modifiers").get<std::uint8_t>(),
-                       v.at("usage").get<std::uint8_t>(), v.at("name").get<std::string>()},
-            v.at("bytes").get<std::string>());
+        expectGolden(KeyMessage{v.at("pressed").get<bool>(), v.at("modifiers").get<std::uint8_t>(),
+                                v.at("usage").get<std::uint8_t>(), v.at("name").get<std::string>()},
+                     v.at("bytes").get<std::string>());
     for (const auto& v : goldenVectors("touches")) {
         TouchesMessage touches;
         for (const auto& c : v.at("contacts"))
             touches.contacts.push_back({c.at("id").get<std::uint8_t>(),
                                         static_cast<TouchPhase>(c.at("phase").get<int>()),
                                         c.at("x").get<float>(), c.at("y").get<float>()});
-        expectDocumented(touches, v.at("bytes").get<std::string>());
+        expectGolden(touches, v.at("bytes").get<std::string>());
     }
     for (const auto& v : goldenVectors("clipboard"))
-        expectDocumented(ClipboardMessage{v.at("text").get<std::string>()},
-                         v.at("bytes").get<std::string>());
+        expectGolden(ClipboardMessage{v.at("text").get<std::string>()},
+                     v.at("bytes").get<std::string>());
     for (const auto& v : goldenVectors("media"))
-        expectDocumented(
+        expectGolden(
             MediaMessage{v.at("name").get<std::string>(), unhex(v.at("file").get<std::string>())},
             v.at("bytes").get<std::string>());
     for (const auto& v : goldenVectors("url"))
-        expectDocumented(UrlMessage{v.at("url").get<std::string>()},
-                         v.at("bytes").get<std::string>());
+        expectGolden(UrlMessage{v.at("url").get<std::string>()}, v.at("bytes").get<std::string>());
 }
 
 Bytes filled(std::size_t size, std::uint8_t byte) {
